@@ -1,0 +1,19 @@
+// Runs the registered benchmarks and prints, after them, the ratio of each measured case to its
+// floor measured in the same run, beside the goal it is held to. Ratios, not absolute times,
+// are what stay comparable on a shared, noisy machine.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+struct RatioGoal {
+    std::string measured;  // benchmark name, as registered (with its arguments)
+    std::string floor;     // the benchmark it is compared with
+    double goal;           // the ratio it should stay under; 0: no goal, just reported
+};
+
+// Runs every benchmark selected on the command line and prints the ratios whose two sides ran.
+// Returns the process exit code.
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios);
