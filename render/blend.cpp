@@ -1,5 +1,9 @@
 #include "render/blend.h"
 
+#include "render/blend_paths.h"
+#include "render/blend_rows.h"
+
+#include <cstring>
 
 std::uint32_t SelectChannelMask(std::uint32_t greenMask)
 {
@@ -25,20 +29,29 @@ std::uint16_t BlendPixel(std::uint16_t picture1, std::uint16_t picture2, int wei
     return static_cast<std::uint16_t>(sum | sum >> 16);
 }
 
+// Pixels are copied in and out rather than read through a std::uint16_t pointer: an odd pitch
+// leaves every other row at an odd address.
+void BlendRowPlain(void* destination, const void* source, std::size_t count, int weight,
+                   std::uint32_t channelMask)
+{
+    auto* out = static_cast<unsigned char*>(destination);
+    const auto* in = static_cast<const unsigned char*>(source);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t picture1;
+        std::uint16_t picture2;
+        std::memcpy(&picture1, out + 2 * i, 2);
+        std::memcpy(&picture2, in + 2 * i, 2);
+        const std::uint16_t blended = BlendPixel(picture1, picture2, weight, channelMask);
+        std::memcpy(out + 2 * i, &blended, 2);
+    }
+}
+
 void BlendImages(void* destination, std::ptrdiff_t destinationPitch,
                  const void* source, std::ptrdiff_t sourcePitch,
                  int weight, std::uint32_t channelMask)
 {
-    auto* destinationRow = static_cast<unsigned char*>(destination);
-    const auto* sourceRow = static_cast<const unsigned char*>(source);
-    for (int row = 0; row < BlendHeight; ++row) {
-        auto* out = reinterpret_cast<std::uint16_t*>(destinationRow);
-        const auto* in = reinterpret_cast<const std::uint16_t*>(sourceRow);
-        for (int column = 0; column < BlendWidth; ++column)
-            out[column] = BlendPixel(out[column], in[column], weight, channelMask);
-        destinationRow += destinationPitch;
-        sourceRow += sourcePitch;
-    }
+    BlendImagesWith(BestBlendPath(), destination, destinationPitch, source, sourcePitch, weight,
+                    channelMask);
 }
 
 void AdvanceFade(FadeState& fade)

@@ -17,7 +17,8 @@ struct PixelRect {
 
 // Scales the source rectangle of a 0x00RRGGBB picture (rows `sourceStride` pixels apart) into
 // a destination of destinationWidth x destinationHeight 0x00RRGGBB pixels, rows
-// `destinationStride` pixels apart. Source pixels outside the picture count as black.
+// `destinationStride` pixels apart. Source pixels outside the picture count as black, so the
+// rectangle may reach beyond it. Nothing is written when a size is not positive.
 void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHeight,
                      std::ptrdiff_t sourceStride, PixelRect sourceRect,
                      std::uint32_t* destination, int destinationWidth, int destinationHeight,

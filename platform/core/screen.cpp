@@ -1,9 +1,30 @@
+// The screen the stand-in runs on, the defaults a screen may keep, and the two services that
+// go straight to the screen: the multimedia clock and the debugger output channel.
 #include "platform/core/screen.h"
+
+#include "platform/core/message_queue.h"
+#include "platform/core/window_manager.h"
+
+#include <mmsystem.h>
 
 #include <chrono>
 #include <cstdio>
 
 namespace platform {
+
+namespace {
+
+Screen* installedScreen = nullptr;
+
+std::uint32_t MonotonicMilliseconds()
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    // Truncation to 32 bits is the wrap the platform's clock has.
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+} // namespace
 
 std::ptrdiff_t Screen::RowPitch(int width, SurfaceRole)
 {
@@ -12,9 +33,7 @@ std::ptrdiff_t Screen::RowPitch(int width, SurfaceRole)
 
 std::uint32_t Screen::Milliseconds()
 {
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    return MonotonicMilliseconds();
 }
 
 void Screen::DebugOutput(const char* text)
@@ -27,4 +46,42 @@ HRESULT Screen::BeforeOperation(const OperationCall&)
     return S_OK;
 }
 
+Screen* CurrentScreen()
+{
+    return installedScreen;
+}
+
+void InstallScreen(Screen* screen)
+{
+    // Whatever the last run left behind belongs to the old screen: its window, its queued
+    // messages, a quit it never read, its activation.
+    ResetWindowManager();
+    ResetMessageQueue();
+    installedScreen = screen;
+}
+
 } // namespace platform
+
+extern "C" {
+
+DWORD WINAPI timeGetTime(void)
+{
+    if (platform::Screen* screen = platform::CurrentScreen()) {
+        return screen->Milliseconds();
+    }
+    return platform::MonotonicMilliseconds();
+}
+
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
+{
+    if (lpOutputString == nullptr) {
+        return;
+    }
+    if (platform::Screen* screen = platform::CurrentScreen()) {
+        screen->DebugOutput(lpOutputString);
+    } else {
+        std::fputs(lpOutputString, stderr);
+    }
+}
+
+} // extern "C"

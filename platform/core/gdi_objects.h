@@ -1,0 +1,106 @@
+// The device contexts and bitmaps behind GDI's handles, as the GDI calls of the stand-in see
+// them: what a context draws into, what it is read from, and its text attributes.
+#pragma once
+
+#include "platform/core/bmp_reader.h"
+#include "platform/core/gdi_targets.h"
+#include "platform/core/screen.h"
+
+#include <windows.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Pixels seen through a device context. `top` is the top row; `pitch` is negative for a
+// bottom-up DIB. Pixels are 16-bit in a surface's layout or 32-bit 0x00RRGGBB.
+struct Canvas {
+    unsigned char* top = nullptr;
+    std::ptrdiff_t pitch = 0;
+    int width = 0;
+    int height = 0;
+    int bytesPerPixel = 0;
+    ScreenFormat format;
+
+    unsigned char* Row(int y) const { return top + y * pitch; }
+};
+
+// The layout of a 32-bit DIB section's pixels.
+inline constexpr ScreenFormat DibFormat{0x00FF0000, 0x0000FF00, 0x000000FF};
+
+// Packs 0x00RRGGBB into a layout by keeping the top bits of each channel, as GDI converts
+// colours for a display of fewer bits.
+class PixelPacker {
+public:
+    explicit PixelPacker(const ScreenFormat& format)
+        : red_(FieldOf(format.redMask)), green_(FieldOf(format.greenMask)),
+          blue_(FieldOf(format.blueMask)) {}
+
+    std::uint32_t operator()(std::uint32_t rgb) const
+    {
+        return Pack(red_, rgb >> 16) | Pack(green_, rgb >> 8) | Pack(blue_, rgb);
+    }
+
+private:
+    struct Field {
+        int dropBits;  // low bits of the 8-bit channel that the field has no room for
+        int position;  // the field's lowest bit
+        std::uint32_t mask;
+    };
+
+    static Field FieldOf(std::uint32_t mask)
+    {
+        if (mask == 0)
+            return {8, 0, 0};
+        const int bits = std::popcount(mask);
+        return {bits >= 8 ? 0 : 8 - bits, std::countr_zero(mask), mask};
+    }
+    static std::uint32_t Pack(const Field& field, std::uint32_t channel)
+    {
+        return (((channel & 0xFF) >> field.dropBits) << field.position) & field.mask;
+    }
+
+    Field red_;
+    Field green_;
+    Field blue_;
+};
+
+// Writes one packed pixel; the caller has clipped (x, y) to the canvas.
+inline void StorePixel(const Canvas& canvas, int x, int y, std::uint32_t packed)
+{
+    unsigned char* row = canvas.Row(y);
+    if (canvas.bytesPerPixel == 2)
+        reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(packed);
+    else
+        reinterpret_cast<std::uint32_t*>(row)[x] = packed;
+}
+
+// The state of one live device context.
+struct DeviceContext {
+    enum class Kind { Memory, Surface };
+    Kind kind = Kind::Memory;
+    PixelTarget target;              // a surface context's pixels
+    HGDIOBJ bitmap = nullptr;        // a memory context's selected bitmap
+    HGDIOBJ brush = nullptr;
+    int backgroundMode = OPAQUE;
+    COLORREF textColor = RGB(0, 0, 0);
+};
+
+// The live device context a handle names, or nullptr for a bad or stale handle. The pointer
+// stays valid until the next call that creates or deletes a GDI object.
+DeviceContext* FindDeviceContext(HDC dc);
+
+// What drawing through the context changes: the surface, the selected DIB section, or nothing
+// (0 x 0) while a memory context still holds its default 1x1 monochrome bitmap.
+Canvas DrawingCanvas(const DeviceContext& dc);
+// What copying from the context reads, as 32-bit pixels; the default bitmap reads as one black
+// pixel. Empty (0 x 0) for a surface context, which the stand-in cannot read from.
+Canvas SourceCanvas(const DeviceContext& dc);
+
+// A 32-bit bottom-up DIB section holding the picture (rows given top first); NULL when the
+// picture is empty or the handle table is full.
+HBITMAP CreateDibSection(Picture picture);
+
+} // namespace platform

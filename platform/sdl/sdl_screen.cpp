@@ -1,0 +1,497 @@
+// The real screen, on SDL2. The program's full-screen window is a borderless SDL window that
+// covers the desktop; the pictures it flips are widened from 16 to 32 bits here, scaled by SDL
+// to the largest size that keeps their aspect, centred on black, and shown at most once per
+// display refresh. Focus, keys, pointer motion and close requests (from the window manager,
+// SIGINT and SIGTERM) become screen events; waiting for one sleeps in SDL's event wait.
+//
+// Limitations: one window, on the first display. The display mode is never really changed:
+// any mode is shown by scaling, always in the 5-6-5 layout. Pictures are shown without waiting
+// for the vertical blank, so one may tear. Only keys that have a virtual-key code of their own
+// reach the program, and none pressed with Alt (the platform reports those as system keys).
+// Message boxes have an OK button only. With no display to show anything on (no X11 or Wayland
+// display, or only SDL's invisible video drivers) no window opens, and message boxes go to
+// standard error alone.
+//
+// Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen.
+#include "platform/core/screen.h"
+#include "platform/sdl/convert.h"
+#include "platform/sdl/scaling.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// Drivers that SDL falls back to when nothing can be shown: a window on them is never seen.
+bool ShowsNothing(const char* driver)
+{
+    for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(driver, invisible) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Unset(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value == nullptr || value[0] == '\0';
+}
+
+// One line on standard error, under the program's name, as every tool on this system reports.
+[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...)
+{
+    std::fprintf(stderr, "%s: ", program_invocation_short_name);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
+// The virtual-key code of a key, or 0 for a key that has none of its own here.
+unsigned VirtualKeyOf(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return 'A' + static_cast<unsigned>(key - SDLK_a);
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return '0' + static_cast<unsigned>(key - SDLK_0);
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + static_cast<unsigned>(key - SDLK_F1);
+    }
+    if (key >= SDLK_F13 && key <= SDLK_F24) {
+        return VK_F1 + 12 + static_cast<unsigned>(key - SDLK_F13);
+    }
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+class SdlScreen final : public Screen {
+public:
+    SdlScreen();
+    ~SdlScreen() override;
+    SdlScreen(const SdlScreen&) = delete;
+    SdlScreen& operator=(const SdlScreen&) = delete;
+
+    int Width() const override { return desktopWidth_; }
+    int Height() const override { return desktopHeight_; }
+    bool OpenWindow(int width, int height) override;
+    void ShowWindow(bool visible) override;
+    void CloseWindow() override;
+    void SetCursorVisible(bool visible) override;
+    bool PollEvent(ScreenEvent& event) override;
+    void WaitEvent() override;
+    int ShowMessageBox(const MessageBoxRequest& request) override;
+    bool SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format) override;
+    void RestoreDisplayMode() override;
+    bool ReadyToPresent() override;
+    void Present(const ScreenPicture& picture) override;
+
+private:
+    void Take(const SDL_Event& event);
+    void Queue(ScreenEvent event) { events_.push_back(event); }
+    void Draw();
+    void Rescale(int outputWidth, int outputHeight);
+    void DestroyTextures();
+
+    bool videoStarted_ = false;
+    // Empty while there is a display to show things on; otherwise why there is none.
+    std::string noDisplay_;
+    int desktopWidth_ = 0;
+    int desktopHeight_ = 0;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
+    SDL_Texture* picture_ = nullptr;
+    SDL_Texture* prescaled_ = nullptr;
+    bool hasPicture_ = false;
+    int modeWidth_ = 0;
+    int modeHeight_ = 0;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    PictureScaling scaling_;
+
+    // Performance-counter ticks per display refresh, and when the next picture may go.
+    std::uint64_t refreshTicks_ = 1;
+    std::uint64_t nextPresent_ = 0;
+
+    std::deque<ScreenEvent> events_;
+};
+
+SdlScreen::SdlScreen()
+{
+    // A full-screen SDL window minimises itself when it loses focus; the program's window
+    // stays where it is, as a DirectDraw program's does.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // With no display server named, SDL could only fall back to a driver that shows nothing,
+    // and its Wayland probe would complain on standard error first. A driver the user names
+    // in SDL_VIDEODRIVER is still tried.
+    if (Unset("SDL_VIDEODRIVER") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+        noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        return;
+    }
+    // Video starts the event subsystem too, which turns SIGINT and SIGTERM into SDL_QUIT.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
+        return;
+    }
+    videoStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(driver)) {
+        noDisplay_ = std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
+        return;
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        noDisplay_ = std::string("the desktop's size is unknown (") + SDL_GetError() + ")";
+        return;
+    }
+    desktopWidth_ = desktop.w;
+    desktopHeight_ = desktop.h;
+}
+
+SdlScreen::~SdlScreen()
+{
+    CloseWindow();
+    SDL_Quit();
+}
+
+bool SdlScreen::OpenWindow(int width, int height)
+{
+    if (!noDisplay_.empty()) {
+        Report("cannot open a window: %s", noDisplay_.c_str());
+        return false;
+    }
+    if (window_ != nullptr) {
+        Report("cannot open a second window");
+        return false;
+    }
+    // Hidden until shown, as a window without WS_VISIBLE is. A window of the desktop's size
+    // covers it in SDL's desktop full-screen, which changes no display mode.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (width == desktopWidth_ && height == desktopHeight_) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) {
+        Report("cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait, so ReadyToPresent paces it.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        Report("cannot draw in the window: %s", SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const int refreshRate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 &&
+                                    mode.refresh_rate > 0
+        ? mode.refresh_rate
+        : 60;
+    refreshTicks_ = SDL_GetPerformanceFrequency() / static_cast<std::uint64_t>(refreshRate);
+    return true;
+}
+
+void SdlScreen::ShowWindow(bool visible)
+{
+    if (window_ == nullptr) {
+        return;
+    }
+    if (visible) {
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        Draw();
+    } else {
+        SDL_HideWindow(window_);
+    }
+}
+
+void SdlScreen::CloseWindow()
+{
+    DestroyTextures();
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+void SdlScreen::SetCursorVisible(bool visible)
+{
+    if (videoStarted_) {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+void SdlScreen::Take(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
+        // followed by this), SIGINT and SIGTERM all arrive here, each once.
+        Queue({ScreenEventType::CloseRequest});
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        const unsigned virtualKey = VirtualKeyOf(key.sym);
+        if (virtualKey != 0 && (key.mod & KMOD_ALT) == 0) {
+            Queue({ScreenEventType::KeyDown, virtualKey});
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        // A burst of motion asks the same question many times; one answer does.
+        if (events_.empty() || events_.back().type != ScreenEventType::PointerMoved) {
+            Queue({ScreenEventType::PointerMoved});
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Queue({ScreenEventType::Activate});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Queue({ScreenEventType::Deactivate});
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window's pixels were lost; show the last picture again (or black).
+            if (renderer_ != nullptr) {
+                Draw();
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlScreen::PollEvent(ScreenEvent& event)
+{
+    if (events_.empty() && videoStarted_) {
+        // One look at the system per poll: the loop polls between every two frames.
+        SDL_PumpEvents();
+        SDL_Event sdlEvent;
+        while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            Take(sdlEvent);
+        }
+    }
+    if (events_.empty()) {
+        return false;
+    }
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+void SdlScreen::WaitEvent()
+{
+    if (!videoStarted_) {
+        return;
+    }
+    // Events the program does not hear of (exposure, key releases) are dealt with and the
+    // wait goes on, so the caller wakes only when there is something to poll.
+    while (events_.empty()) {
+        SDL_Event sdlEvent;
+        if (SDL_WaitEvent(&sdlEvent) == 0) {
+            Report("waiting for events failed: %s", SDL_GetError());
+            return;
+        }
+        Take(sdlEvent);
+    }
+}
+
+int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
+{
+    // Standard error always has the text: it reaches a user without a display, and logs.
+    if (request.caption.empty()) {
+        Report("%s", request.text.c_str());
+    } else {
+        Report("%s: %s", request.caption.c_str(), request.text.c_str());
+    }
+    if (noDisplay_.empty()) {
+        const Uint32 flags = request.type == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+                                                          : SDL_MESSAGEBOX_INFORMATION;
+        if (SDL_ShowSimpleMessageBox(flags, request.caption.c_str(), request.text.c_str(),
+                                     window_) != 0) {
+            Report("cannot show the message box: %s", SDL_GetError());
+        }
+    }
+    return IDOK;
+}
+
+bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format)
+{
+    if (renderer_ == nullptr || bitsPerPixel != 16 || width <= 0 || height <= 0) {
+        return false;
+    }
+    DestroyTextures();
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (picture_ == nullptr) {
+        Report("cannot show pictures of %dx%d: %s", width, height, SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    modeWidth_ = width;
+    modeHeight_ = height;
+    outputWidth_ = 0;  // the scaling is chosen afresh at the next drawing
+    format = ScreenFormat{0xF800, 0x07E0, 0x001F};
+    nextPresent_ = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void SdlScreen::RestoreDisplayMode()
+{
+    DestroyTextures();
+    if (renderer_ != nullptr) {
+        Draw();
+    }
+}
+
+bool SdlScreen::ReadyToPresent()
+{
+    return picture_ == nullptr || SDL_GetPerformanceCounter() >= nextPresent_;
+}
+
+void SdlScreen::Present(const ScreenPicture& picture)
+{
+    if (picture_ == nullptr || picture.pixels == nullptr) {
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
+        Report("cannot show the picture: %s", SDL_GetError());
+        return;
+    }
+    ConvertRgb565ToArgb8888(picture.pixels, picture.pitch, static_cast<std::uint32_t*>(pixels),
+                            pitch, std::min(picture.width, modeWidth_),
+                            std::min(picture.height, modeHeight_));
+    SDL_UnlockTexture(picture_);
+    hasPicture_ = true;
+    Draw();
+
+    // Keep to the display's cadence; after a pause, count from now instead of catching up.
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    nextPresent_ = now >= nextPresent_ && now - nextPresent_ < refreshTicks_
+        ? nextPresent_ + refreshTicks_
+        : now + refreshTicks_;
+}
+
+void SdlScreen::Draw()
+{
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (picture_ != nullptr && (outputWidth != outputWidth_ || outputHeight != outputHeight_)) {
+        Rescale(outputWidth, outputHeight);
+    }
+    SDL_Texture* source = picture_;
+    if (hasPicture_ && prescaled_ != nullptr) {
+        SDL_SetRenderTarget(renderer_, prescaled_);
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = prescaled_;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (hasPicture_) {
+        const SDL_Rect place{scaling_.x, scaling_.y, scaling_.width, scaling_.height};
+        SDL_RenderCopy(renderer_, source, nullptr, &place);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlScreen::Rescale(int outputWidth, int outputHeight)
+{
+    outputWidth_ = outputWidth;
+    outputHeight_ = outputHeight;
+    scaling_ = ChooseScaling(outputWidth, outputHeight, modeWidth_, modeHeight_);
+    if (prescaled_ != nullptr) {
+        SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+    }
+    if (!scaling_.integer && scaling_.prescale > 1 && SDL_RenderTargetSupported(renderer_)) {
+        // Without it (no render targets, or too large a texture) the picture is filtered
+        // straight into place: softer, still the right size.
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       modeWidth_ * scaling_.prescale,
+                                       modeHeight_ * scaling_.prescale);
+    }
+    if (prescaled_ != nullptr) {
+        SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+    SDL_SetTextureScaleMode(picture_, scaling_.integer || prescaled_ != nullptr ? SDL_ScaleModeNearest
+                                                                               : SDL_ScaleModeLinear);
+}
+
+void SdlScreen::DestroyTextures()
+{
+    if (prescaled_ != nullptr) {
+        SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+    }
+    if (picture_ != nullptr) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
+    hasPicture_ = false;
+}
+
+} // namespace
+
+std::unique_ptr<Screen> MakeProgramScreen()
+{
+    return std::make_unique<SdlScreen>();
+}
+
+} // namespace platform

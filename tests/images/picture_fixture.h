@@ -1,0 +1,151 @@
+// What the picture and display tests share: the in-memory screen with a shown window, a scratch
+// directory that is the current directory while a test runs, BMP files written from code, and a
+// surface's pixels read back through a lock.
+#pragma once
+
+#include "platform/memory/memory_screen.h"
+
+#include <windows.h>
+#include <ddraw.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace picture_fixture {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+inline constexpr Rgb Red{255, 0, 0};
+inline constexpr Rgb Blue{0, 0, 255};
+inline constexpr Rgb Green{0, 255, 0};
+
+// Each colour as the 5-6-5 display mode holds it.
+inline std::uint16_t Packed565(Rgb colour)
+{
+    return static_cast<std::uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);
+}
+
+// A 24-bit bottom-up BMP with a BITMAPINFOHEADER, the kind every picture tool writes.
+inline std::vector<std::uint8_t> BmpBytes(int width, int height,
+                                          const std::function<Rgb(int x, int y)>& pixel)
+{
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+    const std::uint32_t dataOffset = 14 + 40;
+    std::vector<std::uint8_t> file(dataOffset + rowBytes * static_cast<std::uint32_t>(height));
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&file[at], &v, 2); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, dataOffset);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    put16(26, 1);
+    put16(28, 24);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = &file[dataOffset + rowBytes * static_cast<std::uint32_t>(height - 1 - y)];
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixel(x, y);
+            row[x * 3] = c.b;
+            row[x * 3 + 1] = c.g;
+            row[x * 3 + 2] = c.r;
+        }
+    }
+    return file;
+}
+
+inline std::vector<std::uint8_t> SolidBmp(int width, int height, Rgb colour)
+{
+    return BmpBytes(width, height, [colour](int, int) { return colour; });
+}
+
+inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh directory that is the current one for as long as the object lives, so bare picture
+// names resolve to the test's own files.
+class ScratchDirectory {
+public:
+    ScratchDirectory() : previous_(std::filesystem::current_path())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory()
+    {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+// The surface's pixels, packed rows, taken through a lock; empty when the lock fails.
+inline platform::ScreenFrame ReadSurface(IDirectDrawSurface* surface)
+{
+    platform::ScreenFrame frame;
+    DDSURFACEDESC description = {};
+    description.dwSize = sizeof(DDSURFACEDESC);
+    if (surface->Lock(NULL, &description, DDLOCK_WAIT, NULL) != DD_OK)
+        return frame;
+    frame.width = static_cast<int>(description.dwWidth);
+    frame.height = static_cast<int>(description.dwHeight);
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    const auto* bytes = static_cast<const unsigned char*>(description.lpSurface);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * frame.width], bytes + y * description.lPitch,
+                    static_cast<std::size_t>(frame.width) * 2);
+    surface->Unlock(NULL);
+    return frame;
+}
+
+// The in-memory screen, installed, with the program's window shown (and so active) on it, and a
+// scratch directory as the current one.
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::InstallScreen(&screen);
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(NULL);
+        windowClass.lpszClassName = "LumiblendTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        window = CreateWindowExA(0, "LumiblendTest", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL,
+                                 GetModuleHandleA(NULL), NULL);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+    }
+    void TearDown() override
+    {
+        if (window != NULL)
+            DestroyWindow(window);
+        platform::InstallScreen(nullptr);
+    }
+
+    platform::MemoryScreen screen;
+    HWND window = NULL;
+    ScratchDirectory directory;
+};
+
+} // namespace picture_fixture

@@ -1,0 +1,180 @@
+// Small pictures, padded 16-bit surfaces and BMP files for the GDI tests, and a fixture that
+// checks every test gives back each device context and bitmap it made.
+#pragma once
+
+#include "platform/core/gdi_objects.h"
+#include "platform/core/gdi_targets.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace gdi_test {
+
+inline constexpr platform::ScreenFormat Rgb565{0xF800, 0x07E0, 0x001F};
+inline constexpr platform::ScreenFormat Rgb555{0x7C00, 0x03E0, 0x001F};
+
+// A surface's pixels with spare pixels at the end of every row, all set to a value no test
+// draws, so a write outside the picture or at the wrong pitch shows.
+class TestSurface {
+public:
+    static constexpr std::uint16_t Untouched = 0x5A5A;
+    static constexpr int Padding = 3;
+
+    TestSurface(int width, int height, platform::ScreenFormat format)
+        : width_(width), height_(height), stride_(width + Padding), format_(format),
+          pixels_(static_cast<std::size_t>(stride_) * height, Untouched) {}
+
+    platform::PixelTarget Target()
+    {
+        return {pixels_.data(), std::ptrdiff_t{stride_} * 2, width_, height_, format_};
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint16_t At(int x, int y) const
+    {
+        return pixels_[static_cast<std::size_t>(y) * stride_ + x];
+    }
+
+    // Every pixel, padding included, against what `expected` says of (x, y); padding must
+    // stay Untouched. Names the first pixel that differs.
+    ::testing::AssertionResult Matches(const std::function<std::uint16_t(int, int)>& expected) const
+    {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < stride_; ++x) {
+                const std::uint16_t want = x < width_ ? expected(x, y) : Untouched;
+                const std::uint16_t got = pixels_[static_cast<std::size_t>(y) * stride_ + x];
+                if (got != want)
+                    return ::testing::AssertionFailure()
+                           << "first difference at (" << x << ", " << y << "): 0x" << std::hex
+                           << got << " instead of 0x" << want;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    int width_;
+    int height_;
+    int stride_;
+    platform::ScreenFormat format_;
+    std::vector<std::uint16_t> pixels_;
+};
+
+// A DIB section of 0x00RRGGBB pixels given top row first.
+inline HBITMAP MakeBitmap(int width, int height, std::vector<std::uint32_t> pixels)
+{
+    return platform::CreateDibSection({width, height, std::move(pixels)});
+}
+
+// A 24-bit bottom-up BMP file of 0x00RRGGBB pixels given top row first.
+inline std::vector<std::uint8_t> BmpFile(int width, int height,
+                                         const std::vector<std::uint32_t>& pixels)
+{
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const auto fileSize = static_cast<std::uint32_t>(54 + rowBytes * height);
+    std::vector<std::uint8_t> file;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put('B' | 'M' << 8, 2);
+    put(fileSize, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(static_cast<std::uint32_t>(rowBytes * height), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x)
+            put(pixels[static_cast<std::size_t>(y) * width + x], 3);
+        for (int pad = width * 3; pad < rowBytes; ++pad)
+            file.push_back(0);
+    }
+    return file;
+}
+
+// The 0x00RRGGBB pixels of a DIB section, top row first, read through GetObjectA's bmBits.
+inline std::vector<std::uint32_t> BitmapPixels(HBITMAP bitmap)
+{
+    BITMAP record{};
+    if (GetObjectA(bitmap, sizeof record, &record) != sizeof record || record.bmBitsPixel != 32)
+        return {};
+    std::vector<std::uint32_t> pixels;
+    const auto* bits = static_cast<const std::uint32_t*>(record.bmBits);
+    for (int y = record.bmHeight - 1; y >= 0; --y)
+        for (int x = 0; x < record.bmWidth; ++x)
+            pixels.push_back(bits[static_cast<std::size_t>(y) * record.bmWidth + x]);
+    return pixels;
+}
+
+// 0x00RRGGBB in 5-6-5, keeping each channel's top bits: the oracle where conversion is not
+// what a test is about.
+constexpr std::uint16_t To565(std::uint32_t rgb)
+{
+    return static_cast<std::uint16_t>((rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 |
+                                      (rgb >> 3 & 0x1F));
+}
+
+// A memory context holding a DIB section of the given pixels, both deleted at the end.
+class SourceContext {
+public:
+    SourceContext(int width, int height, std::vector<std::uint32_t> pixels)
+        : dc_(CreateCompatibleDC(nullptr)), bitmap_(MakeBitmap(width, height, std::move(pixels)))
+    {
+        EXPECT_NE(SelectObject(dc_, bitmap_), nullptr);
+    }
+    ~SourceContext()
+    {
+        EXPECT_TRUE(DeleteDC(dc_));
+        EXPECT_TRUE(DeleteObject(bitmap_));
+    }
+    SourceContext(const SourceContext&) = delete;
+    SourceContext& operator=(const SourceContext&) = delete;
+
+    HDC Dc() const { return dc_; }
+    HBITMAP Bitmap() const { return bitmap_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+};
+
+// A device context on a test surface, handed back at the end.
+class SurfaceContext {
+public:
+    explicit SurfaceContext(TestSurface& surface) : dc_(platform::CreateSurfaceDC(surface.Target()))
+    {
+        EXPECT_NE(dc_, nullptr);
+    }
+    ~SurfaceContext() { EXPECT_TRUE(platform::DeleteSurfaceDC(dc_)); }
+    SurfaceContext(const SurfaceContext&) = delete;
+    SurfaceContext& operator=(const SurfaceContext&) = delete;
+
+    HDC Dc() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// Every test must give back each device context and bitmap it made.
+class GdiTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
+        EXPECT_EQ(platform::LiveBitmaps(), 0u);
+    }
+};
+
+} // namespace gdi_test

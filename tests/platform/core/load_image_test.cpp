@@ -1,0 +1,227 @@
+// LoadImageA: BMP files and bitmap resources into DIB sections, scaled while loading, and
+// every way a load can fail, each silent and leaving nothing behind.
+#include "tests/platform/core/gdi_fixtures.h"
+
+#include "platform/core/modules.h"
+#include "platform/memory/memory_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace gdi_test;
+
+namespace {
+
+constexpr std::uint32_t Grey(std::uint32_t level)
+{
+    return level << 16 | level << 8 | level;
+}
+
+const std::vector<std::uint32_t> Picture4x2 = {
+    Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0),
+    Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
+};
+
+// Each test gets its own folder and the in-memory screen, which records any debugger output.
+class LoadImage : public GdiTest {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("lumiblend-load-image-" + std::string(test->name()) + "-" +
+                   std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        platform::InstallScreen(&screen_);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(screen_.DebugLines().empty()) << "loading wrote debugger output";
+        platform::InstallScreen(nullptr);
+        platform::RemoveBitmapResources();
+        std::filesystem::remove_all(folder_);
+        GdiTest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const std::filesystem::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+    platform::MemoryScreen screen_;
+};
+
+constexpr UINT FromFile = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
+
+TEST_F(LoadImage, ReadsAFileIntoADibSectionAtItsOwnSize)
+{
+    const std::string path = Write("tiny.bmp", BmpFile(4, 2, Picture4x2));
+
+    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, FromFile));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP record{};
+    GetObjectA(bitmap, sizeof record, &record);
+    EXPECT_EQ(record.bmWidth, 4);
+    EXPECT_EQ(record.bmHeight, 2);
+    EXPECT_EQ(record.bmBitsPixel, 32);
+    EXPECT_EQ(BitmapPixels(bitmap), Picture4x2);
+    EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST_F(LoadImage, FindsABareFileNameInTheCurrentDirectory)
+{
+    Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+
+    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, "bmp1.bmp", IMAGE_BITMAP, 0, 0, FromFile));
+    std::filesystem::current_path(before);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(BitmapPixels(bitmap), Picture4x2);
+    EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+struct ScaleCase {
+    int cx, cy;
+    int width, height;
+    std::vector<std::uint32_t> expected;
+};
+
+// 0 keeps an axis's own size; either axis alone may change, with the filter StretchBlt uses.
+TEST_F(LoadImage, ScalesToTheSizeAskedFor)
+{
+    const std::string path = Write("tiny.bmp", BmpFile(4, 2, Picture4x2));
+    const ScaleCase cases[] = {
+        {4, 2, 4, 2, Picture4x2},
+        {2, 0, 2, 2, {Grey(0x20), Grey(0xA0), Grey(0x30), Grey(0xB0)}},
+        {0, 1, 4, 1, {Grey(0x08), Grey(0x48), Grey(0x88), Grey(0xC8)}},
+        {8, 0, 8, 2,
+         {Grey(0x00), Grey(0x10), Grey(0x30), Grey(0x50), Grey(0x70), Grey(0x90), Grey(0xB0),
+          Grey(0xC0), Grey(0x10), Grey(0x20), Grey(0x40), Grey(0x60), Grey(0x80), Grey(0xA0),
+          Grey(0xC0), Grey(0xD0)}},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
+        auto bitmap =
+            static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, c.cx, c.cy, FromFile));
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP record{};
+        GetObjectA(bitmap, sizeof record, &record);
+        EXPECT_EQ(record.bmWidth, c.width);
+        EXPECT_EQ(record.bmHeight, c.height);
+        EXPECT_EQ(BitmapPixels(bitmap), c.expected);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+}
+
+TEST_F(LoadImage, ReadsABitmapResourceOfTheModule)
+{
+    platform::AddBitmapResource(platform::ProgramModule(), "bmp2.bmp", BmpFile(4, 2, Picture4x2));
+
+    auto bitmap = static_cast<HBITMAP>(
+        LoadImageA(GetModuleHandleA(nullptr), "bmp2.bmp", IMAGE_BITMAP, 2, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(BitmapPixels(bitmap),
+              (std::vector<std::uint32_t>{Grey(0x20), Grey(0xA0), Grey(0x30), Grey(0xB0)}));
+    EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+// A resource is only a resource and a file only a file: each lookup leaves the other alone.
+TEST_F(LoadImage, KeepsResourcesAndFilesApart)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    Write("file-only.bmp", BmpFile(4, 2, Picture4x2));
+    platform::AddBitmapResource(platform::ProgramModule(), "resource-only.bmp",
+                                BmpFile(4, 2, Picture4x2));
+
+    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "file-only.bmp", IMAGE_BITMAP, 0, 0,
+                         LR_CREATEDIBSECTION),
+              nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, "resource-only.bmp", IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    std::filesystem::current_path(before);
+}
+
+struct FailureCase {
+    const char* what;
+    const char* file;               // written to the test's folder unless null
+    std::vector<std::uint8_t> bytes;
+    bool fromFile;
+    UINT type;
+    int cx, cy;
+};
+
+TEST_F(LoadImage, FailsSilentlyLeavingNothingBehind)
+{
+    const std::vector<std::uint8_t> good = BmpFile(4, 2, Picture4x2);
+    const FailureCase cases[] = {
+        {"a missing file", nullptr, {}, true, IMAGE_BITMAP, 0, 0},
+        {"an empty file", "empty.bmp", {}, true, IMAGE_BITMAP, 0, 0},
+        {"a text file", "text.bmp", {'h', 'e', 'l', 'l', 'o'}, true, IMAGE_BITMAP, 0, 0},
+        {"a truncated file", "short.bmp", {good.begin(), good.begin() + 60}, true, IMAGE_BITMAP, 0, 0},
+        {"another image type", "good.bmp", good, true, 1 /* IMAGE_ICON */, 0, 0},
+        {"a negative width", "good.bmp", good, true, IMAGE_BITMAP, -4, 0},
+        {"a size beyond the pixel limit", "good.bmp", good, true, IMAGE_BITMAP, 65536, 65536},
+        {"a missing resource", nullptr, {}, false, IMAGE_BITMAP, 0, 0},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            c.file ? Write(c.file, c.bytes) : (folder_ / "absent.bmp").string();
+        const HINSTANCE module = c.fromFile ? nullptr : GetModuleHandleA(nullptr);
+        EXPECT_EQ(LoadImageA(module, path.c_str(), c.type, c.cx, c.cy,
+                             c.fromFile ? FromFile : LR_CREATEDIBSECTION),
+                  nullptr);
+    }
+    // Names that are no file: the folder itself, none at all, a resource number.
+    EXPECT_EQ(LoadImageA(nullptr, folder_.c_str(), IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, nullptr, IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(1), IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    // A resource needs a module.
+    platform::AddBitmapResource(platform::ProgramModule(), "bmp1.bmp", good);
+    EXPECT_EQ(LoadImageA(nullptr, "bmp1.bmp", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+}
+
+// The way the program fills a surface: the picture selected into a memory context and
+// stretched over the whole surface through the surface's context, then everything given back.
+TEST_F(LoadImage, PictureReachesASurfaceThroughTheContexts)
+{
+    const std::string path = Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
+    struct Case {
+        int cx, cy;  // as loaded; the surface is always 2 x 1
+    };
+    for (const Case c : {Case{2, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
+        TestSurface surface(2, 1, Rgb565);
+        auto picture =
+            static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, c.cx, c.cy, FromFile));
+        ASSERT_NE(picture, nullptr);
+        HDC memory = CreateCompatibleDC(nullptr);
+        SelectObject(memory, picture);
+        BITMAP record{};
+        GetObjectA(picture, sizeof record, &record);
+        HDC surfaceDc = platform::CreateSurfaceDC(surface.Target());
+        EXPECT_TRUE(StretchBlt(surfaceDc, 0, 0, 2, 1, memory, 0, 0, record.bmWidth,
+                               record.bmHeight, SRCCOPY));
+        EXPECT_TRUE(platform::DeleteSurfaceDC(surfaceDc));
+        EXPECT_TRUE(DeleteDC(memory));
+        EXPECT_TRUE(DeleteObject(picture));
+
+        // Loaded at the surface's size or stretched onto it, the result is the same average.
+        EXPECT_TRUE(surface.Matches([](int x, int) {
+            return To565(x == 0 ? Grey(0x28) : Grey(0xA8));
+        }));
+    }
+}
+
+} // namespace

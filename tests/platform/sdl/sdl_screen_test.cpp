@@ -1,0 +1,264 @@
+// The SDL screen where no display is needed: the no-display paths, and the translation of
+// SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
+#include "platform/core/screen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::ScreenEvent;
+using platform::ScreenEventType;
+
+// Runs the screen on one of SDL's drivers, without a display server, and puts the environment
+// back afterwards.
+class ScreenOnDriver {
+public:
+    // A null driver leaves the choice to SDL.
+    explicit ScreenOnDriver(const char* driver)
+    {
+        Set("SDL_VIDEODRIVER", driver);
+        Set("DISPLAY", nullptr);
+        Set("WAYLAND_DISPLAY", nullptr);
+        screen = platform::MakeProgramScreen();
+    }
+    ~ScreenOnDriver()
+    {
+        screen.reset();
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+    std::unique_ptr<platform::Screen> screen;
+
+private:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::vector<ScreenEvent> PollAll(platform::Screen& screen)
+{
+    std::vector<ScreenEvent> events;
+    ScreenEvent event{};
+    while (screen.PollEvent(event)) {
+        events.push_back(event);
+    }
+    return events;
+}
+
+void PushKey(SDL_Keycode key, Uint16 modifiers = KMOD_NONE, Uint32 type = SDL_KEYDOWN)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushWindowEvent(Uint8 windowEvent)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushEventOfType(Uint32 type)
+{
+    SDL_Event event{};
+    event.type = type;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+std::size_t Lines(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct NoDisplayCase {
+    const char* driver;
+    const char* cause;  // what the one line must name
+};
+
+class SdlScreenWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(SdlScreenWithoutDisplay, OpenWindowFailsWithOneLineNamingTheCause)
+{
+    ScreenOnDriver run(GetParam().driver);
+    testing::internal::CaptureStderr();
+    const bool opened = run.screen->OpenWindow(1024, 768);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Lines(error), 1u) << error;
+    EXPECT_EQ(error.back(), '\n');
+    EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().cause), std::string::npos) << error;
+    // No desktop to cover: the sizes say so as GetSystemMetrics does on failure.
+    EXPECT_EQ(run.screen->Width(), 0);
+    EXPECT_EQ(run.screen->Height(), 0);
+}
+
+TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
+{
+    ScreenOnDriver run(GetParam().driver);
+    platform::MessageBoxRequest request;
+    request.text = "初始化DirectDraw过程中出错！";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run.screen->ShowMessageBox(request), IDOK);
+    request.caption = "Lumiblend";
+    EXPECT_EQ(run.screen->ShowMessageBox(request), IDOK);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(error), 2u) << error;
+    EXPECT_NE(error.find(": 初始化DirectDraw过程中出错！\n"), std::string::npos) << error;
+    EXPECT_NE(error.find(": Lumiblend: 初始化DirectDraw过程中出错！\n"), std::string::npos) << error;
+}
+
+TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindow)
+{
+    ScreenOnDriver run(GetParam().driver);
+    platform::ScreenFormat format;
+    EXPECT_FALSE(run.screen->SetDisplayMode(640, 480, 16, format));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SdlScreenWithoutDisplay,
+                         testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+                                         NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
+                                         NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
+                                         NoDisplayCase{"x11", "x11 not available"}),
+                         [](const auto& info) {
+                             return std::string(info.param.driver != nullptr ? info.param.driver : "none");
+                         });
+
+// The events below come through SDL's own queue, on its dummy driver.
+class SdlScreenEvents : public testing::Test {
+protected:
+    ScreenOnDriver run{"dummy"};
+    platform::Screen& screen = *run.screen;
+};
+
+TEST_F(SdlScreenEvents, KeysBecomeVirtualKeyCodes)
+{
+    const struct {
+        SDL_Keycode key;
+        unsigned virtualKey;
+    } cases[] = {
+        {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB},
+        {SDLK_a, 'A'},            {SDLK_z, 'Z'},             {SDLK_0, '0'},
+        {SDLK_9, '9'},            {SDLK_F1, VK_F1},          {SDLK_F12, 0x7B},
+        {SDLK_F13, 0x7C},         {SDLK_F24, 0x87},          {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},    {SDLK_DOWN, VK_DOWN},
+        {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},       {SDLK_INSERT, VK_INSERT},  {SDLK_DELETE, VK_DELETE},
+        {SDLK_PAUSE, VK_PAUSE},   {SDLK_LSHIFT, VK_SHIFT},   {SDLK_RCTRL, VK_CONTROL},
+    };
+    for (const auto& c : cases) {
+        PushKey(c.key);
+    }
+    const std::vector<ScreenEvent> events = PollAll(screen);
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, ScreenEventType::KeyDown) << SDL_GetKeyName(cases[i].key);
+        EXPECT_EQ(events[i].virtualKey, cases[i].virtualKey) << SDL_GetKeyName(cases[i].key);
+    }
+}
+
+TEST_F(SdlScreenEvents, KeysWithoutCodeReleasesAndAltKeysAreNotReported)
+{
+    PushKey(SDLK_KP_5);
+    PushKey(SDLK_MINUS);
+    PushKey(SDLK_x, KMOD_LALT);
+    PushKey(SDLK_ESCAPE, KMOD_NONE, SDL_KEYUP);
+    PushKey(SDLK_ESCAPE);
+    const std::vector<ScreenEvent> events = PollAll(screen);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].virtualKey, static_cast<unsigned>(VK_ESCAPE));
+}
+
+TEST_F(SdlScreenEvents, FocusBecomesActivationInOrder)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    const std::vector<ScreenEvent> events = PollAll(screen);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, ScreenEventType::Deactivate);
+    EXPECT_EQ(events[1].type, ScreenEventType::Activate);
+}
+
+TEST_F(SdlScreenEvents, PointerMotionBurstIsOneEvent)
+{
+    PushEventOfType(SDL_MOUSEMOTION);
+    PushEventOfType(SDL_MOUSEMOTION);
+    PushEventOfType(SDL_MOUSEMOTION);
+    PushKey(SDLK_SPACE);
+    PushEventOfType(SDL_MOUSEMOTION);
+    const std::vector<ScreenEvent> events = PollAll(screen);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, ScreenEventType::PointerMoved);
+    EXPECT_EQ(events[1].type, ScreenEventType::KeyDown);
+    EXPECT_EQ(events[2].type, ScreenEventType::PointerMoved);
+}
+
+// A close request from the window manager arrives as SDL_QUIT; SIGINT and SIGTERM must too,
+// or the signal would end the process without giving the screen back.
+TEST_F(SdlScreenEvents, QuitAndTerminationSignalsBecomeCloseRequests)
+{
+    PushEventOfType(SDL_QUIT);
+    ASSERT_EQ(PollAll(screen).size(), 1u);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        std::raise(signal);
+        const std::vector<ScreenEvent> events = PollAll(screen);
+        ASSERT_EQ(events.size(), 1u) << "signal " << signal;
+        EXPECT_EQ(events[0].type, ScreenEventType::CloseRequest) << "signal " << signal;
+    }
+}
+
+TEST_F(SdlScreenEvents, WaitReturnsOnlyOnceAnEventCanBePolled)
+{
+    // From another thread, later: a key release the program never hears of, then a press.
+    std::atomic<bool> pressPushed = false;
+    std::thread pusher([&pressPushed] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PushKey(SDLK_q, KMOD_NONE, SDL_KEYUP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pressPushed = true;
+        PushKey(SDLK_q);
+    });
+    screen.WaitEvent();
+    EXPECT_TRUE(pressPushed);
+    pusher.join();
+    ScreenEvent event{};
+    ASSERT_TRUE(screen.PollEvent(event));
+    EXPECT_EQ(event.type, ScreenEventType::KeyDown);
+    EXPECT_EQ(event.virtualKey, static_cast<unsigned>('Q'));
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "tests/shell/program_harness.h"
+
+#include "platform/core/gdi_targets.h"
+#include "platform/core/screen.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace harness {
+
+namespace {
+
+struct Field {
+    int shift;
+    int bits;
+};
+
+struct Fields {
+    Field blue;
+    Field green;
+    Field red;
+};
+
+Fields FieldsOf(Layout layout)
+{
+    return layout == Layout::Rgb565 ? Fields{{0, 5}, {5, 6}, {11, 5}} : Fields{{0, 5}, {5, 5}, {10, 5}};
+}
+
+int FieldValue(std::uint16_t pixel, Field field)
+{
+    return (pixel >> field.shift) & ((1 << field.bits) - 1);
+}
+
+// Field of a 16-bit pixel back to 8 bits, with the top bits repeated below, for looking at.
+std::uint8_t Widen(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    int bits = 0;
+    while (((mask >> (shift + bits)) & 1) != 0)
+        ++bits;
+    const std::uint32_t value = (pixel & mask) >> shift;
+    const std::uint32_t wide = (value << (8 - bits)) | (value >> (2 * bits - 8));
+    return static_cast<std::uint8_t>(wide);
+}
+
+void WriteLittleEndian(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    for (const std::uint16_t pixel : frame.pixels) {
+        out.put(static_cast<char>(Widen(pixel, frame.format.redMask)));
+        out.put(static_cast<char>(Widen(pixel, frame.format.greenMask)));
+        out.put(static_cast<char>(Widen(pixel, frame.format.blueMask)));
+    }
+}
+
+std::string FileNameOf(const std::string& name)
+{
+    std::string file;
+    for (const char c : name)
+        file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return file;
+}
+
+std::string Hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%04X", value);
+    return text;
+}
+
+} // namespace
+
+std::uint32_t GreenMask(Layout layout)
+{
+    return layout == Layout::Rgb565 ? 0x7E0 : 0x3E0;
+}
+
+platform::ScreenFormat FormatOf(Layout layout)
+{
+    return layout == Layout::Rgb565 ? platform::ScreenFormat{0xF800, 0x07E0, 0x001F}
+                                    : platform::ScreenFormat{0x7C00, 0x03E0, 0x001F};
+}
+
+std::uint16_t ToPixel(Colour colour, Layout layout)
+{
+    const Fields fields = FieldsOf(layout);
+    auto place = [](std::uint8_t channel, Field field) {
+        return static_cast<std::uint16_t>((channel >> (8 - field.bits)) << field.shift);
+    };
+    return static_cast<std::uint16_t>(place(colour.red, fields.red) | place(colour.green, fields.green) |
+                                      place(colour.blue, fields.blue));
+}
+
+std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int weight, Layout layout)
+{
+    const Fields fields = FieldsOf(layout);
+    std::uint16_t result = 0;
+    for (const Field field : {fields.blue, fields.green, fields.red}) {
+        const int mixed = (weight * FieldValue(picture1, field) + (32 - weight) * FieldValue(picture2, field)) / 32;
+        result = static_cast<std::uint16_t>(result | mixed << field.shift);
+    }
+    return result;
+}
+
+int WeightOfBlendedFrame(int n)
+{
+    const int position = n % 64;
+    return position < 32 ? position : 63 - position;
+}
+
+std::string LayoutName(Layout layout)
+{
+    return layout == Layout::Rgb565 ? "Rgb565" : "Rgb555";
+}
+
+PictureFolder::PictureFolder() : started_(std::filesystem::current_path())
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary directory under " << std::filesystem::temp_directory_path();
+        folder_ = started_;
+        return;
+    }
+    folder_ = pattern;
+    std::filesystem::current_path(folder_);
+}
+
+PictureFolder::~PictureFolder()
+{
+    std::filesystem::current_path(started_);
+    if (folder_ != started_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+void PictureFolder::Write(const std::string& name, Colour colour, int width, int height)
+{
+    // A bottom-up 24-bit BMP; each row is padded to four bytes.
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out.put('B');
+    out.put('M');
+    WriteLittleEndian(out, 14 + 40 + pixelBytes, 4);
+    WriteLittleEndian(out, 0, 4);
+    WriteLittleEndian(out, 14 + 40, 4);
+    WriteLittleEndian(out, 40, 4);
+    WriteLittleEndian(out, static_cast<std::uint32_t>(width), 4);
+    WriteLittleEndian(out, static_cast<std::uint32_t>(height), 4);
+    WriteLittleEndian(out, 1, 2);
+    WriteLittleEndian(out, 24, 2);
+    WriteLittleEndian(out, 0, 4);  // BI_RGB
+    WriteLittleEndian(out, pixelBytes, 4);
+    WriteLittleEndian(out, 2835, 4);
+    WriteLittleEndian(out, 2835, 4);
+    WriteLittleEndian(out, 0, 4);
+    WriteLittleEndian(out, 0, 4);
+    std::vector<char> row(static_cast<std::size_t>(rowBytes), 0);
+    for (int x = 0; x < width; ++x) {
+        row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<char>(colour.blue);
+        row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(colour.green);
+        row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(colour.red);
+    }
+    for (int y = 0; y < height; ++y)
+        out.write(row.data(), rowBytes);
+    if (!out)
+        ADD_FAILURE() << "could not write " << (folder_ / name);
+}
+
+void PictureFolder::Remove(const std::string& name)
+{
+    std::filesystem::remove(folder_ / name);
+}
+
+int RunProgram(platform::MemoryScreen& screen, int showCommand)
+{
+    platform::InstallScreen(&screen);
+    char commandLine[] = "";
+    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, showCommand);
+    platform::InstallScreen(nullptr);
+    return exitCode;
+}
+
+platform::ScreenFrame UniformFrame(std::uint16_t pixel, Layout layout)
+{
+    platform::ScreenFrame frame;
+    frame.width = 640;
+    frame.height = 480;
+    frame.format = FormatOf(layout);
+    frame.pixels.assign(640 * 480, pixel);
+    return frame;
+}
+
+void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
+{
+    platform::PixelTarget target;
+    target.bits = frame.pixels.data();
+    target.pitch = static_cast<std::ptrdiff_t>(frame.width) * 2;
+    target.width = frame.width;
+    target.height = frame.height;
+    target.format = frame.format;
+    const HDC context = platform::CreateSurfaceDC(target);
+    ASSERT_NE(context, nullptr);
+    SetBkMode(context, TRANSPARENT);
+    SetTextColor(context, RGB(255, 0, 0));
+    const std::string text = "FPS:" + std::to_string(figure);
+    TextOutA(context, 10, 10, text.c_str(), static_cast<int>(text.size()));
+    platform::DeleteSurfaceDC(context);
+}
+
+platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
+{
+    platform::ScreenFrame frame;
+    frame.width = picture.width;
+    frame.height = picture.height;
+    frame.format = picture.format;
+    frame.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    const auto* row = reinterpret_cast<const unsigned char*>(picture.pixels);
+    for (int y = 0; y < picture.height; ++y, row += picture.pitch) {
+        const auto* pixels = reinterpret_cast<const std::uint16_t*>(row);
+        std::copy(pixels, pixels + picture.width, frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
+    }
+    return frame;
+}
+
+::testing::AssertionResult SameFrame(const platform::ScreenFrame& actual, const platform::ScreenFrame& expected,
+                                     const std::filesystem::path& directory, const std::string& name)
+{
+    std::ostringstream difference;
+    if (actual.width != expected.width || actual.height != expected.height) {
+        difference << "the frame is " << actual.width << "x" << actual.height << ", not " << expected.width << "x"
+                   << expected.height;
+    } else if (actual.format.greenMask != expected.format.greenMask) {
+        difference << "the frame's green mask is " << Hex(actual.format.greenMask) << ", not "
+                   << Hex(expected.format.greenMask);
+    } else {
+        for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+            if (actual.pixels[i] != expected.pixels[i]) {
+                difference << "first differing pixel at (" << i % static_cast<std::size_t>(actual.width) << ", "
+                           << i / static_cast<std::size_t>(actual.width) << "): " << Hex(actual.pixels[i])
+                           << " instead of " << Hex(expected.pixels[i]);
+                break;
+            }
+        }
+    }
+    if (difference.str().empty())
+        return ::testing::AssertionSuccess();
+    const std::string file = FileNameOf(name);
+    const std::filesystem::path actualPath = directory / (file + "-actual.ppm");
+    const std::filesystem::path expectedPath = directory / (file + "-expected.ppm");
+    WritePpm(actualPath, actual);
+    WritePpm(expectedPath, expected);
+    return ::testing::AssertionFailure() << name << ": " << difference.str() << "; written to " << actualPath
+                                         << " and " << expectedPath;
+}
+
+::testing::AssertionResult SameFrame(const platform::ScreenPicture& actual, const platform::ScreenFrame& expected,
+                                     const std::filesystem::path& directory, const std::string& name)
+{
+    return SameFrame(CopyOf(actual), expected, directory, name);
+}
+
+ProgramRun::ProgramRun(Layout layout, Colour picture1, Colour picture2)
+    : layout(layout), colour1(picture1), colour2(picture2)
+{
+    pictures.Write("bmp1.bmp", picture1);
+    pictures.Write("bmp2.bmp", picture2);
+    screen.SetGreenMask(GreenMask(layout));
+    screen.OnIdle([](platform::MemoryScreen& blocked) {
+        ADD_FAILURE() << "the program blocked waiting for a message the test did not script";
+        blocked.PressKey(VK_ESCAPE);
+    });
+}
+
+platform::ScreenFrame ProgramRun::Expected(std::uint16_t under, int weight, int figure) const
+{
+    platform::ScreenFrame frame = UniformFrame(ReferenceBlend(under, Picture2(), weight, layout), layout);
+    DrawFrameRateText(frame, figure);
+    return frame;
+}
+
+void ProgramRun::Check(const platform::ScreenPicture& picture, const platform::ScreenFrame& expected,
+                       const std::string& what)
+{
+    if (mismatch_)
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + what;
+    const ::testing::AssertionResult same = SameFrame(picture, expected, pictures.ArtefactDirectory(), name);
+    if (!same) {
+        mismatch_ = true;
+        ADD_FAILURE() << same.message();
+    }
+}
+
+int CountOperations(const std::vector<platform::OperationCall>& operations, platform::Operation operation,
+                    platform::SurfaceRole role, std::size_t from)
+{
+    int count = 0;
+    for (std::size_t i = from; i < operations.size(); ++i)
+        count += operations[i].operation == operation && operations[i].role == role;
+    return count;
+}
+
+} // namespace harness

@@ -1,0 +1,107 @@
+// What the end-to-end tests of the program share: pictures on disk in a working directory of
+// their own, a run of WinMain on an in-memory screen, and frames compared with the exact pixels
+// the cross-fade must show, with the compared frames written to disk when they differ.
+#pragma once
+
+#include "platform/memory/memory_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace harness {
+
+struct Colour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+inline constexpr Colour White{0xFF, 0xFF, 0xFF};
+inline constexpr Colour Black{0x00, 0x00, 0x00};
+inline constexpr Colour Red{0xFF, 0x00, 0x00};
+inline constexpr Colour Green{0x00, 0xFF, 0x00};
+inline constexpr Colour Blue{0x00, 0x00, 0xFF};
+
+enum class Layout { Rgb565, Rgb555 };
+
+std::uint32_t GreenMask(Layout layout);
+platform::ScreenFormat FormatOf(Layout layout);
+// The colour as GDI converts it into the layout: each channel keeps its top bits.
+std::uint16_t ToPixel(Colour colour, Layout layout);
+// floor((w * c1 + (32 - w) * c2) / 32) in each field, worked out field by field.
+std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int weight,
+                             Layout layout);
+// The weight the n-th blended frame of a run uses (counting from 0): 0..31, 31..0, 0..31, ...
+int WeightOfBlendedFrame(int n);
+std::string LayoutName(Layout layout);
+
+// A fresh working directory for one test, holding uniform 640x480 BMP pictures; the previous
+// working directory comes back when it goes.
+class PictureFolder {
+public:
+    PictureFolder();
+    ~PictureFolder();
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+    void Write(const std::string& name, Colour colour, int width = 640, int height = 480);
+    void Remove(const std::string& name);
+    // Where failed frames are written: the directory the test was started in.
+    const std::filesystem::path& ArtefactDirectory() const { return started_; }
+
+private:
+    std::filesystem::path started_;
+    std::filesystem::path folder_;
+};
+
+// WinMain on the screen, as the process start-up calls it.
+int RunProgram(platform::MemoryScreen& screen, int showCommand = SW_SHOWDEFAULT);
+
+// A frame of one colour, in the layout.
+platform::ScreenFrame UniformFrame(std::uint16_t pixel, Layout layout);
+// The frame-rate text as the program draws it, through the platform's own text drawing.
+void DrawFrameRateText(platform::ScreenFrame& frame, int figure);
+platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture);
+
+// Equal frames, or a failure that names the first differing pixel and writes both frames as
+// binary PPM files named after `name` into `directory`.
+::testing::AssertionResult SameFrame(const platform::ScreenFrame& actual,
+                                     const platform::ScreenFrame& expected,
+                                     const std::filesystem::path& directory, const std::string& name);
+::testing::AssertionResult SameFrame(const platform::ScreenPicture& actual,
+                                     const platform::ScreenFrame& expected,
+                                     const std::filesystem::path& directory, const std::string& name);
+
+// One run of the program on two uniform pictures in one layout. The screen stops the test at
+// once if the program blocks with nothing scripted, and frames are checked as they are shown.
+class ProgramRun {
+public:
+    explicit ProgramRun(Layout layout, Colour picture1 = Red, Colour picture2 = Blue);
+
+    std::uint16_t Picture1() const { return ToPixel(colour1, layout); }
+    std::uint16_t Picture2() const { return ToPixel(colour2, layout); }
+    // Picture 2 blended at `weight` into a back buffer that held `under`, the figure on top.
+    platform::ScreenFrame Expected(std::uint16_t under, int weight, int figure = 0) const;
+    // Checks a shown picture; only the first mismatch of the run is reported and written to disk.
+    void Check(const platform::ScreenPicture& picture, const platform::ScreenFrame& expected,
+               const std::string& what);
+    int Run(int showCommand = SW_SHOWDEFAULT) { return RunProgram(screen, showCommand); }
+
+    const Layout layout;
+    const Colour colour1;
+    const Colour colour2;
+    PictureFolder pictures;
+    platform::MemoryScreen screen;
+
+private:
+    bool mismatch_ = false;
+};
+
+// How many of the operations from `from` on are `operation` on a surface of `role`.
+int CountOperations(const std::vector<platform::OperationCall>& operations, platform::Operation operation,
+                    platform::SurfaceRole role, std::size_t from = 0);
+
+} // namespace harness

@@ -1,0 +1,192 @@
+// lumiblend-record: runs Lumiblend on the in-memory screen for a number of frames, then presses
+// Esc, and writes what the screen showed as an animated GIF. Headless: it needs no display.
+//
+//   lumiblend-record [--frames N] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]
+//
+// The program's clock moves by the GIF's frame delay on every frame shown, so the frame-rate
+// figure in the recording is the pace at which the recording plays. The rate at which this
+// machine composed the frames is printed at the end.
+#include "platform/memory/memory_screen.h"
+
+#include <windows.h>
+
+#include <gif_lib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int frames = 128;  // two full fade cycles
+    std::string output = "lumiblend.gif";
+    std::string pictures = ".";
+    int delayCentiseconds = 4;
+    bool half = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--frames" && hasValue) {
+            options.frames = std::atoi(argv[++i]);
+        } else if (argument == "--output" && hasValue) {
+            options.output = argv[++i];
+        } else if (argument == "--pictures" && hasValue) {
+            options.pictures = argv[++i];
+        } else if (argument == "--delay" && hasValue) {
+            options.delayCentiseconds = std::atoi(argv[++i]);
+        } else if (argument == "--half") {
+            options.half = true;
+        } else {
+            return false;
+        }
+    }
+    return options.frames > 0 && options.delayCentiseconds > 0;
+}
+
+struct Rgb {
+    std::vector<GifByteType> red, green, blue;
+    int width = 0;
+    int height = 0;
+};
+
+// 5- and 6-bit fields widened to 8 bits by repeating their top bits, so white stays white.
+Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
+{
+    const bool is565 = frame.format.greenMask == 0x7E0;
+    const int redShift = is565 ? 11 : 10;
+    const int greenBits = is565 ? 6 : 5;
+    const int step = half ? 2 : 1;
+    Rgb rgb;
+    rgb.width = frame.width / step;
+    rgb.height = frame.height / step;
+    const std::size_t count = static_cast<std::size_t>(rgb.width) * rgb.height;
+    rgb.red.resize(count);
+    rgb.green.resize(count);
+    rgb.blue.resize(count);
+    auto widen5 = [](unsigned v) { return (v << 3) | (v >> 2); };
+    auto widenGreen = [&](unsigned v) { return greenBits == 6 ? (v << 2) | (v >> 4) : widen5(v); };
+    for (int y = 0; y < rgb.height; ++y) {
+        for (int x = 0; x < rgb.width; ++x) {
+            unsigned r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < step; ++dy) {
+                for (int dx = 0; dx < step; ++dx) {
+                    const unsigned p = frame.At(x * step + dx, y * step + dy);
+                    r += widen5((p >> redShift) & 0x1F);
+                    g += widenGreen((p >> 5) & ((1u << greenBits) - 1));
+                    b += widen5(p & 0x1F);
+                }
+            }
+            const unsigned n = static_cast<unsigned>(step * step);
+            const std::size_t at = static_cast<std::size_t>(y) * rgb.width + x;
+            rgb.red[at] = static_cast<GifByteType>((r + n / 2) / n);
+            rgb.green[at] = static_cast<GifByteType>((g + n / 2) / n);
+            rgb.blue[at] = static_cast<GifByteType>((b + n / 2) / n);
+        }
+    }
+    return rgb;
+}
+
+bool WriteGif(const std::string& path, const std::vector<platform::ScreenFrame>& frames, const Options& options)
+{
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) {
+        std::fprintf(stderr, "lumiblend-record: cannot write %s: %s\n", path.c_str(), GifErrorString(error));
+        return false;
+    }
+    EGifSetGifVersion(gif, true);
+    const int width = frames.front().width / (options.half ? 2 : 1);
+    const int height = frames.front().height / (options.half ? 2 : 1);
+    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
+
+    // Loop for ever.
+    static const GifByteType netscape[] = "NETSCAPE2.0";
+    static const GifByteType loop[] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+        && EGifPutExtensionBlock(gif, 11, netscape) == GIF_OK
+        && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK
+        && EGifPutExtensionTrailer(gif) == GIF_OK;
+
+    std::vector<GifByteType> indices(static_cast<std::size_t>(width) * height);
+    for (const platform::ScreenFrame& frame : frames) {
+        if (!ok) break;
+        Rgb rgb = ToRgb(frame, options.half);
+        // Each frame gets its own 256-colour map: a fade passes through colours neither picture has.
+        int colours = 256;
+        ColorMapObject* map = GifMakeMapObject(256, nullptr);
+        ok = map && GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
+                                      rgb.red.data(), rgb.green.data(), rgb.blue.data(), indices.data(),
+                                      map->Colors) == GIF_OK;
+        const GifByteType control[] = {
+            0x04,  // leave the frame in place; no transparency
+            static_cast<GifByteType>(options.delayCentiseconds & 0xFF),
+            static_cast<GifByteType>(options.delayCentiseconds >> 8), 0};
+        ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
+            && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
+        for (int y = 0; ok && y < height; ++y)
+            ok = EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * width, width) == GIF_OK;
+        if (map) GifFreeMapObject(map);
+    }
+    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    if (!ok) std::fprintf(stderr, "lumiblend-record: writing %s failed\n", path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: %s [--frames N] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]\n",
+                     argv[0]);
+        return 2;
+    }
+    // The output is named from where we were started; the program looks for its pictures in
+    // the working directory.
+    const std::filesystem::path output = std::filesystem::absolute(options.output);
+    std::error_code failure;
+    std::filesystem::current_path(options.pictures, failure);
+    if (failure) {
+        std::fprintf(stderr, "lumiblend-record: cannot enter %s: %s\n", options.pictures.c_str(),
+                     failure.message().c_str());
+        return 1;
+    }
+
+    platform::MemoryScreen screen(640, 480);
+    screen.RecordFrames(true);
+    int shown = 0;
+    screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
+        s.AdvanceClock(static_cast<std::uint32_t>(options.delayCentiseconds * 10));
+        if (++shown == options.frames) s.PressKey(VK_ESCAPE);
+    });
+    platform::InstallScreen(&screen);
+
+    const auto started = std::chrono::steady_clock::now();
+    char commandLine[] = "";
+    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    platform::InstallScreen(nullptr);
+
+    if (screen.RecordedFrames().empty()) {
+        std::fprintf(stderr, "lumiblend-record: the program showed no frame (exit code %d); "
+                             "are bmp1.bmp and bmp2.bmp in %s?\n", exitCode, options.pictures.c_str());
+        return 1;
+    }
+    if (!WriteGif(output.string(), screen.RecordedFrames(), options))
+        return 1;
+    std::printf("Recorded %zu frames to %s\n", screen.RecordedFrames().size(), output.c_str());
+    std::printf("Frame rate on the in-memory screen, recording included: %.0f frames/s\n",
+                static_cast<double>(screen.PresentCount()) / seconds);
+    return exitCode;
+}
