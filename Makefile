@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test bench run clean
 
 all: build
 
@@ -29,6 +29,19 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/blend_bench
+
+# The program full-screen, among the sample pictures (Esc ends it). With no display to show it
+# on, the recorder runs the same program headless and writes what it showed as a GIF.
+run: deps configure
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend samples -- --no-print-directory -s && \
+	  cd $(BUILD)/samples && exec ../shell/lumiblend; \
+	else \
+	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend-record samples -- --no-print-directory -s && \
+	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): recording the program instead." && \
+	  $(BUILD)/tools/lumiblend-record --output $(BUILD)/lumiblend.gif --pictures $(BUILD)/samples && \
+	  echo "The recording is in $(BUILD)/lumiblend.gif"; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

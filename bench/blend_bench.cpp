@@ -1,19 +1,40 @@
-// BlendImages at 640x480 against the memory traffic it cannot avoid: reading two pictures of
-// 614,400 bytes and writing one.
+// BlendImages at 640x480, on every path the processor offers, against the memory traffic it
+// cannot avoid: reading two pictures of 614,400 bytes and writing one. The plain loop runs in
+// the same pass, so each SIMD path's gain over it is measured on the same machine at the same
+// moment.
 #include "bench/ratio_report.h"
 #include "render/blend.h"
+#include "render/blend_paths.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t PictureBytes = BlendWidth * BlendHeight * 2;
 constexpr std::ptrdiff_t Pitch = BlendWidth * 2;
+constexpr std::uint32_t Mask565 = 0x07E0F81F;
+const int Weights[] = {0, 1, 16, 31};
+
+// What each SIMD path is held to against the floor; the plain loop is only reported.
+const struct {
+    const char* path;
+    double goal;
+} PathGoals[] = {{"AVX-512BW", 1.6}, {"AVX2", 2.2}, {"SSE2", 4.5}};
+
+double GoalOf(const BlendPath& path)
+{
+    for (const auto& entry : PathGoals) {
+        if (std::strcmp(entry.path, path.Name) == 0)
+            return entry.goal;
+    }
+    return 0;
+}
 
 struct Pictures {
     Pictures() : destination(PictureBytes / 8), source(PictureBytes / 8)
@@ -48,26 +69,78 @@ void MemoryFloor(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
 }
-BENCHMARK(MemoryFloor);
 
+// BlendImages itself, which runs the best path: it should cost what that path costs.
 void BlendImagesAtWeight(benchmark::State& state)
 {
     Pictures& p = SharedPictures();
     const int weight = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        BlendImages(p.destination.data(), Pitch, p.source.data(), Pitch, weight, 0x07E0F81F);
+        BlendImages(p.destination.data(), Pitch, p.source.data(), Pitch, weight, Mask565);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
 }
-BENCHMARK(BlendImagesAtWeight)->Arg(0)->Arg(1)->Arg(16)->Arg(31);
+
+void BlendOnPath(benchmark::State& state, const BlendPath& path)
+{
+    Pictures& p = SharedPictures();
+    const int weight = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        BlendImagesWith(path, p.destination.data(), Pitch, p.source.data(), Pitch, weight, Mask565);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
+}
+
+std::string PathBenchmarkName(const BlendPath& path)
+{
+    return std::string("BlendPath/") + path.Name;
+}
+
+std::string WithWeight(const std::string& benchmark, int weight)
+{
+    return benchmark + "/" + std::to_string(weight);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<RatioGoal> ratios;
-    for (const char* weight : {"0", "1", "16", "31"})
-        ratios.push_back({std::string("BlendImagesAtWeight/") + weight, "MemoryFloor", 0});
-    return RunBenchmarksWithRatios(argc, argv, ratios);
+    benchmark::RegisterBenchmark("MemoryFloor", MemoryFloor);
+    auto* dispatched = benchmark::RegisterBenchmark("BlendImages", BlendImagesAtWeight);
+    for (const int weight : Weights)
+        dispatched->Arg(weight);
+
+    std::vector<RatioGoal> againstFloor;
+    std::vector<RatioGoal> againstPlain;
+    std::string offered;
+    std::string missing;
+    const BlendPath& best = BestBlendPath();
+    const BlendPath& plain = BlendPaths().back();
+    for (const BlendPath& path : BlendPaths()) {
+        std::string& list = path.Runnable ? offered : missing;
+        list += (list.empty() ? "" : ", ") + std::string(path.Name);
+        if (!path.Runnable)
+            continue;
+        const std::string name = PathBenchmarkName(path);
+        auto* onPath = benchmark::RegisterBenchmark(
+            name.c_str(), [&path](benchmark::State& state) { BlendOnPath(state, path); });
+        for (const int weight : Weights) {
+            onPath->Arg(weight);
+            againstFloor.push_back({WithWeight(name, weight), "MemoryFloor", GoalOf(path)});
+            if (&path != &plain)
+                againstPlain.push_back({WithWeight(name, weight), WithWeight(PathBenchmarkName(plain), weight), 0});
+        }
+    }
+    std::vector<RatioGoal> ratios = againstFloor;
+    for (const int weight : Weights)
+        ratios.push_back({WithWeight("BlendImages", weight), "MemoryFloor", GoalOf(best)});
+    ratios.insert(ratios.end(), againstPlain.begin(), againstPlain.end());
+
+    const std::vector<std::string> notes = {
+        "Blend paths this processor offers: " + offered + (missing.empty() ? "" : "; not offered: " + missing),
+        std::string("BlendImages runs the ") + best.Name + " path.",
+    };
+    return RunBenchmarksWithRatios(argc, argv, ratios, notes);
 }

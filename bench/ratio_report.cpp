@@ -1,36 +1,57 @@
 #include "bench/ratio_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
 namespace {
 
-// Passes everything to the console reporter and keeps each run's time per iteration.
+// Keeps each benchmark's fastest time per iteration, in seconds whatever unit it reports in,
+// and shows repeated benchmarks by their statistics alone.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const double time =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto [entry, added] = Times.try_emplace(run.benchmark_name(), time);
+                if (!added)
+                    entry->second = std::min(entry->second, time);
+            }
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1 || run.error_occurred)
+                shown.push_back(run);
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
     std::map<std::string, double> Times;
 };
 
 } // namespace
 
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios)
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
+                            const std::vector<std::string>& notes)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The defaults come first: a flag given on the command line comes later and wins.
+    std::string repetitions = "--benchmark_repetitions=3";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments = {argv[0], repetitions.data(), interleaving.data()};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    std::printf("\n");
+    for (const std::string& note : notes)
+        std::printf("%s\n", note.c_str());
     bool printedHeader = false;
     for (const RatioGoal& ratio : ratios) {
         const auto measured = reporter.Times.find(ratio.measured);
@@ -38,16 +59,17 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>&
         if (measured == reporter.Times.end() || floor == reporter.Times.end() || floor->second <= 0)
             continue;
         if (!printedHeader) {
-            std::printf("\n%-44s %-30s %8s %8s\n", "measured", "against", "ratio", "goal");
+            std::printf("\n%-28s %10s   %-24s %10s %8s %8s\n", "measured", "us", "against", "us",
+                        "ratio", "goal");
             printedHeader = true;
         }
         const double value = measured->second / floor->second;
-        if (ratio.goal > 0) {
-            std::printf("%-44s %-30s %7.2fx %7.2fx %s\n", ratio.measured.c_str(), ratio.floor.c_str(),
-                        value, ratio.goal, value <= ratio.goal ? "met" : "NOT MET");
-        } else {
-            std::printf("%-44s %-30s %7.2fx %8s\n", ratio.measured.c_str(), ratio.floor.c_str(), value, "-");
-        }
+        std::printf("%-28s %10.1f   %-24s %10.1f %7.2fx", ratio.measured.c_str(),
+                    measured->second * 1e6, ratio.floor.c_str(), floor->second * 1e6, value);
+        if (ratio.goal > 0)
+            std::printf(" %7.2fx %s\n", ratio.goal, value <= ratio.goal ? "met" : "NOT MET");
+        else
+            std::printf(" %8s\n", "-");
     }
     return 0;
 }

@@ -14,6 +14,10 @@ struct RatioGoal {
     double goal;           // the ratio it should stay under; 0: no goal, just reported
 };
 
-// Runs every benchmark selected on the command line and prints the ratios whose two sides ran.
-// Returns the process exit code.
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios);
+// Runs every benchmark selected on the command line, then prints the notes and the ratios
+// whose two sides ran. Unless the command line says otherwise, each benchmark runs three times
+// in random order, so that both sides of a ratio meet the same passing load, and each side
+// counts its fastest repetition: other work on the machine only ever adds time. Returns the
+// process exit code.
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
+                            const std::vector<std::string>& notes);

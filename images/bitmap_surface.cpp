@@ -92,13 +92,16 @@ HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, 
     if (height == 0)
         height = record.bmHeight;
 
+    // Without the surface's size the stretch would cover nothing, and a success from GetDC would
+    // then report a copy that did not happen.
     DDSURFACEDESC description = {};
     description.dwSize = sizeof(DDSURFACEDESC);
     description.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
-    surface->GetSurfaceDesc(&description);
+    HRESULT result = surface->GetSurfaceDesc(&description);
 
     HDC surfaceContext = NULL;
-    const HRESULT result = surface->GetDC(&surfaceContext);
+    if (result == DD_OK)
+        result = surface->GetDC(&surfaceContext);
     if (result == DD_OK) {
         StretchBlt(surfaceContext, 0, 0, static_cast<int>(description.dwWidth),
                    static_cast<int>(description.dwHeight), memoryContext, x, y, width, height,

@@ -193,9 +193,8 @@ HBITMAP CreateDibSection(Picture picture)
 
 HDC CreateSurfaceDC(const PixelTarget& target)
 {
-    const std::ptrdiff_t rowBytes = std::ptrdiff_t{target.width} * 2;
     if (!target.bits || target.width <= 0 || target.height <= 0 ||
-        (target.pitch < rowBytes && -target.pitch < rowBytes))
+        target.pitch < std::ptrdiff_t{target.width} * 2)
         return nullptr;
     DeviceContext context;
     context.kind = DeviceContext::Kind::Surface;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,35 +32,37 @@ struct Canvas {
 inline constexpr ScreenFormat DibFormat{0x00FF0000, 0x0000FF00, 0x000000FF};
 
 // Packs 0x00RRGGBB into a layout by keeping the top bits of each channel, as GDI converts
-// colours for a display of fewer bits.
+// colours for a display of fewer bits. Each channel moves with one shift: the pixel is first
+// raised 32 bits so that a field above its channel is also reached by a right shift.
 class PixelPacker {
 public:
     explicit PixelPacker(const ScreenFormat& format)
-        : red_(FieldOf(format.redMask)), green_(FieldOf(format.greenMask)),
-          blue_(FieldOf(format.blueMask)) {}
+        : red_(FieldOf(format.redMask, 23)), green_(FieldOf(format.greenMask, 15)),
+          blue_(FieldOf(format.blueMask, 7)) {}
 
     std::uint32_t operator()(std::uint32_t rgb) const
     {
-        return Pack(red_, rgb >> 16) | Pack(green_, rgb >> 8) | Pack(blue_, rgb);
+        const std::uint64_t raised = std::uint64_t{rgb} << 32;
+        return static_cast<std::uint32_t>((raised >> red_.shift & red_.mask) |
+                                          (raised >> green_.shift & green_.mask) |
+                                          (raised >> blue_.shift & blue_.mask));
     }
 
 private:
     struct Field {
-        int dropBits;  // low bits of the 8-bit channel that the field has no room for
-        int position;  // the field's lowest bit
-        std::uint32_t mask;
+        int shift;
+        std::uint64_t mask;
     };
 
-    static Field FieldOf(std::uint32_t mask)
+    // A field wider than its 8-bit channel gets the channel in its top bits and zeros below.
+    static Field FieldOf(std::uint32_t mask, int channelTop)
     {
         if (mask == 0)
-            return {8, 0, 0};
-        const int bits = std::popcount(mask);
-        return {bits >= 8 ? 0 : 8 - bits, std::countr_zero(mask), mask};
-    }
-    static std::uint32_t Pack(const Field& field, std::uint32_t channel)
-    {
-        return (((channel & 0xFF) >> field.dropBits) << field.position) & field.mask;
+            return {0, 0};
+        const int fieldTop = 31 - std::countl_zero(mask);
+        const int bits = std::min(std::popcount(mask), 8);
+        const std::uint32_t kept = mask & ~((std::uint32_t{1} << (fieldTop + 1 - bits)) - 1);
+        return {channelTop + 32 - fieldTop, kept};
     }
 
     Field red_;

@@ -2,11 +2,11 @@
 // pixels it takes and their weights, in 1/65536ths that add up to exactly 65536. Shrinking, a
 // destination pixel is the average of the source area it covers, edge pixels weighted by the
 // fraction covered; enlarging, it is the bilinear blend of the two source pixels around its
-// centre, clamped at the rectangle's edges; at 1:1 it is its one source pixel. Taps that fall
-// outside the picture are left out, which makes those pixels black.
+// centre, clamped at the rectangle's edges. Taps that fall outside the picture are left out,
+// which makes those pixels black. At 1:1 on both axes the rectangle is copied.
 //
 // Rows are filtered vertically into a row of 8.8 fixed-point channels, then horizontally into
-// the destination. Weights summing to exactly one keep a flat colour flat and a 1:1 copy exact.
+// the destination. Weights summing to exactly one keep a flat colour flat.
 
 #include "platform/core/resample.h"
 
@@ -20,39 +20,59 @@ namespace {
 
 constexpr std::int64_t One = 1 << 16;
 
-struct Taps {
-    std::vector<std::size_t> first; // taps of destination j: [first[j], first[j + 1])
-    std::vector<std::int64_t> index; // picture coordinate
-    std::vector<std::uint32_t> weight;
+// Red and blue travel in one 64-bit word, blue at bit 0 and red at bit 32, green on its own.
+// A channel times weights adding up to One stays below 2^32, so the two never meet.
+constexpr std::uint64_t RedBlue(std::uint32_t pixel)
+{
+    return (pixel & 0xFF) | std::uint64_t{pixel & 0xFF0000} << 16;
+}
+
+constexpr std::uint32_t Green(std::uint32_t pixel)
+{
+    return pixel >> 8 & 0xFF;
+}
+
+struct Tap {
+    std::uint32_t at; // from the first source pixel the axis reads
+    std::uint32_t weight;
+};
+
+struct Axis {
+    std::int64_t first = 0; // the first picture row or column any tap reads
+    std::size_t read = 0;   // how many are read from there
+    std::vector<std::size_t> begin; // the taps of destination j: [begin[j], begin[j + 1])
+    std::vector<Tap> taps;
 };
 
 // Destination pixels 0..count-1 over source pixels start..start+length-1 of a picture axis of
 // `limit` pixels. All arithmetic is in 64 bits: positions are scaled by `count` (source units)
 // or `length` (destination units), both below 2^31.
-Taps MakeTaps(std::int64_t start, std::int64_t length, std::int64_t limit, std::int64_t count)
+Axis MakeAxis(std::int64_t start, std::int64_t length, std::int64_t limit, std::int64_t count)
 {
-    Taps taps;
-    taps.first.reserve(static_cast<std::size_t>(count) + 1);
-    auto add = [&](std::int64_t i, std::int64_t weight) {
-        const std::int64_t at = start + i;
-        if (weight > 0 && at >= 0 && at < limit) {
-            taps.index.push_back(at);
-            taps.weight.push_back(static_cast<std::uint32_t>(weight));
-        }
-    };
-    // Source pixels of the rectangle that lie in the picture.
+    // The pixels of the rectangle that lie in the picture; no others are read.
     const std::int64_t lowest = std::max<std::int64_t>(0, -start);
     const std::int64_t highest = std::min(length, limit - start) - 1;
+    Axis axis;
+    axis.first = start + lowest;
+    axis.read = highest >= lowest ? static_cast<std::size_t>(highest - lowest + 1) : 0;
+    axis.begin.reserve(static_cast<std::size_t>(count) + 1);
+    auto add = [&](std::int64_t i, std::int64_t weight) {
+        if (weight > 0 && i >= lowest && i <= highest) {
+            axis.taps.push_back({static_cast<std::uint32_t>(i - lowest), static_cast<std::uint32_t>(weight)});
+        }
+    };
 
     for (std::int64_t j = 0; j < count; ++j) {
-        taps.first.push_back(taps.index.size());
+        axis.begin.push_back(axis.taps.size());
         if (length >= count) {
             // Destination j covers [j*length, (j+1)*length) and source i covers
             // [i*count, (i+1)*count). Weights are differences of a rounded-down running
             // coverage, so they add up to One whatever is left out.
             const std::int64_t begin = j * length;
             const std::int64_t end = begin + length;
-            auto covered = [&](std::int64_t position) { return (std::clamp(position, begin, end) - begin) * One / length; };
+            auto covered = [&](std::int64_t position) {
+                return (std::clamp(position, begin, end) - begin) * One / length;
+            };
             const std::int64_t from = std::max(begin / count, lowest);
             const std::int64_t to = std::min((end - 1) / count, highest);
             for (std::int64_t i = from; i <= to; ++i) {
@@ -76,8 +96,28 @@ Taps MakeTaps(std::int64_t start, std::int64_t length, std::int64_t limit, std::
             add(i + 1, fraction);
         }
     }
-    taps.first.push_back(taps.index.size());
-    return taps;
+    axis.begin.push_back(axis.taps.size());
+    return axis;
+}
+
+// 1:1 on both axes: each row of the rectangle as it is, black beyond the picture.
+void CopyRect(const std::uint32_t* source, int sourceWidth, int sourceHeight, std::ptrdiff_t sourceStride,
+              PixelRect rect, std::uint32_t* destination, std::ptrdiff_t destinationStride)
+{
+    const std::int64_t left = std::clamp<std::int64_t>(-std::int64_t{rect.x}, 0, rect.width);
+    const std::int64_t right = std::clamp<std::int64_t>(std::int64_t{sourceWidth} - rect.x, left, rect.width);
+    for (std::int64_t y = 0; y < rect.height; ++y) {
+        std::uint32_t* out = destination + y * destinationStride;
+        const std::int64_t row = rect.y + y;
+        if (row < 0 || row >= sourceHeight) {
+            std::fill(out, out + rect.width, 0u);
+            continue;
+        }
+        const std::uint32_t* in = source + row * sourceStride + (rect.x + left);
+        std::fill(out, out + left, 0u);
+        std::copy(in, in + (right - left), out + left);
+        std::fill(out + right, out + rect.width, 0u);
+    }
 }
 
 } // namespace
@@ -90,49 +130,47 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
     if (destinationWidth <= 0 || destinationHeight <= 0 || sourceRect.width <= 0 || sourceRect.height <= 0) {
         return;
     }
-    // The columns any tap reads: the rectangle cut to the picture. With none, every pixel is
-    // black and no row is read.
-    const std::int64_t left = std::max<std::int64_t>(sourceRect.x, 0);
-    const std::int64_t right =
-        std::min<std::int64_t>(std::int64_t{sourceRect.x} + sourceRect.width, std::max(sourceWidth, 0));
-    const std::size_t columns = right > left ? static_cast<std::size_t>(right - left) : 0;
-    const Taps across = MakeTaps(sourceRect.x, sourceRect.width, std::max(sourceWidth, 0), destinationWidth);
-    const Taps down = MakeTaps(sourceRect.y, sourceRect.height, columns > 0 ? std::max(sourceHeight, 0) : 0,
+    if (sourceRect.width == destinationWidth && sourceRect.height == destinationHeight) {
+        CopyRect(source, sourceWidth, sourceHeight, sourceStride, sourceRect, destination, destinationStride);
+        return;
+    }
+    const Axis across = MakeAxis(sourceRect.x, sourceRect.width, std::max(sourceWidth, 0), destinationWidth);
+    // With no column of the picture in the rectangle, every pixel is black and no row is read.
+    const Axis down = MakeAxis(sourceRect.y, sourceRect.height, across.read > 0 ? std::max(sourceHeight, 0) : 0,
                                destinationHeight);
-    std::vector<std::uint32_t> sums(columns * 3);
-    std::vector<std::uint32_t> row(columns * 3);
+    std::vector<std::uint64_t> redBlue(across.read);
+    std::vector<std::uint32_t> green(across.read);
 
     for (int y = 0; y < destinationHeight; ++y) {
-        // Vertical pass: each channel times a weight below 2^17 stays below 2^24 in sum.
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (std::size_t t = down.first[static_cast<std::size_t>(y)]; t < down.first[static_cast<std::size_t>(y) + 1]; ++t) {
-            const std::uint32_t* in = source + down.index[t] * sourceStride + left;
-            const std::uint32_t weight = down.weight[t];
-            for (std::size_t x = 0; x < columns; ++x) {
-                const std::uint32_t pixel = in[x];
-                sums[3 * x] += (pixel >> 16 & 0xFF) * weight;
-                sums[3 * x + 1] += (pixel >> 8 & 0xFF) * weight;
-                sums[3 * x + 2] += (pixel & 0xFF) * weight;
+        std::fill(redBlue.begin(), redBlue.end(), 0u);
+        std::fill(green.begin(), green.end(), 0u);
+        for (std::size_t t = down.begin[static_cast<std::size_t>(y)]; t < down.begin[static_cast<std::size_t>(y) + 1];
+             ++t) {
+            const std::uint32_t* in = source + (down.first + down.taps[t].at) * sourceStride + across.first;
+            const std::uint32_t weight = down.taps[t].weight;
+            for (std::size_t x = 0; x < across.read; ++x) {
+                redBlue[x] += RedBlue(in[x]) * weight;
+                green[x] += Green(in[x]) * weight;
             }
         }
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            row[k] = (sums[k] + 0x80) >> 8;
+        // Down to 8.8 fixed point, so the horizontal pass stays within 32 bits per channel.
+        for (std::size_t x = 0; x < across.read; ++x) {
+            redBlue[x] = (redBlue[x] + 0x0000008000000080u) >> 8 & 0x0000FFFF0000FFFFu;
+            green[x] = (green[x] + 0x80) >> 8;
         }
 
-        // Horizontal pass: 8.8 channels times weights adding up to 2^16 stay below 2^32.
         std::uint32_t* out = destination + y * destinationStride;
         for (int x = 0; x < destinationWidth; ++x) {
-            std::uint32_t red = 0x800000;
-            std::uint32_t green = 0x800000;
-            std::uint32_t blue = 0x800000;
-            for (std::size_t t = across.first[static_cast<std::size_t>(x)]; t < across.first[static_cast<std::size_t>(x) + 1]; ++t) {
-                const std::size_t k = 3 * static_cast<std::size_t>(across.index[t] - left);
-                const std::uint32_t weight = across.weight[t];
-                red += row[k] * weight;
-                green += row[k + 1] * weight;
-                blue += row[k + 2] * weight;
+            std::uint64_t sumRedBlue = 0x0080000000800000u; // a half in each, to round
+            std::uint32_t sumGreen = 0x800000;
+            for (std::size_t t = across.begin[static_cast<std::size_t>(x)];
+                 t < across.begin[static_cast<std::size_t>(x) + 1]; ++t) {
+                const Tap tap = across.taps[t];
+                sumRedBlue += redBlue[tap.at] * tap.weight;
+                sumGreen += green[tap.at] * tap.weight;
             }
-            out[x] = (red >> 24) << 16 | (green >> 24) << 8 | (blue >> 24);
+            out[x] = static_cast<std::uint32_t>(sumRedBlue >> 56 << 16 | (sumRedBlue >> 24 & 0xFF)) |
+                     (sumGreen >> 24) << 8;
         }
     }
 }

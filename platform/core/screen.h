@@ -107,8 +107,9 @@ public:
     virtual HRESULT BeforeOperation(const OperationCall& call);
 };
 
-// The screen the platform services run on. Installing a screen also empties the message
-// queue, so that each run starts afresh.
+// The screen the platform services run on, not owned. Installing a screen also empties the
+// message queue and forgets the window manager's classes, window and activation, so that each
+// run starts afresh.
 Screen* CurrentScreen();
 void InstallScreen(Screen* screen);
 

@@ -201,8 +201,8 @@ void MemoryScreen::WaitEvent()
         // Nothing will ever arrive: the program would hang where a real screen waits for the user.
         std::fprintf(stderr,
                      "memory screen: the program waits for an event (wait %d), but the script has "
-                     "none left and the idle hook queued none\n",
-                     waits_);
+                     "none left %s\n",
+                     waits_, idleHook_ ? "and the idle hook queued none" : "and no idle hook is set");
         std::abort();
     }
 }

@@ -106,8 +106,8 @@ TEST_F(InitDisplayTest, TakesTheScreenThenMakesBothPictures)
                                               Operation::GetAttachedSurface, Operation::GetPixelFormat,
                                               Operation::CreateSurface, Operation::CreateSurface}));
 
-    const platform::ScreenFrame picture1 = ReadSurface(Display.Image1Surface);
-    const platform::ScreenFrame picture2 = ReadSurface(Display.Image2Surface);
+    const SurfacePixels picture1 = ReadSurface(Display.Image1Surface);
+    const SurfacePixels picture2 = ReadSurface(Display.Image2Surface);
     EXPECT_EQ(picture1.width, 640);
     EXPECT_EQ(picture1.height, 480);
     EXPECT_EQ(picture1.At(639, 479), Packed565(Red));

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,7 +177,7 @@ TEST_F(CreateBitmapSurfaceTest, MakesTheSurfaceAtTheSizeTheLoaderGaveThePicture)
         ASSERT_EQ(surface->GetSurfaceDesc(&description), DD_OK);
         EXPECT_EQ(description.dwWidth, c.surfaceWidth);
         EXPECT_EQ(description.dwHeight, c.surfaceHeight);
-        const platform::ScreenFrame frame = ReadSurface(surface);
+        const SurfacePixels frame = ReadSurface(surface);
         EXPECT_EQ(frame.At(0, 0), Packed565(Green));
         EXPECT_EQ(frame.At(frame.width - 1, frame.height - 1), Packed565(Green));
     }
@@ -228,7 +227,7 @@ TEST_F(BitmapSurfaceTest, PictureOfAnotherSizeFillsTheSurfaceAtSetUpAndAfterLoss
     WriteFile("bmp1.bmp", BmpBytes(800, 600, Gradient));
     IDirectDrawSurface* surface = Keep(CreateBitmapSurface(directDraw, "bmp1.bmp", 640, 480));
     ASSERT_NE(surface, nullptr);
-    const platform::ScreenFrame atSetUp = ReadSurface(surface);
+    const SurfacePixels atSetUp = ReadSurface(surface);
     ASSERT_EQ(atSetUp.width, 640);
     ASSERT_EQ(atSetUp.height, 480);
     // The whole picture, edge to edge: red rises left to right, green top to bottom.
@@ -239,7 +238,7 @@ TEST_F(BitmapSurfaceTest, PictureOfAnotherSizeFillsTheSurfaceAtSetUpAndAfterLoss
 
     platform::LoseDisplaySurfaces();
     ASSERT_EQ(ReloadBitmapSurface(surface, "bmp1.bmp"), DD_OK);
-    const platform::ScreenFrame afterLoss = ReadSurface(surface);
+    const SurfacePixels afterLoss = ReadSurface(surface);
     ASSERT_EQ(afterLoss.width, 640);
     ASSERT_EQ(afterLoss.height, 480);
     for (int y = 0; y < 480; ++y) {
@@ -307,6 +306,8 @@ struct CopyFault {
 
 const CopyFault CopyFaults[] = {
     {"GetDC fails", Operation::GetDC, DDERR_CANTCREATEDC, DDERR_CANTCREATEDC, {}, Operation::ReleaseDC},
+    {"the surface's size is not told", Operation::GetSurfaceDesc, DDERR_INVALIDOBJECT, DDERR_INVALIDOBJECT, {},
+     Operation::GetDC},
     {"no memory context", Operation::CreateCompatibleDC, E_OUTOFMEMORY, E_FAIL,
      {"createcompatible dc failed\n"}, Operation::GetDC},
 };
@@ -382,7 +383,7 @@ TEST_F(CopyBitmapToSurfaceTest, StretchesTheSourceRectangleOverTheWholeSurface)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "source " << c.x << ", " << c.y << ", " << c.width << ", " << c.height);
         ASSERT_EQ(CopyBitmapToSurface(surface, quadrants.Get(), c.x, c.y, c.width, c.height), DD_OK);
-        const platform::ScreenFrame frame = ReadSurface(surface);
+        const SurfacePixels frame = ReadSurface(surface);
         EXPECT_EQ(frame.At(80, 60), Packed565(c.topLeft));
         EXPECT_EQ(frame.At(240, 60), Packed565(c.topRight));
         EXPECT_EQ(frame.At(80, 180), Packed565(c.bottomLeft));

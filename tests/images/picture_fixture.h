@@ -100,23 +100,42 @@ private:
     std::filesystem::path path_;
 };
 
-// The surface's pixels, packed rows, taken through a lock; empty when the lock fails.
-inline platform::ScreenFrame ReadSurface(IDirectDrawSurface* surface)
+// A surface's pixels, rows packed, as a lock showed them.
+struct SurfacePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+
+    // A pixel outside (also of a surface that could not be read) fails the test and reads as 0.
+    std::uint16_t At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            ADD_FAILURE() << "(" << x << ", " << y << ") is outside the " << width << "x" << height << " surface";
+            return 0;
+        }
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
+};
+
+// Empty, and a test failure, when the surface cannot be locked.
+inline SurfacePixels ReadSurface(IDirectDrawSurface* surface)
 {
-    platform::ScreenFrame frame;
+    SurfacePixels read;
     DDSURFACEDESC description = {};
     description.dwSize = sizeof(DDSURFACEDESC);
-    if (surface->Lock(NULL, &description, DDLOCK_WAIT, NULL) != DD_OK)
-        return frame;
-    frame.width = static_cast<int>(description.dwWidth);
-    frame.height = static_cast<int>(description.dwHeight);
-    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    if (HRESULT result = surface->Lock(NULL, &description, DDLOCK_WAIT, NULL); result != DD_OK) {
+        ADD_FAILURE() << "the surface could not be locked: 0x" << std::hex << static_cast<std::uint32_t>(result);
+        return read;
+    }
+    read.width = static_cast<int>(description.dwWidth);
+    read.height = static_cast<int>(description.dwHeight);
+    read.pixels.resize(static_cast<std::size_t>(read.width) * read.height);
     const auto* bytes = static_cast<const unsigned char*>(description.lpSurface);
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * frame.width], bytes + y * description.lPitch,
-                    static_cast<std::size_t>(frame.width) * 2);
+    for (int y = 0; y < read.height; ++y)
+        std::memcpy(&read.pixels[static_cast<std::size_t>(y) * read.width], bytes + y * description.lPitch,
+                    static_cast<std::size_t>(read.width) * 2);
     surface->Unlock(NULL);
-    return frame;
+    return read;
 }
 
 // The in-memory screen, installed, with the program's window shown (and so active) on it, and a

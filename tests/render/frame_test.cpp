@@ -285,8 +285,9 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
     EXPECT_EQ(after.framesCounted, before.framesCounted + (blended ? 1 : 0));
     EXPECT_EQ(after.rateShown, before.rateShown);
     EXPECT_EQ(after.presents, before.presents + (fault.ending == Ending::Shown ? 1 : 0));
-    if (fault.ending != Ending::Shown)
+    if (fault.ending != Ending::Shown) {
         EXPECT_TRUE(after.screen.pixels == before.screen.pixels) << "the screen changed without a frame shown";
+    }
 
     // A failed lock of picture 2 lets go of the back buffer at once. After a loss the back
     // buffer is locked again, after the restore and before picture 2.

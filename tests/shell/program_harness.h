@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace harness {
@@ -75,6 +76,19 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture);
                                      const platform::ScreenFrame& expected,
                                      const std::filesystem::path& directory, const std::string& name);
 
+// The in-memory screen, which can also tell the test when the program shows a message box.
+class TestScreen : public platform::MemoryScreen {
+public:
+    std::function<void(TestScreen&)> onMessageBox;
+
+    int ShowMessageBox(const platform::MessageBoxRequest& request) override
+    {
+        if (onMessageBox)
+            onMessageBox(*this);
+        return MemoryScreen::ShowMessageBox(request);
+    }
+};
+
 // One run of the program on two uniform pictures in one layout. The screen stops the test at
 // once if the program blocks with nothing scripted, and frames are checked as they are shown.
 class ProgramRun {
@@ -94,7 +108,7 @@ public:
     const Colour colour1;
     const Colour colour2;
     PictureFolder pictures;
-    platform::MemoryScreen screen;
+    TestScreen screen;
 
 private:
     bool mismatch_ = false;

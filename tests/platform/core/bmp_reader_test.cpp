@@ -19,12 +19,13 @@ using platform::Picture;
 using platform::ReadBmp;
 
 // Every allocation of this program passes through here, so a test can see the largest block
-// the reader asked for while it looked at a file.
+// the reader asked for while it looked at a file. Kept out of line, so that the compiler does
+// not pair an inlined free() with a new-expression and warn.
 namespace {
 std::size_t LargestAllocation = 0;
 }
 
-void* operator new(std::size_t size)
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     LargestAllocation = std::max(LargestAllocation, size);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
@@ -33,12 +34,12 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }

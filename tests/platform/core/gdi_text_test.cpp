@@ -24,7 +24,8 @@ std::uint16_t TextPixel(const std::string& text, std::int64_t left, std::int64_t
 {
     const std::int64_t u = x - left;
     const std::int64_t v = y - top;
-    if (u < 0 || v < 0 || v >= GlyphHeight || u >= GlyphWidth * static_cast<std::int64_t>(text.size()))
+    const std::int64_t width = GlyphWidth * static_cast<std::int64_t>(text.size());
+    if (u < 0 || v < 0 || v >= GlyphHeight || u >= width)
         return TestSurface::Untouched;
     const auto& glyph = GlyphOf(static_cast<unsigned char>(text[u / GlyphWidth]));
     return glyph[v] & (0x80 >> (u % GlyphWidth)) ? ink : background;

@@ -63,11 +63,16 @@ protected:
 
 constexpr UINT FromFile = LR_CREATEDIBSECTION | LR_LOADFROMFILE;
 
+HBITMAP LoadFile(const char* path, int cx = 0, int cy = 0)
+{
+    return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, cx, cy, FromFile));
+}
+
 TEST_F(LoadImage, ReadsAFileIntoADibSectionAtItsOwnSize)
 {
     const std::string path = Write("tiny.bmp", BmpFile(4, 2, Picture4x2));
 
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, FromFile));
+    HBITMAP bitmap = LoadFile(path.c_str());
     ASSERT_NE(bitmap, nullptr);
     BITMAP record{};
     GetObjectA(bitmap, sizeof record, &record);
@@ -84,7 +89,7 @@ TEST_F(LoadImage, FindsABareFileNameInTheCurrentDirectory)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
 
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, "bmp1.bmp", IMAGE_BITMAP, 0, 0, FromFile));
+    HBITMAP bitmap = LoadFile("bmp1.bmp");
     std::filesystem::current_path(before);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(BitmapPixels(bitmap), Picture4x2);
@@ -112,8 +117,7 @@ TEST_F(LoadImage, ScalesToTheSizeAskedFor)
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
-        auto bitmap =
-            static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, c.cx, c.cy, FromFile));
+        HBITMAP bitmap = LoadFile(path.c_str(), c.cx, c.cy);
         ASSERT_NE(bitmap, nullptr);
         BITMAP record{};
         GetObjectA(bitmap, sizeof record, &record);
@@ -128,8 +132,8 @@ TEST_F(LoadImage, ReadsABitmapResourceOfTheModule)
 {
     platform::AddBitmapResource(platform::ProgramModule(), "bmp2.bmp", BmpFile(4, 2, Picture4x2));
 
-    auto bitmap = static_cast<HBITMAP>(
-        LoadImageA(GetModuleHandleA(nullptr), "bmp2.bmp", IMAGE_BITMAP, 2, 0, LR_CREATEDIBSECTION));
+    auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "bmp2.bmp",
+                                                  IMAGE_BITMAP, 2, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(BitmapPixels(bitmap),
               (std::vector<std::uint32_t>{Grey(0x20), Grey(0xA0), Grey(0x30), Grey(0xB0)}));
@@ -148,7 +152,7 @@ TEST_F(LoadImage, KeepsResourcesAndFilesApart)
     EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "file-only.bmp", IMAGE_BITMAP, 0, 0,
                          LR_CREATEDIBSECTION),
               nullptr);
-    EXPECT_EQ(LoadImageA(nullptr, "resource-only.bmp", IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    EXPECT_EQ(LoadFile("resource-only.bmp"), nullptr);
     std::filesystem::current_path(before);
 }
 
@@ -168,7 +172,8 @@ TEST_F(LoadImage, FailsSilentlyLeavingNothingBehind)
         {"a missing file", nullptr, {}, true, IMAGE_BITMAP, 0, 0},
         {"an empty file", "empty.bmp", {}, true, IMAGE_BITMAP, 0, 0},
         {"a text file", "text.bmp", {'h', 'e', 'l', 'l', 'o'}, true, IMAGE_BITMAP, 0, 0},
-        {"a truncated file", "short.bmp", {good.begin(), good.begin() + 60}, true, IMAGE_BITMAP, 0, 0},
+        {"a truncated file", "short.bmp", {good.begin(), good.begin() + 60}, true, IMAGE_BITMAP,
+         0, 0},
         {"another image type", "good.bmp", good, true, 1 /* IMAGE_ICON */, 0, 0},
         {"a negative width", "good.bmp", good, true, IMAGE_BITMAP, -4, 0},
         {"a size beyond the pixel limit", "good.bmp", good, true, IMAGE_BITMAP, 65536, 65536},
@@ -184,9 +189,9 @@ TEST_F(LoadImage, FailsSilentlyLeavingNothingBehind)
                   nullptr);
     }
     // Names that are no file: the folder itself, none at all, a resource number.
-    EXPECT_EQ(LoadImageA(nullptr, folder_.c_str(), IMAGE_BITMAP, 0, 0, FromFile), nullptr);
-    EXPECT_EQ(LoadImageA(nullptr, nullptr, IMAGE_BITMAP, 0, 0, FromFile), nullptr);
-    EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(1), IMAGE_BITMAP, 0, 0, FromFile), nullptr);
+    EXPECT_EQ(LoadFile(folder_.c_str()), nullptr);
+    EXPECT_EQ(LoadFile(nullptr), nullptr);
+    EXPECT_EQ(LoadFile(MAKEINTRESOURCEA(1)), nullptr);
     // A resource needs a module.
     platform::AddBitmapResource(platform::ProgramModule(), "bmp1.bmp", good);
     EXPECT_EQ(LoadImageA(nullptr, "bmp1.bmp", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
@@ -203,8 +208,7 @@ TEST_F(LoadImage, PictureReachesASurfaceThroughTheContexts)
     for (const Case c : {Case{2, 1}, Case{0, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
         TestSurface surface(2, 1, Rgb565);
-        auto picture =
-            static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, c.cx, c.cy, FromFile));
+        HBITMAP picture = LoadFile(path.c_str(), c.cx, c.cy);
         ASSERT_NE(picture, nullptr);
         HDC memory = CreateCompatibleDC(nullptr);
         SelectObject(memory, picture);

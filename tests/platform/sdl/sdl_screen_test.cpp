@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,11 @@ struct NoDisplayCase {
     const char* driver;
     const char* cause;  // what the one line must name
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out)
+{
+    *out << (c.driver != nullptr ? c.driver : "no driver named");
+}
 
 class SdlScreenWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
 

@@ -1,0 +1,160 @@
+// A long run with faults drawn at random at every call site the program reaches: surface loss
+// at each lock and at the flip, busy flips and locks, refused device contexts, failing
+// restores and blits, picture files that go away and come back, loss of the whole display,
+// deactivation and reactivation. The program must keep answering, bound the work of every
+// frame, leak nothing and still end on Esc within one pass of its loop.
+#include "platform/core/display_events.h"
+#include "platform/core/gdi_targets.h"
+#include "tests/shell/program_harness.h"
+
+#include <ddraw.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+using harness::Layout;
+using platform::MemoryScreen;
+using platform::Operation;
+using platform::OperationCall;
+using platform::ScreenPicture;
+using platform::SurfaceRole;
+
+int SoakFrames()
+{
+    if (const char* frames = std::getenv("LUMIBLEND_SOAK_FRAMES"))
+        return std::max(1, std::atoi(frames));
+    return 50000;
+}
+
+// The most a frame may do: two lock attempts of up to four pairs, and four flips, with three
+// restores for the locks and three for the flip.
+constexpr int MostLocksPerFrame = 8;
+constexpr int MostFlipsPerFrame = 4;
+constexpr int MostRestoresPerFrame = 6;
+
+class Soak : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
+{
+    const unsigned seed = 20240611u + static_cast<unsigned>(GetParam());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto chance = [&](double probability) { return std::bernoulli_distribution(probability)(random); };
+
+    harness::ProgramRun run(GetParam());
+    const int frames = SoakFrames();
+    int started = 0;
+    bool escPressed = false;
+    int framesAfterEsc = 0;
+    int locks = 0, flips = 0, restores = 0;
+    int mostLocks = 0, mostFlips = 0, mostRestores = 0;
+    const char* removed = nullptr;
+
+    auto startFrame = [&](MemoryScreen& screen) {
+        mostLocks = std::max(mostLocks, locks);
+        mostFlips = std::max(mostFlips, flips);
+        mostRestores = std::max(mostRestores, restores);
+        locks = flips = restores = 0;
+        if (escPressed)
+            ++framesAfterEsc;
+        if (++started == frames) {
+            screen.PressKey(VK_ESCAPE);
+            escPressed = true;
+            return;
+        }
+        // Events of the screen and the user, taken before the next frame.
+        if (chance(0.001))
+            screen.Deactivate();
+        if (chance(0.002))
+            screen.LoseSurfaces();
+        if (chance(0.002))
+            screen.MovePointer();
+        if (chance(0.002))
+            screen.PressKey(chance(0.5) ? 'A' : VK_SPACE);
+        if (removed == nullptr && chance(0.002)) {
+            removed = chance(0.5) ? "bmp1.bmp" : "bmp2.bmp";
+            run.pictures.Remove(removed);
+        } else if (removed != nullptr && chance(0.05)) {
+            run.pictures.Write(removed, removed[3] == '1' ? run.colour1 : run.colour2);
+            removed = nullptr;
+        }
+    };
+
+    run.screen.SetFaultHook([&](const OperationCall& call) -> HRESULT {
+        MemoryScreen& screen = run.screen;
+        switch (call.operation) {
+        case Operation::Blt:
+            if (call.role == SurfaceRole::BackBuffer)
+                startFrame(screen);
+            return chance(0.005) ? DDERR_GENERIC : S_OK;
+        case Operation::BltFast:
+            return chance(0.005) ? DDERR_SURFACEBUSY : S_OK;
+        case Operation::Lock:
+            ++locks;
+            if (chance(0.004)) {
+                platform::LoseDisplaySurfaces();
+                return DDERR_SURFACELOST;
+            }
+            if (chance(0.01))
+                return DDERR_SURFACELOST;
+            return chance(0.004) ? DDERR_SURFACEBUSY : S_OK;
+        case Operation::Flip:
+            ++flips;
+            if (chance(0.004)) {
+                platform::LoseDisplaySurfaces();
+                return DDERR_SURFACELOST;
+            }
+            if (chance(0.01))
+                return DDERR_SURFACELOST;
+            return chance(0.03) ? DDERR_WASSTILLDRAWING : S_OK;
+        case Operation::GetDC:
+            return chance(0.01) ? DDERR_CANTCREATEDC : S_OK;
+        case Operation::Restore:
+            restores += call.role == SurfaceRole::Primary;
+            return chance(0.05) ? DDERR_WRONGMODE : S_OK;
+        case Operation::CreateCompatibleDC:
+            // Only once the display is set up: set-up is not what this run is about.
+            return started > 0 && chance(0.01) ? E_FAIL : S_OK;
+        default:
+            return S_OK;
+        }
+    });
+    run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
+        EXPECT_EQ(picture.width, 640);
+        EXPECT_EQ(picture.height, 480);
+        screen.AdvanceClock(10);
+    });
+    run.screen.OnIdle([&](MemoryScreen& screen) {
+        EXPECT_FALSE(escPressed) << "blocked after Esc";
+        if (chance(0.5))
+            screen.LoseSurfaces();
+        screen.Activate();
+    });
+
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(started, frames);
+    EXPECT_EQ(framesAfterEsc, 0) << "a frame was rendered after Esc";
+    EXPECT_LE(mostLocks, MostLocksPerFrame);
+    EXPECT_LE(mostFlips, MostFlipsPerFrame);
+    EXPECT_LE(mostRestores, MostRestoresPerFrame);
+    EXPECT_GT(run.screen.PresentCount(), frames / 2) << "most frames should still be shown";
+    EXPECT_GT(run.screen.Waits(), 0) << "the run never deactivated";
+    EXPECT_TRUE(run.screen.MessageBoxes().empty());
+    EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
+    EXPECT_EQ(platform::LiveBitmaps(), 0u);
+    EXPECT_EQ(platform::LiveSurfaces(), 0u);
+    EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+    EXPECT_FALSE(run.screen.InDisplayMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Soak, ::testing::Values(Layout::Rgb565, Layout::Rgb555),
+                         [](const auto& info) { return harness::LayoutName(info.param); });
+
+} // namespace
