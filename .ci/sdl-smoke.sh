@@ -85,7 +85,7 @@ start_program() {
     result fail "the program's window appears (standard error: $(cat "$work/lumiblend.err"))"
     exit 1
   fi
-  xdotool windowfocus --sync "$window"
+  timeout 10 xdotool windowfocus --sync "$window"
   # Frames under way, and the first second's frame rate on the screen.
   sleep 1.2
 }
@@ -150,7 +150,7 @@ xclock -geometry 100x100+1170+914 -update 1 &
 clock=$!
 clock_box=1160,904,120,120
 other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
-xdotool windowfocus --sync "$other"
+timeout 10 xdotool windowfocus --sync "$other"
 sleep 0.5
 shot inactive1
 before=$(cpu_ticks "$running")
@@ -163,7 +163,7 @@ if [ $((after - before)) -le 1 ]; then
 else
   result fail "inactive, the program uses no processor time ($((after - before)) clock ticks in 1 s)"
 fi
-xdotool windowfocus --sync "$window"
+timeout 10 xdotool windowfocus --sync "$window"
 sleep 1.2
 shot active1
 sleep 0.3
@@ -205,7 +205,7 @@ if [ -n "$box" ] && grep -qx 'lumiblend: 初始化DirectDraw过程中出错！' 
 else
   result fail "a message box shows, and standard error has its text (got: $(cat "$work/box.err"))"
 fi
-[ -n "$box" ] && xdotool windowfocus --sync "$box" && xdotool key --clearmodifiers Return
+[ -n "$box" ] && timeout 10 xdotool windowfocus --sync "$box" && xdotool key --clearmodifiers Return
 expect_exit "dismissing the box ends the program"
 
 # 1920x1080 has no whole multiple that comes near filling it: 1440x1080, filtered.

@@ -3,18 +3,20 @@
 // row with them. Lanes types must have internal linkage: every instantiation then stays in the
 // file compiled for its instruction set, and the linker cannot swap in one built for another.
 //
-// Per channel the result is floor((w * c1 + (32 - w) * c2) / 32). With each field weighted in
-// its own 16-bit lane, every sum fits: blue is at most 31 * 32, green, left in place, at most
-// 0x7E0 * 32 = 64512, and red is brought down to the bottom of the lane by a high-half multiply
-// before it is weighted. Dropping the fraction is then a shift and a mask, as in BlendPixel.
+// Per channel the result is floor((w * c1 + (32 - w) * c2) / 32), as in BlendPixel, whose
+// spread word is here cut into 16-bit lanes. Green, masked in place, is weighted in a lane of
+// its own: its sum is at most 0x7E0 * 32 = 64512. The two outer fields share a lane, masked
+// as in the low half of the ChannelMask, and one product gives both sums: its low half holds
+// the bottom field's sum below bit 10 with the top field's fraction above, its high half,
+// taken at w << 6, the top field's sum. Shifted into place the two halves agree where they
+// overlap, so an OR and the mask leave both fields whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The weights and field masks for one row, each repeated across the lanes. The mask's low half
-// holds the bottom and top fields, its high half the green field.
+// The weights and field masks for one row, each repeated across the lanes.
 template <class Lanes>
 struct ChannelWeights {
     using Vector = typename Lanes::Vector;
@@ -22,38 +24,35 @@ struct ChannelWeights {
     ChannelWeights(int weight, std::uint32_t channelMask)
         : Picture1(Lanes::Splat(static_cast<std::uint16_t>(weight))),
           Picture2(Lanes::Splat(static_cast<std::uint16_t>(32 - weight))),
-          // The top field times w << 6, high half kept: 5-6-5 red (at bit 11) comes out as
-          // 2 * w * c, 5-5-5 red (at bit 10) as w * c; both fit in a lane and shift back to
-          // place with the same five bits.
+          // The high half of the outer fields' product at w << 6: 5-6-5 red (at bit 11) comes
+          // out as 2 * w * c, 5-5-5 red (at bit 10) as w * c, and five bits up either lands
+          // where the low half puts the top field's fraction.
           TopPicture1(Lanes::Splat(static_cast<std::uint16_t>(weight << 6))),
           TopPicture2(Lanes::Splat(static_cast<std::uint16_t>((32 - weight) << 6))),
-          Bottom(Lanes::Splat(static_cast<std::uint16_t>(channelMask & 0x1F))),
-          Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16))),
-          Top(Lanes::Splat(static_cast<std::uint16_t>(channelMask & 0xFFE0)))
+          Outer(Lanes::Splat(static_cast<std::uint16_t>(channelMask))),
+          Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16)))
     {
     }
 
-    Vector Picture1, Picture2, TopPicture1, TopPicture2, Bottom, Green, Top;
+    Vector Picture1, Picture2, TopPicture1, TopPicture2, Outer, Green;
 };
 
+// Inlined wherever it is used, so that the weights stay in registers for the whole row.
 template <class Lanes>
-typename Lanes::Vector BlendLanes(typename Lanes::Vector picture1,
+[[gnu::always_inline]] inline typename Lanes::Vector BlendLanes(typename Lanes::Vector picture1,
                                   typename Lanes::Vector picture2,
                                   const ChannelWeights<Lanes>& k)
 {
     using L = Lanes;
-    const auto bottom = L::template ShiftRight<5>(
-        L::Add(L::MulLow(L::And(picture1, k.Bottom), k.Picture1),
-               L::MulLow(L::And(picture2, k.Bottom), k.Picture2)));
-    const auto green = L::And(L::template ShiftRight<5>(
-                                  L::Add(L::MulLow(L::And(picture1, k.Green), k.Picture1),
-                                         L::MulLow(L::And(picture2, k.Green), k.Picture2))),
-                              k.Green);
-    const auto top = L::And(L::template ShiftLeft<5>(
-                                L::Add(L::MulHigh(L::And(picture1, k.Top), k.TopPicture1),
-                                       L::MulHigh(L::And(picture2, k.Top), k.TopPicture2))),
-                            k.Top);
-    return L::Or(L::Or(bottom, green), top);
+    const auto outer1 = L::And(picture1, k.Outer);
+    const auto outer2 = L::And(picture2, k.Outer);
+    const auto low = L::Add(L::MulLow(outer1, k.Picture1), L::MulLow(outer2, k.Picture2));
+    const auto high = L::Add(L::MulHigh(outer1, k.TopPicture1), L::MulHigh(outer2, k.TopPicture2));
+    const auto outer =
+        L::And(L::Or(L::template ShiftRight<5>(low), L::template ShiftLeft<5>(high)), k.Outer);
+    const auto green = L::Add(L::MulLow(L::And(picture1, k.Green), k.Picture1),
+                              L::MulLow(L::And(picture2, k.Green), k.Picture2));
+    return L::Or(outer, L::And(L::template ShiftRight<5>(green), k.Green));
 }
 
 // The last pixels of a row, fewer than a vector holds. Where the instruction set cannot mask
@@ -83,6 +82,17 @@ void StoreLast(unsigned char* at, typename Lanes::Vector v, std::size_t pixels)
     }
 }
 
+// A whole picture waits on memory more than on arithmetic, so each cache line of both sides
+// is asked for a few lines ahead and streams in while the lines before it are blended. A
+// prefetch never faults, so it may point past the end of the row or the picture.
+constexpr std::size_t CacheLineBytes = 64;
+constexpr std::size_t PrefetchAheadBytes = 8 * CacheLineBytes;
+
+inline const void* BytesAhead(const unsigned char* at)
+{
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchAheadBytes);
+}
+
 template <class Lanes>
 void BlendRowWith(void* destination, const void* source, std::size_t count, int weight,
                   std::uint32_t channelMask)
@@ -90,12 +100,20 @@ void BlendRowWith(void* destination, const void* source, std::size_t count, int 
     const ChannelWeights<Lanes> k(weight, channelMask);
     auto* out = static_cast<unsigned char*>(destination);
     const auto* in = static_cast<const unsigned char*>(source);
-    constexpr std::size_t step = Lanes::Pixels;
-    for (; count >= step; count -= step, out += 2 * step, in += 2 * step)
+    constexpr std::size_t vectorBytes = 2 * Lanes::Pixels;
+    std::size_t bytes = 2 * count;
+    for (; bytes >= CacheLineBytes; bytes -= CacheLineBytes, out += CacheLineBytes, in += CacheLineBytes) {
+        __builtin_prefetch(BytesAhead(out), 1);
+        __builtin_prefetch(BytesAhead(in), 0);
+        for (std::size_t at = 0; at < CacheLineBytes; at += vectorBytes)
+            Lanes::Store(out + at, BlendLanes<Lanes>(Lanes::Load(out + at), Lanes::Load(in + at), k));
+    }
+    for (; bytes >= vectorBytes; bytes -= vectorBytes, out += vectorBytes, in += vectorBytes)
         Lanes::Store(out, BlendLanes<Lanes>(Lanes::Load(out), Lanes::Load(in), k));
-    if (count > 0) {
+    if (bytes > 0) {
+        const std::size_t pixels = bytes / 2;
         const auto blended =
-            BlendLanes<Lanes>(LoadLast<Lanes>(out, count), LoadLast<Lanes>(in, count), k);
-        StoreLast<Lanes>(out, blended, count);
+            BlendLanes<Lanes>(LoadLast<Lanes>(out, pixels), LoadLast<Lanes>(in, pixels), k);
+        StoreLast<Lanes>(out, blended, pixels);
     }
 }

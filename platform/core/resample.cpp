@@ -5,8 +5,8 @@
 // centre, clamped at the rectangle's edges. Taps that fall outside the picture are left out,
 // which makes those pixels black. At 1:1 on both axes the rectangle is copied.
 //
-// Rows are filtered vertically into a row of 8.8 fixed-point channels, then horizontally into
-// the destination. Weights summing to exactly one keep a flat colour flat.
+// Each source row is filtered across into 8.8 fixed-point channels, then rows are combined
+// down into the destination. Weights summing to exactly one keep a flat colour flat.
 
 #include "platform/core/resample.h"
 
@@ -120,6 +120,32 @@ void CopyRect(const std::uint32_t* source, int sourceWidth, int sourceHeight, st
     }
 }
 
+// One source row filtered across: 8.8 fixed-point channels for each destination column.
+struct FilteredRow {
+    std::int64_t row = -1;
+    std::vector<std::uint64_t> redBlue;
+    std::vector<std::uint32_t> green;
+};
+
+void FilterAcross(const std::uint32_t* in, const Axis& across, FilteredRow& out)
+{
+    const std::size_t width = across.begin.size() - 1;
+    out.redBlue.resize(width);
+    out.green.resize(width);
+    for (std::size_t x = 0; x < width; ++x) {
+        std::uint64_t redBlue = 0;
+        std::uint32_t green = 0;
+        for (std::size_t t = across.begin[x]; t < across.begin[x + 1]; ++t) {
+            const Tap tap = across.taps[t];
+            redBlue += RedBlue(in[tap.at]) * tap.weight;
+            green += Green(in[tap.at]) * tap.weight;
+        }
+        // Down to 8.8, so the pass down stays within 32 bits per channel.
+        out.redBlue[x] = (redBlue + 0x0000008000000080u) >> 8 & 0x0000FFFF0000FFFFu;
+        out.green[x] = (green + 0x80) >> 8;
+    }
+}
+
 } // namespace
 
 void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHeight,
@@ -138,39 +164,35 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
     // With no column of the picture in the rectangle, every pixel is black and no row is read.
     const Axis down = MakeAxis(sourceRect.y, sourceRect.height, across.read > 0 ? std::max(sourceHeight, 0) : 0,
                                destinationHeight);
-    std::vector<std::uint64_t> redBlue(across.read);
-    std::vector<std::uint32_t> green(across.read);
+    // Rows are filtered across once each and kept in two slots by the parity of their number:
+    // consecutive destination rows share at most their boundary row when shrinking, and a
+    // pair of neighbours when enlarging, so each row is filtered once.
+    FilteredRow filtered[2];
+    const std::size_t width = static_cast<std::size_t>(destinationWidth);
+    std::vector<std::uint64_t> sumRedBlue(width);
+    std::vector<std::uint32_t> sumGreen(width);
 
     for (int y = 0; y < destinationHeight; ++y) {
-        std::fill(redBlue.begin(), redBlue.end(), 0u);
-        std::fill(green.begin(), green.end(), 0u);
+        std::fill(sumRedBlue.begin(), sumRedBlue.end(), 0x0080000000800000u); // a half in each, to round
+        std::fill(sumGreen.begin(), sumGreen.end(), 0x800000u);
         for (std::size_t t = down.begin[static_cast<std::size_t>(y)]; t < down.begin[static_cast<std::size_t>(y) + 1];
              ++t) {
-            const std::uint32_t* in = source + (down.first + down.taps[t].at) * sourceStride + across.first;
+            const std::int64_t row = down.first + down.taps[t].at;
+            FilteredRow& slot = filtered[row & 1];
+            if (slot.row != row) {
+                FilterAcross(source + row * sourceStride + across.first, across, slot);
+                slot.row = row;
+            }
             const std::uint32_t weight = down.taps[t].weight;
-            for (std::size_t x = 0; x < across.read; ++x) {
-                redBlue[x] += RedBlue(in[x]) * weight;
-                green[x] += Green(in[x]) * weight;
+            for (std::size_t x = 0; x < width; ++x) {
+                sumRedBlue[x] += slot.redBlue[x] * weight;
+                sumGreen[x] += slot.green[x] * weight;
             }
         }
-        // Down to 8.8 fixed point, so the horizontal pass stays within 32 bits per channel.
-        for (std::size_t x = 0; x < across.read; ++x) {
-            redBlue[x] = (redBlue[x] + 0x0000008000000080u) >> 8 & 0x0000FFFF0000FFFFu;
-            green[x] = (green[x] + 0x80) >> 8;
-        }
-
         std::uint32_t* out = destination + y * destinationStride;
-        for (int x = 0; x < destinationWidth; ++x) {
-            std::uint64_t sumRedBlue = 0x0080000000800000u; // a half in each, to round
-            std::uint32_t sumGreen = 0x800000;
-            for (std::size_t t = across.begin[static_cast<std::size_t>(x)];
-                 t < across.begin[static_cast<std::size_t>(x) + 1]; ++t) {
-                const Tap tap = across.taps[t];
-                sumRedBlue += redBlue[tap.at] * tap.weight;
-                sumGreen += green[tap.at] * tap.weight;
-            }
-            out[x] = static_cast<std::uint32_t>(sumRedBlue >> 56 << 16 | (sumRedBlue >> 24 & 0xFF)) |
-                     (sumGreen >> 24) << 8;
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x] = static_cast<std::uint32_t>(sumRedBlue[x] >> 56 << 16 | (sumRedBlue[x] >> 24 & 0xFF)) |
+                     (sumGreen[x] >> 24) << 8;
         }
     }
 }

@@ -20,7 +20,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cerrno>  // program_invocation_short_name
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +127,7 @@ public:
 private:
     void Take(const SDL_Event& event);
     void Queue(ScreenEvent event) { events_.push_back(event); }
+    void QueuePointerMoved();
     void Draw();
     void Rescale(int outputWidth, int outputHeight);
     void DestroyTextures();
@@ -285,13 +286,14 @@ void SdlScreen::Take(const SDL_Event& event)
         break;
     }
     case SDL_MOUSEMOTION:
-        // A burst of motion asks the same question many times; one answer does.
-        if (events_.empty() || events_.back().type != ScreenEventType::PointerMoved) {
-            Queue({ScreenEventType::PointerMoved});
-        }
+        QueuePointerMoved();
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_ENTER:
+            // A window shown under the pointer has it over it without any motion.
+            QueuePointerMoved();
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             Queue({ScreenEventType::Activate});
             break;
@@ -310,6 +312,14 @@ void SdlScreen::Take(const SDL_Event& event)
         break;
     default:
         break;
+    }
+}
+
+void SdlScreen::QueuePointerMoved()
+{
+    // A burst of motion asks the same question many times; one answer does.
+    if (events_.empty() || events_.back().type != ScreenEventType::PointerMoved) {
+        Queue({ScreenEventType::PointerMoved});
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -26,11 +27,13 @@ using platform::OperationCall;
 using platform::ScreenPicture;
 using platform::SurfaceRole;
 
+// Frames per run, from the build (SOAK_FRAMES_PER_RUN), or from LUMIBLEND_SOAK_FRAMES for a
+// longer soak on demand.
 int SoakFrames()
 {
     if (const char* frames = std::getenv("LUMIBLEND_SOAK_FRAMES"))
-        return std::max(1, std::atoi(frames));
-    return 50000;
+        return std::max(3, std::atoi(frames));
+    return SOAK_FRAMES_PER_RUN;
 }
 
 // The most a frame may do: two lock attempts of up to four pairs, and four flips, with three
@@ -39,16 +42,20 @@ constexpr int MostLocksPerFrame = 8;
 constexpr int MostFlipsPerFrame = 4;
 constexpr int MostRestoresPerFrame = 6;
 
-class Soak : public ::testing::TestWithParam<Layout> {};
+// Runs of the soak: each layout with several seeds, so that the runs share the work.
+constexpr int SeedsPerLayout = 4;
+
+class Soak : public ::testing::TestWithParam<std::tuple<Layout, int>> {};
 
 TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
 {
-    const unsigned seed = 20240611u + static_cast<unsigned>(GetParam());
+    const auto [layout, seedIndex] = GetParam();
+    const unsigned seed = 20240611u + static_cast<unsigned>(seedIndex * 2) + (layout == Layout::Rgb555 ? 1u : 0u);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     auto chance = [&](double probability) { return std::bernoulli_distribution(probability)(random); };
 
-    harness::ProgramRun run(GetParam());
+    harness::ProgramRun program(layout);
     const int frames = SoakFrames();
     int started = 0;
     bool escPressed = false;
@@ -69,26 +76,27 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
             escPressed = true;
             return;
         }
-        // Events of the screen and the user, taken before the next frame.
-        if (chance(0.001))
+        // Events of the screen and the user, taken before the next frame; the rarest come once
+        // at a fixed frame as well, so that even a short run meets them.
+        if (chance(0.001) || started == frames / 2)
             screen.Deactivate();
-        if (chance(0.002))
+        if (chance(0.002) || started == frames / 3)
             screen.LoseSurfaces();
         if (chance(0.002))
             screen.MovePointer();
         if (chance(0.002))
             screen.PressKey(chance(0.5) ? 'A' : VK_SPACE);
-        if (removed == nullptr && chance(0.002)) {
+        if (removed == nullptr && (chance(0.002) || started == frames / 3)) {
             removed = chance(0.5) ? "bmp1.bmp" : "bmp2.bmp";
-            run.pictures.Remove(removed);
-        } else if (removed != nullptr && chance(0.05)) {
-            run.pictures.Write(removed, removed[3] == '1' ? run.colour1 : run.colour2);
+            program.pictures.Remove(removed);
+        } else if (removed != nullptr && chance(0.2)) {
+            program.pictures.Write(removed, removed[3] == '1' ? program.colour1 : program.colour2);
             removed = nullptr;
         }
     };
 
-    run.screen.SetFaultHook([&](const OperationCall& call) -> HRESULT {
-        MemoryScreen& screen = run.screen;
+    program.screen.SetFaultHook([&](const OperationCall& call) -> HRESULT {
+        MemoryScreen& screen = program.screen;
         switch (call.operation) {
         case Operation::Blt:
             if (call.role == SurfaceRole::BackBuffer)
@@ -126,35 +134,40 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
             return S_OK;
         }
     });
-    run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
+    program.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
         EXPECT_EQ(picture.width, 640);
         EXPECT_EQ(picture.height, 480);
         screen.AdvanceClock(10);
     });
-    run.screen.OnIdle([&](MemoryScreen& screen) {
+    program.screen.OnIdle([&](MemoryScreen& screen) {
         EXPECT_FALSE(escPressed) << "blocked after Esc";
         if (chance(0.5))
             screen.LoseSurfaces();
         screen.Activate();
     });
 
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(program.Run(), 0);
     EXPECT_EQ(started, frames);
     EXPECT_EQ(framesAfterEsc, 0) << "a frame was rendered after Esc";
     EXPECT_LE(mostLocks, MostLocksPerFrame);
     EXPECT_LE(mostFlips, MostFlipsPerFrame);
     EXPECT_LE(mostRestores, MostRestoresPerFrame);
-    EXPECT_GT(run.screen.PresentCount(), frames / 2) << "most frames should still be shown";
-    EXPECT_GT(run.screen.Waits(), 0) << "the run never deactivated";
-    EXPECT_TRUE(run.screen.MessageBoxes().empty());
+    EXPECT_GT(program.screen.PresentCount(), frames) << "most frames should still be shown";
+    EXPECT_GT(program.screen.Waits(), 0) << "the run never deactivated";
+    EXPECT_TRUE(program.screen.MessageBoxes().empty());
     EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
     EXPECT_EQ(platform::LiveBitmaps(), 0u);
     EXPECT_EQ(platform::LiveSurfaces(), 0u);
     EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
-    EXPECT_FALSE(run.screen.InDisplayMode());
+    EXPECT_FALSE(program.screen.InDisplayMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Soak, ::testing::Values(Layout::Rgb565, Layout::Rgb555),
-                         [](const auto& info) { return harness::LayoutName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Runs, Soak,
+                         ::testing::Combine(::testing::Values(Layout::Rgb565, Layout::Rgb555),
+                                            ::testing::Range(0, SeedsPerLayout)),
+                         [](const auto& info) {
+                             return harness::LayoutName(std::get<0>(info.param)) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace

@@ -219,9 +219,9 @@ TEST_F(SdlScreenEvents, FocusBecomesActivationInOrder)
     EXPECT_EQ(events[1].type, ScreenEventType::Activate);
 }
 
-TEST_F(SdlScreenEvents, PointerMotionBurstIsOneEvent)
+TEST_F(SdlScreenEvents, PointerEnteringOrMovingInBurstsIsOneEvent)
 {
-    PushEventOfType(SDL_MOUSEMOTION);
+    PushWindowEvent(SDL_WINDOWEVENT_ENTER);
     PushEventOfType(SDL_MOUSEMOTION);
     PushEventOfType(SDL_MOUSEMOTION);
     PushKey(SDLK_SPACE);

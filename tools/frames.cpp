@@ -1,0 +1,116 @@
+// lumiblend-frames: runs Lumiblend on the in-memory screen and writes the first frames it shows
+// as 24-bit PPM pictures, frame-00.ppm, frame-01.ppm, ... Headless: it needs no display.
+//
+//   lumiblend-frames [--count N] [--pictures DIR] [--output DIR]
+//
+// The fade starts at weight 0 and climbs by one per frame, so frame n (n < 32) is the blend at
+// weight n: these are the references a screenshot of the program on another platform is
+// compared with. The 5- and 6-bit fields are widened by repeating their top bits, so keeping
+// the top bits of each channel gives the shown 16-bit pixel back exactly.
+#include "platform/memory/memory_screen.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int count = 32;  // one of each weight
+    std::string pictures = ".";
+    std::string output = ".";
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--count" && hasValue) {
+            options.count = std::atoi(argv[++i]);
+        } else if (argument == "--pictures" && hasValue) {
+            options.pictures = argv[++i];
+        } else if (argument == "--output" && hasValue) {
+            options.output = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return options.count > 0 && options.count <= 1000;
+}
+
+bool WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
+{
+    const bool is565 = frame.format.greenMask == 0x7E0;
+    const int redShift = is565 ? 11 : 10;
+    const unsigned greenMask = is565 ? 0x3F : 0x1F;
+    auto widen5 = [](unsigned v) { return (v << 3) | (v >> 2); };
+    auto widenGreen = [&](unsigned v) { return is565 ? (v << 2) | (v >> 4) : widen5(v); };
+
+    std::vector<char> rgb;
+    rgb.reserve(frame.pixels.size() * 3);
+    for (const std::uint16_t p : frame.pixels) {
+        rgb.push_back(static_cast<char>(widen5((p >> redShift) & 0x1F)));
+        rgb.push_back(static_cast<char>(widenGreen((p >> 5) & greenMask)));
+        rgb.push_back(static_cast<char>(widen5(p & 0x1F)));
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    file.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--count N (1..1000)] [--pictures DIR] [--output DIR]\n", argv[0]);
+        return 2;
+    }
+    // The output is named from where we were started; the program looks for its pictures in
+    // the working directory.
+    const std::filesystem::path output = std::filesystem::absolute(options.output);
+    std::error_code failure;
+    std::filesystem::current_path(options.pictures, failure);
+    if (failure) {
+        std::fprintf(stderr, "lumiblend-frames: cannot enter %s: %s\n", options.pictures.c_str(),
+                     failure.message().c_str());
+        return 1;
+    }
+
+    platform::MemoryScreen screen(640, 480);
+    screen.RecordFrames(true);
+    int shown = 0;
+    screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
+        if (++shown == options.count) s.PressKey(VK_ESCAPE);
+    });
+    platform::InstallScreen(&screen);
+    char commandLine[] = "";
+    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    platform::InstallScreen(nullptr);
+
+    const std::vector<platform::ScreenFrame>& frames = screen.RecordedFrames();
+    if (static_cast<int>(frames.size()) < options.count) {
+        std::fprintf(stderr, "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
+                             "are bmp1.bmp and bmp2.bmp in %s?\n",
+                     frames.size(), options.count, exitCode, options.pictures.c_str());
+        return 1;
+    }
+    for (int n = 0; n < options.count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%02d.ppm", n);
+        if (!WritePpm(output / name, frames[static_cast<std::size_t>(n)])) {
+            std::fprintf(stderr, "lumiblend-frames: cannot write %s\n", (output / name).c_str());
+            return 1;
+        }
+    }
+    std::printf("Wrote %d frames to %s\n", options.count, output.c_str());
+    return exitCode;
+}
