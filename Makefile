@@ -1,5 +1,9 @@
 # The newcomer's entry points. `make test` installs what is missing (Debian/Ubuntu), builds and
-# runs every test; run again with nothing changed, it only re-checks.
+# runs every test, printing only failures and the summary (the whole log is $(BUILD)/ctest.log);
+# run again with nothing changed, it only re-checks.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,10 +26,11 @@ $(BUILD)/CMakeCache.txt:
 configure: $(BUILD)/CMakeCache.txt
 
 build: deps configure
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory -s
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory -s | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
 
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --progress
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure > ctest.log 2>&1; status=$$?; \
+	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)|^Test project' ctest.log; exit $$status
 
 bench: build
 	@$(BUILD)/bench/blend_bench
@@ -42,6 +47,24 @@ run: deps configure
 	  $(BUILD)/tools/lumiblend-record --output $(BUILD)/lumiblend.gif --pictures $(BUILD)/samples && \
 	  echo "The recording is in $(BUILD)/lumiblend.gif"; \
 	fi
+
+# lumiblend.exe for 64-bit Windows, cross-built with mingw-w64 against the real platform's
+# headers and libraries; it runs on Windows and under Wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64
+
+.PHONY: windows
+
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	@scripts/need-packages $(WINDOWS_PACKAGES)
+	@mkdir -p $(WINDOWS_BUILD)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  > $(WINDOWS_BUILD)/configure.log 2>&1 || (cat $(WINDOWS_BUILD)/configure.log; rm -f $@; exit 1)
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	@scripts/need-packages $(WINDOWS_PACKAGES)
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target lumiblend -- --no-print-directory -s
+	@echo "Built $(WINDOWS_BUILD)/shell/lumiblend.exe"
 
 clean:
 	rm -rf $(BUILD)

@@ -54,17 +54,34 @@ Pictures& SharedPictures()
 }
 
 // The floor: the same two reads and one write per word, with the cheapest work that keeps the
-// compiler from dropping any of them.
+// compiler from dropping any of them. The pointers are promised apart, in a function of their
+// own where the promise holds, so that the loop is vectorised: a word at a time it would wait
+// on its own instructions rather than on memory, and flatter every ratio measured against it.
+[[gnu::noinline]] void AddWords(std::uint64_t* __restrict destination,
+                                const std::uint64_t* __restrict source)
+{
+    for (std::size_t i = 0; i < PictureBytes / 8; ++i)
+        destination[i] += source[i];
+}
+
 void MemoryFloor(benchmark::State& state)
 {
     Pictures& p = SharedPictures();
-    std::uint64_t* destination = p.destination.data();
-    const std::uint64_t* source = p.source.data();
-    const std::size_t words = p.destination.size();
     for (auto _ : state) {
-        for (std::size_t i = 0; i < words; ++i)
-            destination[i] += source[i];
-        benchmark::DoNotOptimize(destination);
+        AddWords(p.destination.data(), p.source.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
+}
+
+// One whole-picture blend per iteration, at the weight the benchmark is given.
+template <class Blend>
+void TimeBlend(benchmark::State& state, Blend blend)
+{
+    Pictures& p = SharedPictures();
+    const int weight = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        blend(p.destination.data(), p.source.data(), weight);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
@@ -73,24 +90,16 @@ void MemoryFloor(benchmark::State& state)
 // BlendImages itself, which runs the best path: it should cost what that path costs.
 void BlendImagesAtWeight(benchmark::State& state)
 {
-    Pictures& p = SharedPictures();
-    const int weight = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        BlendImages(p.destination.data(), Pitch, p.source.data(), Pitch, weight, Mask565);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
+    TimeBlend(state, [](void* destination, const void* source, int weight) {
+        BlendImages(destination, Pitch, source, Pitch, weight, Mask565);
+    });
 }
 
 void BlendOnPath(benchmark::State& state, const BlendPath& path)
 {
-    Pictures& p = SharedPictures();
-    const int weight = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        BlendImagesWith(path, p.destination.data(), Pitch, p.source.data(), Pitch, weight, Mask565);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
+    TimeBlend(state, [&path](void* destination, const void* source, int weight) {
+        BlendImagesWith(path, destination, Pitch, source, Pitch, weight, Mask565);
+    });
 }
 
 std::string PathBenchmarkName(const BlendPath& path)
@@ -130,7 +139,8 @@ int main(int argc, char** argv)
             onPath->Arg(weight);
             againstFloor.push_back({WithWeight(name, weight), "MemoryFloor", GoalOf(path)});
             if (&path != &plain)
-                againstPlain.push_back({WithWeight(name, weight), WithWeight(PathBenchmarkName(plain), weight), 0});
+                againstPlain.push_back(
+                    {WithWeight(name, weight), WithWeight(PathBenchmarkName(plain), weight), 0});
         }
     }
     std::vector<RatioGoal> ratios = againstFloor;
@@ -139,7 +149,8 @@ int main(int argc, char** argv)
     ratios.insert(ratios.end(), againstPlain.begin(), againstPlain.end());
 
     const std::vector<std::string> notes = {
-        "Blend paths this processor offers: " + offered + (missing.empty() ? "" : "; not offered: " + missing),
+        "Blend paths this processor offers: " + offered +
+            (missing.empty() ? "" : "; not offered: " + missing),
         std::string("BlendImages runs the ") + best.Name + " path.",
     };
     return RunBenchmarksWithRatios(argc, argv, ratios, notes);

@@ -36,9 +36,11 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>&
                             const std::vector<std::string>& notes)
 {
     // The defaults come first: a flag given on the command line comes later and wins.
-    std::string repetitions = "--benchmark_repetitions=3";
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string minTime = "--benchmark_min_time=0.1";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> arguments = {argv[0], repetitions.data(), interleaving.data()};
+    std::vector<char*> arguments = {argv[0], repetitions.data(), minTime.data(),
+                                    interleaving.data()};
     arguments.insert(arguments.end(), argv + 1, argv + argc);
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);

@@ -15,9 +15,9 @@ struct RatioGoal {
 };
 
 // Runs every benchmark selected on the command line, then prints the notes and the ratios
-// whose two sides ran. Unless the command line says otherwise, each benchmark runs three times
-// in random order, so that both sides of a ratio meet the same passing load, and each side
-// counts its fastest repetition: other work on the machine only ever adds time. Returns the
-// process exit code.
+// whose two sides ran. Unless the command line says otherwise, each benchmark runs ten short
+// repetitions in random order, so that both sides of a ratio meet the same passing load, and
+// each side counts its fastest repetition: other work on the machine only ever adds time.
+// Returns the process exit code.
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
                             const std::vector<std::string>& notes);

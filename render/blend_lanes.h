@@ -1,15 +1,16 @@
 // The blend written once over a vector of 16-bit lanes, one pixel per lane. Each SIMD path's
-// file supplies its Lanes (the vector type and a dozen operations on it) and instantiates the
-// row with them. Lanes types must have internal linkage: every instantiation then stays in the
-// file compiled for its instruction set, and the linker cannot swap in one built for another.
+// file supplies its Lanes (the vector type, the pixels it holds, whether its loads and stores
+// can mask single pixels, a dozen operations) and instantiates the row with them. Lanes types
+// must have internal linkage: every instantiation then stays in the file compiled for its
+// instruction set, and the linker cannot swap in one built for another.
 //
 // Per channel the result is floor((w * c1 + (32 - w) * c2) / 32), as in BlendPixel, whose
 // spread word is here cut into 16-bit lanes. Green, masked in place, is weighted in a lane of
 // its own: its sum is at most 0x7E0 * 32 = 64512. The two outer fields share a lane, masked
-// as in the low half of the ChannelMask, and one product gives both sums: its low half holds
-// the bottom field's sum below bit 10 with the top field's fraction above, its high half,
-// taken at w << 6, the top field's sum. Shifted into place the two halves agree where they
-// overlap, so an OR and the mask leave both fields whole.
+// as in the low half of the ChannelMask, and two multiplies give both sums: the low half of
+// the product with w holds the bottom field's sum below bit 10 and the top field's fraction
+// above it, the high half of the product with w << 6 the top field's sum. Shifted into place
+// the two agree where they overlap, so an OR and the mask leave both fields whole.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +38,12 @@ struct ChannelWeights {
     Vector Picture1, Picture2, TopPicture1, TopPicture2, Outer, Green;
 };
 
-// Inlined wherever it is used, so that the weights stay in registers for the whole row.
+// Inlined wherever it is used, as is BlendVector, so that the weights stay in registers for
+// the whole row.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector BlendLanes(typename Lanes::Vector picture1,
-                                  typename Lanes::Vector picture2,
-                                  const ChannelWeights<Lanes>& k)
+                                                                typename Lanes::Vector picture2,
+                                                                const ChannelWeights<Lanes>& k)
 {
     using L = Lanes;
     const auto outer1 = L::And(picture1, k.Outer);
@@ -94,6 +96,13 @@ inline const void* BytesAhead(const unsigned char* at)
 }
 
 template <class Lanes>
+[[gnu::always_inline]] inline void BlendVector(unsigned char* out, const unsigned char* in,
+                                               const ChannelWeights<Lanes>& k)
+{
+    Lanes::Store(out, BlendLanes<Lanes>(Lanes::Load(out), Lanes::Load(in), k));
+}
+
+template <class Lanes>
 void BlendRowWith(void* destination, const void* source, std::size_t count, int weight,
                   std::uint32_t channelMask)
 {
@@ -102,14 +111,19 @@ void BlendRowWith(void* destination, const void* source, std::size_t count, int 
     const auto* in = static_cast<const unsigned char*>(source);
     constexpr std::size_t vectorBytes = 2 * Lanes::Pixels;
     std::size_t bytes = 2 * count;
-    for (; bytes >= CacheLineBytes; bytes -= CacheLineBytes, out += CacheLineBytes, in += CacheLineBytes) {
+    for (; bytes >= CacheLineBytes; bytes -= CacheLineBytes) {
         __builtin_prefetch(BytesAhead(out), 1);
         __builtin_prefetch(BytesAhead(in), 0);
+        // Spelled out, so that the narrower paths spend their issue slots on pixels, not on
+        // the loop.
+#pragma GCC unroll 4
         for (std::size_t at = 0; at < CacheLineBytes; at += vectorBytes)
-            Lanes::Store(out + at, BlendLanes<Lanes>(Lanes::Load(out + at), Lanes::Load(in + at), k));
+            BlendVector<Lanes>(out + at, in + at, k);
+        out += CacheLineBytes;
+        in += CacheLineBytes;
     }
     for (; bytes >= vectorBytes; bytes -= vectorBytes, out += vectorBytes, in += vectorBytes)
-        Lanes::Store(out, BlendLanes<Lanes>(Lanes::Load(out), Lanes::Load(in), k));
+        BlendVector<Lanes>(out, in, k);
     if (bytes > 0) {
         const std::size_t pixels = bytes / 2;
         const auto blended =

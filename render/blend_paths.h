@@ -24,7 +24,8 @@ std::span<const BlendPath> BlendPaths();
 // The first runnable path, chosen once: the one BlendImages uses.
 const BlendPath& BestBlendPath();
 
-// BlendImages on the given path: 640 x 480 pixels, rows taken at each side's pitch in bytes.
+// BlendImages on the given path, which must be runnable: 640 x 480 pixels, rows taken at each
+// side's pitch in bytes.
 void BlendImagesWith(const BlendPath& path, void* destination, std::ptrdiff_t destinationPitch,
                      const void* source, std::ptrdiff_t sourcePitch, int weight,
                      std::uint32_t channelMask);

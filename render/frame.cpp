@@ -56,7 +56,7 @@ void RenderFrame()
     Display.BackBuffer->Blt(NULL, NULL, NULL, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
 
     RECT picture;
-    SetRect(&picture, 0, 0, 640, 480);
+    SetRect(&picture, 0, 0, BlendWidth, BlendHeight);
     Display.BackBuffer->BltFast(0, 0, Display.Image1Surface, &picture,
                                 DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY);
 

@@ -15,9 +15,9 @@ static_assert(sizeof(SetUpFailedText) == 28 + 1, "28 bytes and the terminating z
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
-    if (!InitWindow(hInstance, nShowCmd))
+    if (!InitWindow(instance, showCommand))
         return 0;
     if (!InitDisplay()) {
         // The box is shown while whatever the set-up reached is still in force; the window's

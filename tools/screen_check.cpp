@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,8 +199,9 @@ void CheckFade(const Picture& shot, const Picture& picture1, const Picture& pict
             bestMatches = matches;
         }
     }
-    // Exact 16-bit pixels are expected: the blend is integer arithmetic on both platforms, and a
-    // platform whose picture loader rounds instead of truncating shows up here at once.
+    // Each pixel counts only when exact: the blend is integer arithmetic, and a loader that
+    // rounds instead of truncating would already miss. The 1% left over keeps this check about
+    // the fade; the comparison with the in-memory screen allows no pixel at all.
     const double share = static_cast<double>(bestMatches) / count;
     report.Check(share >= 0.99, "the screen shows bmp1.bmp blended into bmp2.bmp at one weight",
                  Format("best weight %d/32: %.2f%% of %zu pixels exact, 99%% needed", bestWeight,
@@ -228,25 +228,42 @@ void CheckFade(const Picture& shot, const Picture& picture1, const Picture& pict
     std::printf("weight %d\n", bestWeight);
 }
 
-// How the screen widened 5-6-5 fields to 8-bit channels, told from its pixels.
-void DescribeWidening(const Picture& shot)
+// How the screen widened 5-6-5 fields to 8-bit channels, told from its pixels away from the text.
+std::string Widening(const Picture& shot)
 {
-    std::size_t repeated = 0, shifted = 0, total = 0;
+    struct Way {
+        const char* name;
+        int (*widen)(int field, int bits);
+        std::size_t pixels = 0;
+    };
+    std::array<Way, 3> ways{{
+        {"repeating the top bits", [](int v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }},
+        {"scaling to 0..255 with rounding", [](int v, int bits) {
+             const int top = (1 << bits) - 1;
+             return (v * 255 + top / 2) / top;
+         }},
+        {"shifting alone", [](int v, int bits) { return v << (8 - bits); }},
+    }};
+    std::size_t total = 0;
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
+            if (TextArea.Holds(x, y))
+                continue;
+            ++total;
             const Rgb c = shot.At(x, y);
             const Fields f = ToFields(c);
-            ++total;
-            repeated += c.red == ((f.red << 3) | (f.red >> 2)) && c.green == ((f.green << 2) | (f.green >> 4))
-                && c.blue == ((f.blue << 3) | (f.blue >> 2));
-            shifted += c.red == f.red << 3 && c.green == f.green << 2 && c.blue == f.blue << 3;
+            for (Way& way : ways)
+                way.pixels += c.red == way.widen(f.red, 5) && c.green == way.widen(f.green, 6)
+                    && c.blue == way.widen(f.blue, 5);
         }
     }
-    std::printf("the screen widens 16-bit pixels by %s (%zu of %zu pixels by repeating the top bits, "
-                "%zu by shifting alone)\n",
-                repeated == total ? "repeating the top bits"
-                    : shifted == total ? "shifting alone" : "neither repetition nor a shift",
-                repeated, total, shifted);
+    std::string text;
+    for (const Way& way : ways) {
+        if (way.pixels == total)
+            return way.name;
+        text += Format("%s%s: %zu", text.empty() ? "none of the known ways; " : ", ", way.name, way.pixels);
+    }
+    return text + Format(" of %zu pixels", total);
 }
 
 bool WriteDiff(const std::string& path, const Picture& shot, const Picture& frame)
@@ -302,7 +319,26 @@ void CheckSame(const Picture& shot, const Picture& frame, const std::string& dif
                          a.red, a.green, a.blue, b.red, b.green, b.blue);
     }
     report.Check(differing == 0, "the screen shows the in-memory screen's frame, pixel for pixel", detail);
-    DescribeWidening(shot);
+
+    // The same 16-bit pixels may still reach the eye a level apart, when the two screens widen
+    // them to 8 bits differently; that is the screens' business, not the program's.
+    std::size_t differing8 = 0;
+    int largest8 = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const Rgb a = shot.At(x, y);
+            const Rgb b = frame.At(x, y);
+            const int step = std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                       std::abs(a.blue - b.blue)});
+            if (TextArea.Holds(x, y) || step == 0)
+                continue;
+            ++differing8;
+            largest8 = std::max(largest8, step);
+        }
+    }
+    std::printf("in 8-bit channels %zu of %zu pixels differ, by at most %d levels; the screen widens "
+                "5-6-5 fields by %s, the frame by %s\n",
+                differing8, compared, largest8, Widening(shot).c_str(), Widening(frame).c_str());
     if (!diffPath.empty() && !WriteDiff(diffPath, shot, frame))
         report.Check(false, "writing " + diffPath, "cannot write");
 }

@@ -336,11 +336,11 @@ private:
     }
 
     // Rows are written bottom-up from the start of the pixel data to the end of the file
-    // (biSizeImage is often 0 or wrong). Encoded runs are cut at the row's end, as the platform
-    // does; an absolute run or a delta that leaves the row, anything below the last row, or data
-    // that stops inside a record or before the picture is complete gives no picture. Pixels
-    // the data skips stay black. Every record takes at least two bytes, so the loop ends within
-    // the file's length.
+    // (biSizeImage is often 0 or wrong). An encoded run is cut at the row's end, which writers
+    // rely on; an absolute run or a delta that leaves the row, anything below the last row, or
+    // data that stops inside a record or before the picture is complete gives no picture.
+    // Pixels the data skips stay black. Every record takes at least two bytes, so the loop
+    // ends within the file's length.
     std::optional<Picture> DecodeRle(const Layout& layout)
     {
         const int width = layout.width;

@@ -100,7 +100,8 @@ Axis MakeAxis(std::int64_t start, std::int64_t length, std::int64_t limit, std::
     return axis;
 }
 
-// 1:1 on both axes: each row of the rectangle as it is, black beyond the picture.
+// 1:1 on both axes: each row of the rectangle as it is, black beyond the picture. The top
+// byte is cleared, as the filter clears it.
 void CopyRect(const std::uint32_t* source, int sourceWidth, int sourceHeight, std::ptrdiff_t sourceStride,
               PixelRect rect, std::uint32_t* destination, std::ptrdiff_t destinationStride)
 {
@@ -115,7 +116,7 @@ void CopyRect(const std::uint32_t* source, int sourceWidth, int sourceHeight, st
         }
         const std::uint32_t* in = source + row * sourceStride + (rect.x + left);
         std::fill(out, out + left, 0u);
-        std::copy(in, in + (right - left), out + left);
+        std::transform(in, in + (right - left), out + left, [](std::uint32_t pixel) { return pixel & 0xFFFFFF; });
         std::fill(out + right, out + rect.width, 0u);
     }
 }

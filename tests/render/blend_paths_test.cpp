@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Names the path in test output; found beside BlendPath, where GoogleTest looks.
 void PrintTo(const BlendPath& path, std::ostream* out)
 {
@@ -51,6 +54,36 @@ void WritePixel(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t 
 {
     std::memcpy(bytes.data() + at, &pixel, 2);
 }
+
+// A page of pixels between two pages that fault on any access, so that a row placed against
+// either edge proves the blend reads and writes nothing outside it.
+class GuardedPage {
+public:
+    GuardedPage()
+        : pageBytes_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+          mapping_(mmap(nullptr, 3 * pageBytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+    {
+        if (mapping_ == MAP_FAILED || mprotect(Page(), pageBytes_, PROT_READ | PROT_WRITE) != 0)
+            mapping_ = nullptr;
+    }
+    ~GuardedPage()
+    {
+        if (mapping_)
+            munmap(mapping_, 3 * pageBytes_);
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool Usable() const { return mapping_ != nullptr; }
+    unsigned char* Start() const { return Page(); }
+    unsigned char* EndingBefore(std::size_t bytes) const { return Page() + pageBytes_ - bytes; }
+
+private:
+    unsigned char* Page() const { return static_cast<unsigned char*>(mapping_) + pageBytes_; }
+
+    std::size_t pageBytes_;
+    void* mapping_;
+};
 
 class BlendPathTest : public testing::TestWithParam<BlendPath> {
 protected:
@@ -157,7 +190,8 @@ TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
     for (auto& byte : picture2) byte = static_cast<std::uint8_t>(random());
 
     for (const Layout& layout : Layouts) {
-        for (std::size_t destinationStart = Margin; destinationStart < Margin + 4; ++destinationStart) {
+        for (std::size_t destinationStart = Margin; destinationStart < Margin + 4;
+             ++destinationStart) {
             for (std::size_t sourceStart = Margin; sourceStart < Margin + 4; ++sourceStart) {
                 for (std::size_t count = 0; count <= MaxCount; ++count) {
                     const int w = static_cast<int>(count % 32);
@@ -190,6 +224,41 @@ TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// The last pixels of a row are read and written without touching the next byte, which may
+// be the end of the surface's memory; nor is anything before the first pixel touched.
+TEST_P(BlendPathTest, BlendsRowsThatEndAtTheEdgeOfMappedMemory)
+{
+    GuardedPage destinationPage;
+    GuardedPage sourcePage;
+    ASSERT_TRUE(destinationPage.Usable() && sourcePage.Usable());
+    std::mt19937 random(17);
+    for (std::size_t count = 1; count <= 4 * 32 + 3; ++count) {
+        for (const bool atEnd : {true, false}) {
+            unsigned char* destination =
+                atEnd ? destinationPage.EndingBefore(2 * count) : destinationPage.Start();
+            unsigned char* source = atEnd ? sourcePage.EndingBefore(2 * count) : sourcePage.Start();
+            std::vector<std::uint16_t> picture1(count);
+            std::vector<std::uint16_t> picture2(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                picture1[i] = static_cast<std::uint16_t>(random());
+                picture2[i] = static_cast<std::uint16_t>(random());
+            }
+            std::memcpy(destination, picture1.data(), 2 * count);
+            std::memcpy(source, picture2.data(), 2 * count);
+
+            GetParam().Row(destination, source, count, 19, Layouts[0].mask);
+
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint16_t out;
+                std::memcpy(&out, destination + 2 * i, 2);
+                ASSERT_EQ(out, BlendPixel(picture1[i], picture2[i], 19, Layouts[0].mask))
+                    << "pixel " << i << " of " << count
+                    << (atEnd ? ", row at the end" : ", row at the start");
             }
         }
     }
@@ -230,7 +299,8 @@ TEST_P(BlendPathTest, BlendsAWholePictureAtOddPitchesAndLeavesThePaddingAlone)
             for (int column = 0; column < BlendWidth; ++column) {
                 const std::size_t out = at(DestinationStart, DestinationPitch, row, column);
                 const std::uint16_t p1 = ReadPixel(original, out);
-                const std::uint16_t p2 = ReadPixel(source, at(SourceStart, SourcePitch, row, column));
+                const std::uint16_t p2 =
+                    ReadPixel(source, at(SourceStart, SourcePitch, row, column));
                 ASSERT_EQ(ReadPixel(destination, out), BlendPixel(p1, p2, 21, layout.mask))
                     << layout.name << ", row " << row << ", column " << column;
             }

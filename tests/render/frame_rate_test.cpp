@@ -10,10 +10,10 @@
 
 namespace {
 
-class FrameRateTest : public ::testing::Test {
+class FrameRateCount : public ::testing::Test {
 protected:
-    FrameRateTest() { platform::InstallScreen(&screen); }
-    ~FrameRateTest() override { platform::InstallScreen(nullptr); }
+    FrameRateCount() { platform::InstallScreen(&screen); }
+    ~FrameRateCount() override { platform::InstallScreen(nullptr); }
 
     // One frame at each clock reading from `from` up to, not including, `to`.
     void CountFramesEvery(std::uint32_t step, std::uint32_t from, std::uint32_t to)
@@ -27,7 +27,7 @@ protected:
     platform::MemoryScreen screen;
 };
 
-TEST_F(FrameRateTest, FiguresAreHundredThenNinetyNineForFramesEveryTenMilliseconds)
+TEST_F(FrameRateCount, FiguresAreHundredThenNinetyNineForFramesEveryTenMilliseconds)
 {
     CountFramesEvery(10, 0, 1000);
     EXPECT_EQ(FrameRate.RateShown, 0);
@@ -42,7 +42,7 @@ TEST_F(FrameRateTest, FiguresAreHundredThenNinetyNineForFramesEveryTenMillisecon
     EXPECT_EQ(FrameRate.RateShown, 99);
 }
 
-TEST_F(FrameRateTest, FirstFrameAfterALongPauseClosesThePeriodWithTheFramesBeforeIt)
+TEST_F(FrameRateCount, FirstFrameAfterALongPauseClosesThePeriodWithTheFramesBeforeIt)
 {
     CountFramesEvery(10, 0, 510);
     CountFramesEvery(10, 5000, 5010);
@@ -50,7 +50,7 @@ TEST_F(FrameRateTest, FirstFrameAfterALongPauseClosesThePeriodWithTheFramesBefor
     EXPECT_EQ(FrameRate.PeriodStart, 5000u);
 }
 
-TEST_F(FrameRateTest, ElapsedTimeStaysRightAcrossTheClocksWrap)
+TEST_F(FrameRateCount, ElapsedTimeStaysRightAcrossTheClocksWrap)
 {
     screen.SetClock(0xFFFFFF00u);
     CountFrame();
@@ -65,7 +65,7 @@ TEST_F(FrameRateTest, ElapsedTimeStaysRightAcrossTheClocksWrap)
 }
 
 // The fresh period starts at a reading taken after the test, not the one the test used.
-TEST_F(FrameRateTest, ClosingFrameStartsTheNextPeriodAtAFreshReading)
+TEST_F(FrameRateCount, ClosingFrameStartsTheNextPeriodAtAFreshReading)
 {
     screen.SetClock(0);
     CountFrame();

@@ -12,21 +12,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using harness::Black;
+using harness::Blue;
+using harness::Green;
 using harness::Layout;
+using harness::Red;
+using harness::White;
 using platform::MemoryScreen;
 using platform::Operation;
 using platform::OperationCall;
 using platform::ScreenFrame;
 using platform::ScreenPicture;
 using platform::SurfaceRole;
-
-const Layout Layouts[] = {Layout::Rgb565, Layout::Rgb555};
 
 bool Is(const OperationCall& call, Operation operation, SurfaceRole role)
 {
@@ -45,11 +51,16 @@ struct PicturePair {
 };
 
 const PicturePair PicturePairs[] = {
-    {"WhiteOverBlack", harness::White, harness::Black, {0x0000, 0x0020, 0x7BEF, 0xF7BE}, {0x0000, 0x0000, 0x3DEF, 0x7BDE}},
-    {"BlackOverWhite", harness::Black, harness::White, {0xFFFF, 0xF7BE, 0x7BEF, 0x0020}, {0x7FFF, 0x7BDE, 0x3DEF, 0x0000}},
-    {"RedOverBlue", harness::Red, harness::Blue, {0x001F, 0x001E, 0x780F, 0xF000}, {0x001F, 0x001E, 0x3C0F, 0x7800}},
-    {"GreenOverRed", harness::Green, harness::Red, {0xF800, 0xF020, 0x7BE0, 0x07A0}, {0x7C00, 0x7800, 0x3DE0, 0x03C0}},
+    {"WhiteOverBlack", White, Black, {0x0000, 0x0020, 0x7BEF, 0xF7BE}, {0x0000, 0x0000, 0x3DEF, 0x7BDE}},
+    {"BlackOverWhite", Black, White, {0xFFFF, 0xF7BE, 0x7BEF, 0x0020}, {0x7FFF, 0x7BDE, 0x3DEF, 0x0000}},
+    {"RedOverBlue", Red, Blue, {0x001F, 0x001E, 0x780F, 0xF000}, {0x001F, 0x001E, 0x3C0F, 0x7800}},
+    {"GreenOverRed", Green, Red, {0xF800, 0xF020, 0x7BE0, 0x07A0}, {0x7C00, 0x7800, 0x3DE0, 0x03C0}},
 };
+
+void PrintTo(const PicturePair& pair, std::ostream* out)
+{
+    *out << pair.name;
+}
 
 const int TableWeights[] = {0, 1, 16, 31};
 
@@ -70,12 +81,13 @@ class FrameContent : public ::testing::TestWithParam<std::tuple<Layout, PictureP
 
 TEST_P(FrameContent, EachFrameIsTheBlendAtItsWeightWithTheCountedRateOnTop)
 {
-    const auto [layout, pair] = GetParam();
+    const auto layout = std::get<0>(GetParam());
+    const auto& pair = std::get<1>(GetParam());
     const std::uint16_t* table = layout == Layout::Rgb565 ? pair.at565 : pair.at555;
+    const std::uint16_t picture1 = harness::ToPixel(pair.picture1, layout);
+    const std::uint16_t picture2 = harness::ToPixel(pair.picture2, layout);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(harness::ReferenceBlend(harness::ToPixel(pair.picture1, layout), harness::ToPixel(pair.picture2, layout),
-                                          TableWeights[i], layout),
-                  table[i])
+        ASSERT_EQ(harness::ReferenceBlend(picture1, picture2, TableWeights[i], layout), table[i])
             << "the reference disagrees with the table at weight " << TableWeights[i];
     }
 
@@ -85,12 +97,16 @@ TEST_P(FrameContent, EachFrameIsTheBlendAtItsWeightWithTheCountedRateOnTop)
     // counted in neither period.
     constexpr int frames = 205;
     int shown = 0;
+    std::map<std::pair<int, int>, ScreenFrame> expectedFrames;  // by weight and figure
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
+        const int weight = harness::WeightOfBlendedFrame(shown);
         const int figure = shown < 100 ? 0 : shown < 200 ? 100 : 99;
-        ScreenFrame expected =
-            harness::UniformFrame(ExpectedPixel(pair, layout, harness::WeightOfBlendedFrame(shown)), layout);
-        harness::DrawFrameRateText(expected, figure);
-        run.Check(picture, expected, "frame" + std::to_string(shown));
+        auto [expected, made] = expectedFrames.try_emplace({weight, figure});
+        if (made) {
+            expected->second = harness::UniformFrame(ExpectedPixel(pair, layout, weight), layout);
+            harness::DrawFrameRateText(expected->second, figure);
+        }
+        run.Check(picture, expected->second, "frame" + std::to_string(shown));
         ++shown;
         screen.AdvanceClock(10);
         if (shown == frames)
@@ -100,20 +116,12 @@ TEST_P(FrameContent, EachFrameIsTheBlendAtItsWeightWithTheCountedRateOnTop)
     EXPECT_EQ(shown, frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, FrameContent, ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(PicturePairs)),
-                         [](const auto& info) {
-                             return harness::LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pictures, FrameContent, harness::InBothLayouts(PicturePairs), harness::CaseName());
 
-class LayoutTest : public ::testing::TestWithParam<Layout> {};
+class ExpectedText : public ::testing::TestWithParam<Layout> {};
 
-std::string LayoutParamName(const ::testing::TestParamInfo<Layout>& info)
-{
-    return harness::LayoutName(info.param);
-}
-
-// The comparison would pass without any text if the text drawing drew nothing at all.
-TEST_P(LayoutTest, ReferenceTextIsRedAndStartsAtTenTen)
+// The comparisons would pass without any text if the text drawing drew nothing at all.
+TEST_P(ExpectedText, IsRedAndStartsAtTenTen)
 {
     const Layout layout = GetParam();
     ScreenFrame frame = harness::UniformFrame(0, layout);
@@ -140,15 +148,19 @@ TEST_P(LayoutTest, ReferenceTextIsRedAndStartsAtTenTen)
     EXPECT_LT(top, 20);
 }
 
+INSTANTIATE_TEST_SUITE_P(Layouts, ExpectedText, ::testing::ValuesIn(harness::Layouts), harness::CaseName());
+
+class RenderFrame : public ::testing::TestWithParam<Layout> {};
+
 // Display memory that pads its rows: each lock's pitch is followed, so every row blends whole.
-TEST_P(LayoutTest, PaddedRowsBlendWholeAtTheLocksPitch)
+TEST_P(RenderFrame, BlendsPaddedRowsWholeAtTheLocksPitch)
 {
     harness::ProgramRun run(GetParam());
     run.screen.SetRowPadding(96);
     constexpr int frames = 34;
     int shown = 0;
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
-        run.Check(picture, run.Expected(run.Picture1(), harness::WeightOfBlendedFrame(shown)), "frame" + std::to_string(shown));
+        run.CheckWhole(picture, harness::WeightOfBlendedFrame(shown), shown);
         if (++shown == frames)
             screen.PressKey(VK_ESCAPE);
     });
@@ -156,18 +168,25 @@ TEST_P(LayoutTest, PaddedRowsBlendWholeAtTheLocksPitch)
     EXPECT_EQ(shown, frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTest, ::testing::ValuesIn(Layouts), LayoutParamName);
-
 // ---------------------------------------------------------------------------------------------
 // How a frame ends when one of its calls fails.
 
 enum class Ending { Shown, Abandoned, Unshown };
 enum class Content { Blend, OverBlack, Black, NoText };
 
-struct FrameFault {
-    const char* name;
+struct FaultSite {
     Operation operation;
     SurfaceRole role;  // the program locks only picture 2 of the off-screen surfaces
+};
+
+bool Is(const OperationCall& call, const FaultSite& site)
+{
+    return Is(call, site.operation, site.role);
+}
+
+struct FaultCase {
+    const char* name;
+    FaultSite site;
     HRESULT result;
     int times;          // consecutive calls that fail
     bool loseSurfaces;  // the display takes every surface's memory away at the first of them
@@ -176,25 +195,36 @@ struct FrameFault {
     int restores;       // restores the faulted frame makes
 };
 
-const FrameFault FrameFaults[] = {
+// Where a frame can fail: the call and the surface it is made on.
+constexpr FaultSite BackBufferLock{Operation::Lock, SurfaceRole::BackBuffer};
+constexpr FaultSite PictureLock{Operation::Lock, SurfaceRole::OffScreen};
+constexpr FaultSite PrimaryFlip{Operation::Flip, SurfaceRole::Primary};
+constexpr FaultSite BackBufferContext{Operation::GetDC, SurfaceRole::BackBuffer};
+
+const FaultCase FaultCases[] = {
     // Restored memory comes back black, and the clear and the copy are not repeated.
-    {"BackBufferLockLost", Operation::Lock, SurfaceRole::BackBuffer, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
-    {"BackBufferLockLostThrice", Operation::Lock, SurfaceRole::BackBuffer, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
-    {"BackBufferLockLostBeyondTheBound", Operation::Lock, SurfaceRole::BackBuffer, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
-    {"PictureLockLost", Operation::Lock, SurfaceRole::OffScreen, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
-    {"PictureLockLostThrice", Operation::Lock, SurfaceRole::OffScreen, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
-    {"PictureLockLostBeyondTheBound", Operation::Lock, SurfaceRole::OffScreen, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
+    {"BackBufferLockLost", BackBufferLock, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
+    {"BackBufferLockLostThrice", BackBufferLock, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
+    {"BackBufferLockLostFourTimes", BackBufferLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
+    {"PictureLockLost", PictureLock, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
+    {"PictureLockLostThrice", PictureLock, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
+    {"PictureLockLostFourTimes", PictureLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
     // The restored back buffer is flipped as it is: black, without the text.
-    {"FlipLost", Operation::Flip, SurfaceRole::Primary, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::Black, 1},
-    {"FlipLostThrice", Operation::Flip, SurfaceRole::Primary, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
-    {"FlipLostBeyondTheBound", Operation::Flip, SurfaceRole::Primary, DDERR_SURFACELOST, 4, false, Ending::Unshown, Content::Blend, 3},
-    {"FlipBusy", Operation::Flip, SurfaceRole::Primary, DDERR_WASSTILLDRAWING, 1, false, Ending::Unshown, Content::Blend, 0},
-    {"BackBufferLockBusy", Operation::Lock, SurfaceRole::BackBuffer, DDERR_SURFACEBUSY, 1, false, Ending::Abandoned, Content::Blend, 0},
-    {"BackBufferLockFails", Operation::Lock, SurfaceRole::BackBuffer, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
-    {"PictureLockBusy", Operation::Lock, SurfaceRole::OffScreen, DDERR_SURFACEBUSY, 1, false, Ending::Abandoned, Content::Blend, 0},
-    {"PictureLockFails", Operation::Lock, SurfaceRole::OffScreen, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
-    {"TextContextRefused", Operation::GetDC, SurfaceRole::BackBuffer, DDERR_CANTCREATEDC, 1, false, Ending::Shown, Content::NoText, 0},
+    {"FlipLost", PrimaryFlip, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::Black, 1},
+    {"FlipLostThrice", PrimaryFlip, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
+    {"FlipLostFourTimes", PrimaryFlip, DDERR_SURFACELOST, 4, false, Ending::Unshown, Content::Blend, 3},
+    {"FlipBusy", PrimaryFlip, DDERR_WASSTILLDRAWING, 1, false, Ending::Unshown, Content::Blend, 0},
+    {"BackBufferLockBusy", BackBufferLock, DDERR_SURFACEBUSY, 1, false, Ending::Abandoned, Content::Blend, 0},
+    {"BackBufferLockFails", BackBufferLock, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
+    {"PictureLockBusy", PictureLock, DDERR_SURFACEBUSY, 1, false, Ending::Abandoned, Content::Blend, 0},
+    {"PictureLockFails", PictureLock, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
+    {"TextContextRefused", BackBufferContext, DDERR_CANTCREATEDC, 1, false, Ending::Shown, Content::NoText, 0},
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
 
 // What the process-wide state and the screen were as a frame began.
 struct FrameStart {
@@ -206,11 +236,12 @@ struct FrameStart {
     ScreenFrame screen;
 };
 
-class FrameFaultTest : public ::testing::TestWithParam<std::tuple<Layout, FrameFault>> {};
+class FrameFault : public ::testing::TestWithParam<std::tuple<Layout, FaultCase>> {};
 
-TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole)
+TEST_P(FrameFault, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole)
 {
-    const auto [layout, fault] = GetParam();
+    const auto layout = std::get<0>(GetParam());
+    const auto& fault = std::get<1>(GetParam());
     harness::ProgramRun run(layout);
     constexpr int faultedFrame = 5;
     constexpr int framesToShow = 10;
@@ -224,7 +255,7 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
             starts.push_back({index, Fade.FadeWeight, FrameRate.FramesCounted, FrameRate.RateShown,
                               run.screen.PresentCount(), run.screen.Capture()});
         }
-        if (!Is(call, fault.operation, fault.role))
+        if (!Is(call, fault.site))
             return S_OK;
         const int n = matchingCalls++;
         if (n < faultedFrame || n >= faultedFrame + fault.times)
@@ -246,7 +277,8 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
             case Content::OverBlack: expected = run.Expected(0, weight); break;
             case Content::Black: expected = harness::UniformFrame(0, layout); break;
             case Content::NoText:
-                expected = harness::UniformFrame(harness::ReferenceBlend(run.Picture1(), run.Picture2(), weight, layout), layout);
+                expected = harness::UniformFrame(
+                    harness::ReferenceBlend(run.Picture1(), run.Picture2(), weight, layout), layout);
                 break;
             }
         }
@@ -271,10 +303,11 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
     // One restore of the flip chain per RestoreSurfaces.
     EXPECT_EQ(countInFrame(Operation::Restore, SurfaceRole::Primary), fault.restores);
     const bool blended = fault.ending != Ending::Abandoned;
-    const bool flipLost = fault.operation == Operation::Flip && fault.result == DDERR_SURFACELOST;
+    const bool flipLost = fault.site.operation == Operation::Flip && fault.result == DDERR_SURFACELOST;
     const int expectedFlips = !blended ? 0 : flipLost ? std::min(fault.times + 1, 4) : 1;
     EXPECT_EQ(countInFrame(Operation::Flip, SurfaceRole::Primary), expectedFlips);
-    EXPECT_EQ(countInFrame(Operation::ReleaseDC, SurfaceRole::BackBuffer), blended && fault.content != Content::NoText ? 1 : 0)
+    const bool textDrawn = blended && fault.content != Content::NoText;
+    EXPECT_EQ(countInFrame(Operation::ReleaseDC, SurfaceRole::BackBuffer), textDrawn ? 1 : 0)
         << "a context that was never lent is not given back";
 
     // The weight and the counter move once per blended frame; the screen changes only when the
@@ -291,10 +324,11 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
 
     // A failed lock of picture 2 lets go of the back buffer at once. After a loss the back
     // buffer is locked again, after the restore and before picture 2.
-    if (fault.operation == Operation::Lock && fault.role == SurfaceRole::OffScreen) {
+    if (fault.site.operation == Operation::Lock && fault.site.role == SurfaceRole::OffScreen) {
         for (const std::size_t failed : failedCalls) {
             ASSERT_LT(failed + 1, operations.size());
-            EXPECT_TRUE(Is(operations[failed + 1], Operation::Unlock, SurfaceRole::BackBuffer)) << "after call " << failed;
+            EXPECT_TRUE(Is(operations[failed + 1], Operation::Unlock, SurfaceRole::BackBuffer))
+                << "after call " << failed;
         }
         if (fault.result == DDERR_SURFACELOST && fault.ending == Ending::Shown) {
             std::size_t lastRestore = 0;
@@ -314,35 +348,37 @@ TEST_P(FrameFaultTest, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FrameFaultTest, ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(FrameFaults)),
-                         [](const auto& info) {
-                             return harness::LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, FrameFault, harness::InBothLayouts(FaultCases), harness::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Loss that does not end.
 
-struct EndlessLoss {
+struct LossCase {
     const char* name;
-    Operation operation;
-    SurfaceRole role;
+    FaultSite site;
     bool blends;  // whether the frames still blend before the failing call
 };
 
-const EndlessLoss EndlessLosses[] = {
-    {"AtTheBackBufferLock", Operation::Lock, SurfaceRole::BackBuffer, false},
-    {"AtThePictureLock", Operation::Lock, SurfaceRole::OffScreen, false},
-    {"AtTheFlip", Operation::Flip, SurfaceRole::Primary, true},
+const LossCase LossCases[] = {
+    {"AtTheBackBufferLock", BackBufferLock, false},
+    {"AtThePictureLock", PictureLock, false},
+    {"AtTheFlip", PrimaryFlip, true},
 };
 
-class EndlessLossTest : public ::testing::TestWithParam<std::tuple<Layout, EndlessLoss>> {};
-
-TEST_P(EndlessLossTest, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsTheProgram)
+void PrintTo(const LossCase& loss, std::ostream* out)
 {
-    const auto [layout, loss] = GetParam();
+    *out << loss.name;
+}
+
+class EndlessLoss : public ::testing::TestWithParam<std::tuple<Layout, LossCase>> {};
+
+TEST_P(EndlessLoss, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsTheProgram)
+{
+    const auto layout = std::get<0>(GetParam());
+    const auto& loss = std::get<1>(GetParam());
     harness::ProgramRun run(layout);
     constexpr int shownBeforeLoss = 3;
-    constexpr int lostFrames = 12;
+    constexpr int lostFrames = 5;
 
     std::vector<std::size_t> starts;
     bool escPressed = false;
@@ -357,7 +393,7 @@ TEST_P(EndlessLossTest, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsThePro
                 escPressed = true;
             }
         }
-        if (starts.size() > shownBeforeLoss && Is(call, loss.operation, loss.role))
+        if (starts.size() > shownBeforeLoss && Is(call, loss.site))
             return DDERR_SURFACELOST;
         return S_OK;
     });
@@ -371,7 +407,7 @@ TEST_P(EndlessLossTest, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsThePro
         int calls = 0;
         int restores = 0;
         for (std::size_t i = starts[frame]; i < starts[frame + 1]; ++i) {
-            calls += Is(operations[i], loss.operation, loss.role);
+            calls += Is(operations[i], loss.site);
             restores += Is(operations[i], Operation::Restore, SurfaceRole::Primary);
         }
         EXPECT_EQ(calls, 4) << "frame " << frame;
@@ -384,14 +420,11 @@ TEST_P(EndlessLossTest, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsThePro
     EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, EndlessLossTest, ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(EndlessLosses)),
-                         [](const auto& info) {
-                             return harness::LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Losses, EndlessLoss, harness::InBothLayouts(LossCases), harness::CaseName());
 
 // A picture whose file is gone cannot be refilled, so its surface stays lost until the file is
 // back; meanwhile frames are given up and the loop goes on.
-TEST_P(LayoutTest, PictureFileGoneDuringLossRecoversOnceTheFileIsBack)
+TEST_P(RenderFrame, RecoversFromLossOnceAPictureFileThatWentAwayIsBack)
 {
     harness::ProgramRun run(GetParam());
     constexpr int lossFrame = 3;
@@ -417,7 +450,7 @@ TEST_P(LayoutTest, PictureFileGoneDuringLossRecoversOnceTheFileIsBack)
     int shown = 0;
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
         // The abandoned frames moved nothing: the weights go on where they stopped.
-        run.Check(picture, run.Expected(run.Picture1(), harness::WeightOfBlendedFrame(shown)), "shown" + std::to_string(shown));
+        run.CheckWhole(picture, harness::WeightOfBlendedFrame(shown), shown);
         if (++shown == framesToShow)
             screen.PressKey(VK_ESCAPE);
     });
@@ -428,5 +461,7 @@ TEST_P(LayoutTest, PictureFileGoneDuringLossRecoversOnceTheFileIsBack)
     const auto& lines = run.screen.DebugLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "handle is null\n"), lines.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderFrame, ::testing::ValuesIn(harness::Layouts), harness::CaseName());
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -237,7 +238,8 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
     const auto* row = reinterpret_cast<const unsigned char*>(picture.pixels);
     for (int y = 0; y < picture.height; ++y, row += picture.pitch) {
         const auto* pixels = reinterpret_cast<const std::uint16_t*>(row);
-        std::copy(pixels, pixels + picture.width, frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
+        std::copy(pixels, pixels + picture.width,
+                  frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
     }
     return frame;
 }
@@ -252,15 +254,12 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
     } else if (actual.format.greenMask != expected.format.greenMask) {
         difference << "the frame's green mask is " << Hex(actual.format.greenMask) << ", not "
                    << Hex(expected.format.greenMask);
-    } else {
-        for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-            if (actual.pixels[i] != expected.pixels[i]) {
-                difference << "first differing pixel at (" << i % static_cast<std::size_t>(actual.width) << ", "
-                           << i / static_cast<std::size_t>(actual.width) << "): " << Hex(actual.pixels[i])
-                           << " instead of " << Hex(expected.pixels[i]);
-                break;
-            }
-        }
+    } else if (actual.pixels != expected.pixels) {
+        const auto differing = std::mismatch(actual.pixels.begin(), actual.pixels.end(), expected.pixels.begin());
+        const auto i = static_cast<std::size_t>(differing.first - actual.pixels.begin());
+        const auto width = static_cast<std::size_t>(actual.width);
+        difference << "first differing pixel at (" << i % width << ", " << i / width << "): " << Hex(*differing.first)
+                   << " instead of " << Hex(*differing.second);
     }
     if (difference.str().empty())
         return ::testing::AssertionSuccess();
@@ -276,6 +275,20 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
 ::testing::AssertionResult SameFrame(const platform::ScreenPicture& actual, const platform::ScreenFrame& expected,
                                      const std::filesystem::path& directory, const std::string& name)
 {
+    // Row by row in place first: most frames match, and copying each one would dominate a run.
+    if (actual.width == expected.width && actual.height == expected.height &&
+        actual.format.greenMask == expected.format.greenMask) {
+        const auto* row = reinterpret_cast<const unsigned char*>(actual.pixels);
+        const auto width = static_cast<std::size_t>(actual.width);
+        int y = 0;
+        while (y < actual.height &&
+               std::memcmp(row, expected.pixels.data() + static_cast<std::size_t>(y) * width, width * 2) == 0) {
+            ++y;
+            row += actual.pitch;
+        }
+        if (y == actual.height)
+            return ::testing::AssertionSuccess();
+    }
     return SameFrame(CopyOf(actual), expected, directory, name);
 }
 

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 namespace harness {
 
@@ -27,6 +29,7 @@ inline constexpr Colour Green{0x00, 0xFF, 0x00};
 inline constexpr Colour Blue{0x00, 0x00, 0xFF};
 
 enum class Layout { Rgb565, Rgb555 };
+inline constexpr Layout Layouts[] = {Layout::Rgb565, Layout::Rgb555};
 
 std::uint32_t GreenMask(Layout layout);
 platform::ScreenFormat FormatOf(Layout layout);
@@ -38,6 +41,23 @@ std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int
 // The weight the n-th blended frame of a run uses (counting from 0): 0..31, 31..0, 0..31, ...
 int WeightOfBlendedFrame(int n);
 std::string LayoutName(Layout layout);
+inline void PrintTo(Layout layout, std::ostream* out) { *out << LayoutName(layout); }
+
+// Every case of a table in both layouts, and the tests' names for them.
+template <typename Case, std::size_t count>
+auto InBothLayouts(const Case (&cases)[count])
+{
+    return ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(cases));
+}
+
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Layout, Case>>& info) const
+    {
+        return LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    }
+    std::string operator()(const ::testing::TestParamInfo<Layout>& info) const { return LayoutName(info.param); }
+};
 
 // A fresh working directory for one test, holding uniform 640x480 BMP pictures; the previous
 // working directory comes back when it goes.
@@ -102,6 +122,11 @@ public:
     // Checks a shown picture; only the first mismatch of the run is reported and written to disk.
     void Check(const platform::ScreenPicture& picture, const platform::ScreenFrame& expected,
                const std::string& what);
+    // Checks the n-th shown picture against a whole frame at the weight, with the figure 0.
+    void CheckWhole(const platform::ScreenPicture& picture, int weight, int shown)
+    {
+        Check(picture, Expected(Picture1(), weight), "shown" + std::to_string(shown));
+    }
     int Run(int showCommand = SW_SHOWDEFAULT) { return RunProgram(screen, showCommand); }
 
     const Layout layout;

@@ -41,8 +41,6 @@ using platform::OperationCall;
 using platform::ScreenPicture;
 using platform::SurfaceRole;
 
-const Layout Layouts[] = {Layout::Rgb565, Layout::Rgb555};
-
 // Surfaces are numbered in creation order: the primary, its back buffer, then the pictures.
 const OperationCall ReleasePicture1{Operation::Release, SurfaceRole::OffScreen, 3};
 const OperationCall ReleasePicture2{Operation::Release, SurfaceRole::OffScreen, 4};
@@ -51,7 +49,8 @@ const OperationCall ReleasePrimary{Operation::Release, SurfaceRole::Primary, 1};
 const OperationCall ReleaseDirectDraw{Operation::Release, SurfaceRole::None, 0};
 
 // "An error occurred while DirectDraw was being initialised", in code page 936.
-const std::string SetUpFailedText("\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw" "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1");
+const std::string SetUpFailedText("\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw"
+                                  "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1");
 
 std::vector<OperationCall> From(const std::vector<OperationCall>& operations, std::size_t first)
 {
@@ -78,11 +77,17 @@ struct Ending {
 
 const Ending Endings[] = {{"Esc", true}, {"CloseRequest", false}};
 
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
 class NormalRun : public ::testing::TestWithParam<std::tuple<Layout, Ending>> {};
 
 TEST_P(NormalRun, EndsWithExitCodeZeroAfterReleasingTheDisplayInOrderBeforeTheQuit)
 {
-    const auto [layout, ending] = GetParam();
+    const auto layout = std::get<0>(GetParam());
+    const auto& ending = std::get<1>(GetParam());
     harness::ProgramRun run(layout);
     constexpr int frames = 12;
     std::size_t endRequested = 0;
@@ -117,15 +122,12 @@ TEST_P(NormalRun, EndsWithExitCodeZeroAfterReleasingTheDisplayInOrderBeforeTheQu
     ExpectNothingLeft(run.screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, NormalRun, ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(Endings)),
-                         [](const auto& info) {
-                             return harness::LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, NormalRun, harness::InBothLayouts(Endings), harness::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Set-up failures.
 
-struct SetUpFailure {
+struct SetUpCase {
     const char* name;
     std::optional<platform::FaultRule> fault;  // the call that fails, if the case fails by one
     std::uint32_t greenMask;                    // 0: the layout's own
@@ -134,12 +136,17 @@ struct SetUpFailure {
     std::vector<OperationCall> released;
 };
 
+void PrintTo(const SetUpCase& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
 platform::FaultRule Failing(Operation operation, SurfaceRole role = SurfaceRole::None, int skip = 0)
 {
     return {operation, DDERR_GENERIC, role, 0, skip, 1};
 }
 
-const SetUpFailure SetUpFailures[] = {
+const SetUpCase SetUpCases[] = {
     {"DirectDrawCreate", Failing(Operation::DirectDrawCreate), 0, nullptr, false, {}},
     {"SetCooperativeLevel", Failing(Operation::SetCooperativeLevel), 0, nullptr, false, {ReleaseDirectDraw}},
     {"SetDisplayMode", Failing(Operation::SetDisplayMode), 0, nullptr, false, {ReleaseDirectDraw}},
@@ -158,11 +165,12 @@ const SetUpFailure SetUpFailures[] = {
      {ReleasePicture1, ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
 };
 
-class SetUpFailureTest : public ::testing::TestWithParam<std::tuple<Layout, SetUpFailure>> {};
+class SetUpFailure : public ::testing::TestWithParam<std::tuple<Layout, SetUpCase>> {};
 
-TEST_P(SetUpFailureTest, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZero)
+TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZero)
 {
-    const auto [layout, failure] = GetParam();
+    const auto layout = std::get<0>(GetParam());
+    const auto& failure = std::get<1>(GetParam());
     harness::ProgramRun run(layout);
     if (failure.fault)
         run.screen.AddFault(*failure.fault);
@@ -196,13 +204,9 @@ TEST_P(SetUpFailureTest, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWit
     ExpectNothingLeft(run.screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SetUpFailureTest,
-                         ::testing::Combine(::testing::ValuesIn(Layouts), ::testing::ValuesIn(SetUpFailures)),
-                         [](const auto& info) {
-                             return harness::LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, SetUpFailure, harness::InBothLayouts(SetUpCases), harness::CaseName());
 
-TEST(Program, WithoutAWindowEndsAtOnceWithExitCodeZero)
+TEST(ProgramStart, WithoutAWindowEndsAtOnceWithExitCodeZero)
 {
     harness::ProgramRun run(Layout::Rgb565);
     run.screen.FailWindowCreation(true);
@@ -215,9 +219,9 @@ TEST(Program, WithoutAWindowEndsAtOnceWithExitCodeZero)
 // ---------------------------------------------------------------------------------------------
 // Activation, keys and the pointer.
 
-class ProgramTest : public ::testing::TestWithParam<Layout> {};
+class Program : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(ProgramTest, RendersOnlyWhileActiveAndBlocksOtherwise)
+TEST_P(Program, RendersOnlyWhileActiveAndBlocksOtherwise)
 {
     harness::ProgramRun run(GetParam());
     constexpr int firstRun = 4;
@@ -242,7 +246,8 @@ TEST_P(ProgramTest, RendersOnlyWhileActiveAndBlocksOtherwise)
         // Deactivation took the flip chain's memory: the first frame after it blends into the
         // restored, black back buffer.
         const int weight = harness::WeightOfBlendedFrame(shown);
-        run.Check(picture, run.Expected(shown == firstRun ? 0 : run.Picture1(), weight), "shown" + std::to_string(shown));
+        run.Check(picture, run.Expected(shown == firstRun ? 0 : run.Picture1(), weight),
+                  "shown" + std::to_string(shown));
         ++shown;
         if (shown == firstRun)
             screen.Deactivate();
@@ -257,13 +262,13 @@ TEST_P(ProgramTest, RendersOnlyWhileActiveAndBlocksOtherwise)
     ExpectNothingLeft(run.screen);
 }
 
-TEST_P(ProgramTest, OtherKeysChangeNothingAndThePointerIsHidden)
+TEST_P(Program, OtherKeysChangeNothingAndThePointerIsHidden)
 {
     harness::ProgramRun run(GetParam());
     constexpr int frames = 8;
     int shown = 0;
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
-        run.Check(picture, run.Expected(run.Picture1(), harness::WeightOfBlendedFrame(shown)), "shown" + std::to_string(shown));
+        run.CheckWhole(picture, harness::WeightOfBlendedFrame(shown), shown);
         ++shown;
         if (shown == 2) {
             screen.PressKey('A');
@@ -280,8 +285,7 @@ TEST_P(ProgramTest, OtherKeysChangeNothingAndThePointerIsHidden)
     EXPECT_FALSE(run.screen.CursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ProgramTest, ::testing::ValuesIn(Layouts),
-                         [](const auto& info) { return harness::LayoutName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Layouts, Program, ::testing::ValuesIn(harness::Layouts), harness::CaseName());
 
 TEST(WindowProc, AnyNonZeroActivationFlagMakesTheProgramActive)
 {

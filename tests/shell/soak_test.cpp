@@ -36,8 +36,8 @@ int SoakFrames()
     return SOAK_FRAMES_PER_RUN;
 }
 
-// The most a frame may do: two lock attempts of up to four pairs, and four flips, with three
-// restores for the locks and three for the flip.
+// The most a frame may do: four tries at its pair of locks and four flips, with three restores
+// for the locks and three for the flip.
 constexpr int MostLocksPerFrame = 8;
 constexpr int MostFlipsPerFrame = 4;
 constexpr int MostRestoresPerFrame = 6;
@@ -49,7 +49,8 @@ class Soak : public ::testing::TestWithParam<std::tuple<Layout, int>> {};
 
 TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
 {
-    const auto [layout, seedIndex] = GetParam();
+    const auto layout = std::get<0>(GetParam());
+    const int seedIndex = std::get<1>(GetParam());
     const unsigned seed = 20240611u + static_cast<unsigned>(seedIndex * 2) + (layout == Layout::Rgb555 ? 1u : 0u);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -64,11 +65,14 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
     int mostLocks = 0, mostFlips = 0, mostRestores = 0;
     const char* removed = nullptr;
 
-    auto startFrame = [&](MemoryScreen& screen) {
+    auto endFrame = [&] {
         mostLocks = std::max(mostLocks, locks);
         mostFlips = std::max(mostFlips, flips);
         mostRestores = std::max(mostRestores, restores);
         locks = flips = restores = 0;
+    };
+    auto startFrame = [&](MemoryScreen& screen) {
+        endFrame();
         if (escPressed)
             ++framesAfterEsc;
         if (++started == frames) {
@@ -147,12 +151,14 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
     });
 
     EXPECT_EQ(program.Run(), 0);
+    endFrame();
     EXPECT_EQ(started, frames);
     EXPECT_EQ(framesAfterEsc, 0) << "a frame was rendered after Esc";
     EXPECT_LE(mostLocks, MostLocksPerFrame);
     EXPECT_LE(mostFlips, MostFlipsPerFrame);
     EXPECT_LE(mostRestores, MostRestoresPerFrame);
-    EXPECT_GT(program.screen.PresentCount(), frames) << "most frames should still be shown";
+    // About one frame in twenty-five ends unshown or abandoned by the faults drawn here.
+    EXPECT_GE(program.screen.PresentCount(), frames * 9 / 10) << "too few frames were shown";
     EXPECT_GT(program.screen.Waits(), 0) << "the run never deactivated";
     EXPECT_TRUE(program.screen.MessageBoxes().empty());
     EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
@@ -163,7 +169,7 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Soak,
-                         ::testing::Combine(::testing::Values(Layout::Rgb565, Layout::Rgb555),
+                         ::testing::Combine(::testing::ValuesIn(harness::Layouts),
                                             ::testing::Range(0, SeedsPerLayout)),
                          [](const auto& info) {
                              return harness::LayoutName(std::get<0>(info.param)) + "Seed" +

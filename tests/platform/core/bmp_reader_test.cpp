@@ -228,7 +228,6 @@ TEST(ReadBmp, HandlesEveryQuestionableFileAsChosen)
     for (const QuestionableCase& c : QuestionableCases) {
         listed.insert(c.name);
         const char* reason = nullptr;
-        LargestAllocation = 0;
         const std::optional<Picture> picture = Decode(c.name, &reason);
         EXPECT_EQ(picture.has_value(), c.decodes) << c.name << " (" << c.why << "): " << (reason ? reason : "decoded");
     }
@@ -567,6 +566,21 @@ TEST(ReadBmp, SpreadsBitfieldChannelsOverTheirFullRange)
         ASSERT_TRUE(picture) << std::hex << c.pixel;
         EXPECT_EQ(At(*picture, 0, 0), c.expected) << std::hex << "pixel 0x" << c.pixel << ", red mask 0x" << c.red;
     }
+}
+
+TEST(ReadBmp, TakesThePixelsRightAfterThePaletteWhenTheOffsetIsZero)
+{
+    BmpFile bmp{2, 1, 8, 0, std::vector<std::uint8_t>(1024), {1, 2, 0, 0}};
+    bmp.table[4] = 0x33; // entry 1, stored blue first
+    bmp.table[5] = 0x22;
+    bmp.table[6] = 0x11;
+    bmp.table[10] = 0x44; // entry 2
+    std::vector<std::uint8_t> bytes = bmp.Bytes();
+    std::fill(bytes.begin() + 10, bytes.begin() + 14, 0); // bfOffBits
+    const std::optional<Picture> picture = ReadBmp(bytes);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(At(*picture, 0, 0), 0x112233u);
+    EXPECT_EQ(At(*picture, 1, 0), 0x440000u);
 }
 
 TEST(ReadBmp, RejectsATinyFileDeclaringAHugePictureBeforeAllocatingIt)

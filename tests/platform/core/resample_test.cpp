@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -61,6 +62,7 @@ const ScaleCase ScaleCases[] = {
     {"outside the picture counts as black in an average", Grey(1, 1, {200}), {-1, 0, 2, 1}, Grey(1, 1, {100})},
     {"a rectangle around the picture", Grey(2, 2, {200, 200, 200, 200}), {-2, -2, 4, 4}, Grey(2, 2, {0, 0, 0, 200})},
     {"a rectangle beside the picture", Grey(2, 2, {200, 200, 200, 200}), {2, 0, 2, 2}, Grey(2, 2, {0, 0, 0, 0})},
+    {"1:1 below the picture", Grey(2, 1, {100, 200}), {0, 0, 2, 2}, Grey(2, 2, {100, 200, 0, 0})},
 };
 
 TEST(ResamplePicture, GivesTheExpectedPixelsOnSmallPictures)
@@ -68,6 +70,63 @@ TEST(ResamplePicture, GivesTheExpectedPixelsOnSmallPictures)
     for (const ScaleCase& c : ScaleCases) {
         const Image out = Scale(c.source, c.rect, c.expected.width, c.expected.height);
         EXPECT_EQ(out.pixels, c.expected.pixels) << c.what;
+    }
+}
+
+// The filter's definition in floating point, one destination pixel at a time: the weight of
+// source pixel i for destination pixel j along an axis.
+double Weight(int i, int j, int length, int count)
+{
+    const double scale = static_cast<double>(length) / count;
+    if (length >= count) {
+        const double overlap = std::min(i + 1.0, (j + 1) * scale) - std::max(static_cast<double>(i), j * scale);
+        return std::max(overlap, 0.0) / scale;
+    }
+    const double centre = std::clamp((j + 0.5) * scale - 0.5, 0.0, length - 1.0);
+    const int below = static_cast<int>(centre);
+    const double fraction = centre - below;
+    return i == below ? 1 - fraction : i == below + 1 ? fraction : 0;
+}
+
+TEST(ResamplePicture, AgreesWithTheFilterInFloatingPointWithinOne)
+{
+    struct Case {
+        int width, height;
+        PixelRect rect;
+        int toWidth, toHeight;
+    };
+    const Case cases[] = {
+        {9, 7, {0, 0, 9, 7}, 4, 3},   {9, 7, {0, 0, 9, 7}, 20, 17}, {9, 7, {0, 0, 9, 7}, 5, 13},
+        {9, 7, {-3, 2, 11, 9}, 7, 4}, {9, 7, {4, -2, 3, 5}, 8, 9},  {9, 7, {6, 5, 5, 4}, 12, 9}, {40, 30, {0, 0, 40, 30}, 32, 24},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        Image source{c.width, c.height, std::vector<std::uint32_t>(static_cast<std::size_t>(c.width * c.height))};
+        for (std::uint32_t& p : source.pixels) {
+            p = random() & 0xFFFFFF;
+        }
+        const Image out = Scale(source, c.rect, c.toWidth, c.toHeight);
+        for (int y = 0; y < c.toHeight; ++y) {
+            for (int x = 0; x < c.toWidth; ++x) {
+                for (int shift : {0, 8, 16}) {
+                    double sum = 0;
+                    for (int i = 0; i < c.rect.width; ++i) {
+                        for (int k = 0; k < c.rect.height; ++k) {
+                            const int sx = c.rect.x + i;
+                            const int sy = c.rect.y + k;
+                            if (sx >= 0 && sx < c.width && sy >= 0 && sy < c.height) {
+                                sum += Weight(i, x, c.rect.width, c.toWidth) * Weight(k, y, c.rect.height, c.toHeight) *
+                                       (source.pixels[static_cast<std::size_t>(sy * c.width + sx)] >> shift & 0xFF);
+                            }
+                        }
+                    }
+                    const int got = static_cast<int>(out.pixels[static_cast<std::size_t>(y * c.toWidth + x)] >> shift & 0xFF);
+                    ASSERT_NEAR(got, sum, 1.0) << c.width << "x" << c.height << " to " << c.toWidth << "x" << c.toHeight
+                                               << " at (" << x << ", " << y << "), shift " << shift;
+                }
+                ASSERT_EQ(out.pixels[static_cast<std::size_t>(y * c.toWidth + x)] >> 24, 0u);
+            }
+        }
     }
 }
 
