@@ -43,6 +43,19 @@ else
   pass "lumiblend.exe needs only system DLLs ($dlls)"
 fi
 
+echo "-- the in-memory screen's frames and the checking tools ($LINUX_BUILD)"
+make configure BUILD="$LINUX_BUILD" || fatal "configuring $LINUX_BUILD"
+cmake --build "$LINUX_BUILD" -j "$(nproc)" --target samples lumiblend-frames lumiblend-screen-check \
+  -- --no-print-directory -s >/dev/null || fatal "building the samples and the checking tools"
+check="$LINUX_BUILD/tools/lumiblend-screen-check"
+rm -rf "$ARTEFACTS"
+mkdir -p "$ARTEFACTS/frames" "$ARTEFACTS/shots"
+"$LINUX_BUILD/tools/lumiblend-frames" --pictures "$LINUX_BUILD/samples" --output "$ARTEFACTS/frames" >/dev/null \
+  || fatal "writing the in-memory screen's first frames"
+for picture in bmp1 bmp2; do
+  convert "$LINUX_BUILD/samples/$picture.bmp" "$ARTEFACTS/$picture.ppm" || fatal "converting $picture.bmp"
+done
+
 echo "-- DirectDraw records on 32- and 64-bit targets, real headers and ours"
 layout=tests/windows/record_layout.cpp
 layout_log=$(mktemp)
@@ -60,19 +73,6 @@ for compiler in "i686-w64-mingw32-g++|real headers, 32-bit Windows" \
   fi
 done
 rm -f "$layout_log"
-
-echo "-- the in-memory screen's frames and the checking tools ($LINUX_BUILD)"
-make configure BUILD="$LINUX_BUILD" || fatal "configuring $LINUX_BUILD"
-cmake --build "$LINUX_BUILD" -j "$(nproc)" --target samples lumiblend-frames lumiblend-screen-check \
-  -- --no-print-directory -s >/dev/null || fatal "building the samples and the checking tools"
-check="$LINUX_BUILD/tools/lumiblend-screen-check"
-rm -rf "$ARTEFACTS"
-mkdir -p "$ARTEFACTS/frames" "$ARTEFACTS/shots"
-"$LINUX_BUILD/tools/lumiblend-frames" --pictures "$LINUX_BUILD/samples" --output "$ARTEFACTS/frames" >/dev/null \
-  || fatal "writing the in-memory screen's first frames"
-for picture in bmp1 bmp2; do
-  convert "$LINUX_BUILD/samples/$picture.bmp" "$ARTEFACTS/$picture.ppm" || fatal "converting $picture.bmp"
-done
 
 echo "-- under Wine"
 export WINEPREFIX
@@ -160,7 +160,8 @@ echo "-- run 1: both pictures"
 start_program run bmp1.bmp bmp2.bmp
 # Starting DirectDraw under Wine takes a few seconds, during which the screen stays black; the
 # fade check fails until the first frame is up. Two screenshots at different weights show the
-# fade moving; shots at weight 0 or 31, a picture almost alone, are passed over.
+# fade moving; a shot near weight 0 or 31, one picture almost alone, fails the check of a mix
+# and is passed over.
 deadline=$((SECONDS + 40))
 weights=()
 shot_count=0
@@ -242,6 +243,7 @@ if [ -n "$box" ]; then
   else
     fail "the program waits in its message box: still running two seconds later"
   fi
+  # Kept to look at: whether the box shows through the full-screen window is Wine's affair.
   screenshot "$ARTEFACTS/shots/message-box"
   timeout 10 xdotool windowfocus "$box" 2>/dev/null
   timeout 10 xdotool key Return

@@ -102,6 +102,24 @@ void BlendOnPath(benchmark::State& state, const BlendPath& path)
     });
 }
 
+// The same number of pixels, blended from four rows that stay in the nearest cache: what the
+// arithmetic alone costs. Beside the whole picture's time against the floor it shows whether a
+// path waits on memory or on its own instructions.
+void BlendCachedRows(benchmark::State& state, const BlendPath& path)
+{
+    constexpr int CachedRows = 4;
+    std::vector<std::uint16_t> destination(CachedRows * BlendWidth, 0x1234);
+    const std::vector<std::uint16_t> source(CachedRows * BlendWidth, 0xCDEF);
+    for (auto _ : state) {
+        for (int row = 0; row < BlendHeight; ++row) {
+            const std::size_t first = static_cast<std::size_t>(row % CachedRows) * BlendWidth;
+            path.Row(destination.data() + first, source.data() + first, BlendWidth, 16, Mask565);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
+}
+
 std::string PathBenchmarkName(const BlendPath& path)
 {
     return std::string("BlendPath/") + path.Name;
@@ -122,6 +140,7 @@ int main(int argc, char** argv)
         dispatched->Arg(weight);
 
     std::vector<RatioGoal> againstFloor;
+    std::vector<RatioGoal> inCache;
     std::vector<RatioGoal> againstPlain;
     std::string offered;
     std::string missing;
@@ -135,6 +154,10 @@ int main(int argc, char** argv)
         const std::string name = PathBenchmarkName(path);
         auto* onPath = benchmark::RegisterBenchmark(
             name.c_str(), [&path](benchmark::State& state) { BlendOnPath(state, path); });
+        const std::string cached = "BlendPathInCache/" + std::string(path.Name);
+        benchmark::RegisterBenchmark(
+            cached.c_str(), [&path](benchmark::State& state) { BlendCachedRows(state, path); });
+        inCache.push_back({cached, "MemoryFloor", 0});
         for (const int weight : Weights) {
             onPath->Arg(weight);
             againstFloor.push_back({WithWeight(name, weight), "MemoryFloor", GoalOf(path)});
@@ -146,6 +169,7 @@ int main(int argc, char** argv)
     std::vector<RatioGoal> ratios = againstFloor;
     for (const int weight : Weights)
         ratios.push_back({WithWeight("BlendImages", weight), "MemoryFloor", GoalOf(best)});
+    ratios.insert(ratios.end(), inCache.begin(), inCache.end());
     ratios.insert(ratios.end(), againstPlain.begin(), againstPlain.end());
 
     const std::vector<std::string> notes = {

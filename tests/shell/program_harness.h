@@ -96,10 +96,20 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture);
                                      const platform::ScreenFrame& expected,
                                      const std::filesystem::path& directory, const std::string& name);
 
-// The in-memory screen, which can also tell the test when the program shows a message box.
+// The in-memory screen, which also tells the test when the program shows a message box and
+// what size of window it asked for.
 class TestScreen : public platform::MemoryScreen {
 public:
     std::function<void(TestScreen&)> onMessageBox;
+    int windowWidth = 0;
+    int windowHeight = 0;
+
+    bool OpenWindow(int width, int height) override
+    {
+        windowWidth = width;
+        windowHeight = height;
+        return MemoryScreen::OpenWindow(width, height);
+    }
 
     int ShowMessageBox(const platform::MessageBoxRequest& request) override
     {

@@ -90,8 +90,10 @@ TEST_P(NormalRun, EndsWithExitCodeZeroAfterReleasingTheDisplayInOrderBeforeTheQu
     const auto& ending = std::get<1>(GetParam());
     harness::ProgramRun run(layout);
     constexpr int frames = 12;
+    run.screen.SetScreenSize(1280, 1024);
     std::size_t endRequested = 0;
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture&) {
+        EXPECT_TRUE(screen.WindowVisible());
         if (screen.PresentCount() != frames)
             return;
         endRequested = screen.Operations().size();
@@ -111,6 +113,9 @@ TEST_P(NormalRun, EndsWithExitCodeZeroAfterReleasingTheDisplayInOrderBeforeTheQu
     });
 
     EXPECT_EQ(run.Run(), 0);
+    // The window covers the desktop, whose size was read before the display mode changed.
+    EXPECT_EQ(run.screen.windowWidth, 1280);
+    EXPECT_EQ(run.screen.windowHeight, 1024);
     EXPECT_EQ(run.screen.PresentCount(), frames);
     EXPECT_TRUE(run.screen.MessageBoxes().empty());
     // Nothing but the releases follows the request to end: no frame, and the DirectDraw object
