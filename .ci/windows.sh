@@ -44,7 +44,7 @@ else
 fi
 
 echo "-- the in-memory screen's frames and the checking tools ($LINUX_BUILD)"
-make configure BUILD="$LINUX_BUILD" || fatal "configuring $LINUX_BUILD"
+make -s configure BUILD="$LINUX_BUILD" || fatal "configuring $LINUX_BUILD"
 cmake --build "$LINUX_BUILD" -j "$(nproc)" --target samples lumiblend-frames lumiblend-screen-check \
   -- --no-print-directory -s >/dev/null || fatal "building the samples and the checking tools"
 check="$LINUX_BUILD/tools/lumiblend-screen-check"

@@ -22,7 +22,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     if (!InitDisplay()) {
         // The box is shown while whatever the set-up reached is still in force; the window's
         // destruction then releases the display a second time, harmlessly.
-        MessageBoxA(MainWindow, SetUpFailedText, NULL, MB_OK);
+        MessageBoxA(MainWindow, SetUpFailedText, "", MB_OK);
         ReleaseDisplay();
         DestroyWindow(MainWindow);
         return 0;

@@ -198,6 +198,7 @@ TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZer
     EXPECT_EQ(box.textBytes.size(), 28u);
     EXPECT_EQ(box.textBytes, SetUpFailedText);
     EXPECT_EQ(box.captionBytes, "");
+    EXPECT_EQ(box.caption, "") << "an empty caption, not a missing one with the platform's default title";
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
     // The box is shown while what the set-up reached is still in force; then exactly what was
     // made is released, once, in order.
