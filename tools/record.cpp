@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <chrono>
@@ -98,7 +99,10 @@ Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
 bool WriteGif(const std::string& path, const std::vector<platform::ScreenFrame>& frames, const Options& options)
 {
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    // Opened here rather than by giflib, which would make the file readable by its owner alone.
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    GifFileType* gif = file >= 0 ? EGifOpenFileHandle(file, &error) : nullptr;
+    if (file < 0) error = E_GIF_ERR_OPEN_FAILED;
     if (!gif) {
         std::fprintf(stderr, "lumiblend-record: cannot write %s: %s\n", path.c_str(), GifErrorString(error));
         return false;
