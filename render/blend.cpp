@@ -50,7 +50,7 @@ void BlendImages(void* destination, std::ptrdiff_t destinationPitch,
                  const void* source, std::ptrdiff_t sourcePitch,
                  int weight, std::uint32_t channelMask)
 {
-    BlendImagesWith(BestBlendPath(), destination, destinationPitch, source, sourcePitch, weight,
+    BlendImagesWith(ActiveBlendPath(), destination, destinationPitch, source, sourcePitch, weight,
                     channelMask);
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 using PathTable = std::array<BlendPath, 4>;
 
+// Null until a benchmark chooses a path; BlendImages then keeps to the best one.
+const BlendPath* chosenPath = nullptr;
+
 PathTable FindPaths()
 {
 #ifdef LUMIBLEND_BLEND_X86_64
@@ -47,6 +50,22 @@ const BlendPath& BestBlendPath()
     static const BlendPath& best = *std::ranges::find_if(
         BlendPaths(), [](const BlendPath& path) { return path.Runnable; });
     return best;
+}
+
+const BlendPath& ActiveBlendPath()
+{
+    return chosenPath != nullptr ? *chosenPath : BestBlendPath();
+}
+
+bool SelectBlendPath(std::string_view name)
+{
+    const auto paths = BlendPaths();
+    const auto found = std::ranges::find_if(
+        paths, [name](const BlendPath& path) { return path.Runnable && path.Name == name; });
+    if (found == paths.end())
+        return false;
+    chosenPath = &*found;
+    return true;
 }
 
 void BlendImagesWith(const BlendPath& path, void* destination, std::ptrdiff_t destinationPitch,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 // Blends `count` pixels of the source (picture 2) into the destination (picture 1) in place.
 // The pointers need no alignment: rows start wherever a lock's pitch puts them.
@@ -21,8 +22,15 @@ struct BlendPath {
 // Every path, best first; the last, the plain loop, runs on any processor.
 std::span<const BlendPath> BlendPaths();
 
-// The first runnable path, chosen once: the one BlendImages uses.
+// The first runnable path, chosen once: the one BlendImages uses unless told otherwise.
 const BlendPath& BestBlendPath();
+
+// The path BlendImages runs: the best one, or the one last chosen with SelectBlendPath.
+const BlendPath& ActiveBlendPath();
+
+// For benchmarks that time the whole frame on each path: makes BlendImages run the runnable
+// path of that name from now on. False, with nothing changed, when no runnable path has it.
+bool SelectBlendPath(std::string_view name);
 
 // BlendImages on the given path, which must be runnable: 640 x 480 pixels, rows taken at each
 // side's pitch in bytes.
