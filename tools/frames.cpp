@@ -7,9 +7,7 @@
 // weight n: these are the references a screenshot of the program on another platform is
 // compared with. The 5- and 6-bit fields are widened by repeating their top bits, so keeping
 // the top bits of each channel gives the shown 16-bit pixel back exactly.
-#include "platform/memory/memory_screen.h"
-
-#include <windows.h>
+#include "tools/headless.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,18 +44,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
 
 bool WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
 {
-    const bool is565 = frame.format.greenMask == 0x7E0;
-    const int redShift = is565 ? 11 : 10;
-    const unsigned greenMask = is565 ? 0x3F : 0x1F;
-    auto widen5 = [](unsigned v) { return (v << 3) | (v >> 2); };
-    auto widenGreen = [&](unsigned v) { return is565 ? (v << 2) | (v >> 4) : widen5(v); };
-
     std::vector<char> rgb;
     rgb.reserve(frame.pixels.size() * 3);
     for (const std::uint16_t p : frame.pixels) {
-        rgb.push_back(static_cast<char>(widen5((p >> redShift) & 0x1F)));
-        rgb.push_back(static_cast<char>(widenGreen((p >> 5) & greenMask)));
-        rgb.push_back(static_cast<char>(widen5(p & 0x1F)));
+        const Rgb8 pixel = WidenPixel(p, frame.format);
+        rgb.push_back(static_cast<char>(pixel.red));
+        rgb.push_back(static_cast<char>(pixel.green));
+        rgb.push_back(static_cast<char>(pixel.blue));
     }
     std::ofstream file(path, std::ios::binary);
     file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
@@ -74,29 +67,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--count N (1..1000)] [--pictures DIR] [--output DIR]\n", argv[0]);
         return 2;
     }
-    // The output is named from where we were started; the program looks for its pictures in
-    // the working directory.
-    const std::filesystem::path output = std::filesystem::absolute(options.output);
-    std::error_code failure;
-    std::filesystem::current_path(options.pictures, failure);
-    if (failure) {
-        std::fprintf(stderr, "lumiblend-frames: cannot enter %s: %s\n", options.pictures.c_str(),
-                     failure.message().c_str());
+    HeadlessRun run;
+    if (!RunHeadless("lumiblend-frames", options.pictures, options.count, 0, run))
         return 1;
-    }
-
-    platform::MemoryScreen screen(640, 480);
-    screen.RecordFrames(true);
-    int shown = 0;
-    screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
-        if (++shown == options.count) s.PressKey(VK_ESCAPE);
-    });
-    platform::InstallScreen(&screen);
-    char commandLine[] = "";
-    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
-    platform::InstallScreen(nullptr);
-
-    const std::vector<platform::ScreenFrame>& frames = screen.RecordedFrames();
+    const std::filesystem::path output = options.output;
+    const int exitCode = run.exitCode;
+    const std::vector<platform::ScreenFrame>& frames = run.frames;
     if (static_cast<int>(frames.size()) < options.count) {
         std::fprintf(stderr, "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
                              "are bmp1.bmp and bmp2.bmp in %s?\n",

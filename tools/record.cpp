@@ -6,18 +6,13 @@
 // The program's clock moves by the GIF's frame delay on every frame shown, so the frame-rate
 // figure in the recording is the pace at which the recording plays. The rate at which this
 // machine composed the frames is printed at the end.
-#include "platform/memory/memory_screen.h"
-
-#include <windows.h>
+#include "tools/headless.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,12 +54,9 @@ struct Rgb {
     int height = 0;
 };
 
-// 5- and 6-bit fields widened to 8 bits by repeating their top bits, so white stays white.
+// Halving averages each 2x2 block of widened pixels.
 Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
 {
-    const bool is565 = frame.format.greenMask == 0x7E0;
-    const int redShift = is565 ? 11 : 10;
-    const int greenBits = is565 ? 6 : 5;
     const int step = half ? 2 : 1;
     Rgb rgb;
     rgb.width = frame.width / step;
@@ -73,17 +65,15 @@ Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
     rgb.red.resize(count);
     rgb.green.resize(count);
     rgb.blue.resize(count);
-    auto widen5 = [](unsigned v) { return (v << 3) | (v >> 2); };
-    auto widenGreen = [&](unsigned v) { return greenBits == 6 ? (v << 2) | (v >> 4) : widen5(v); };
     for (int y = 0; y < rgb.height; ++y) {
         for (int x = 0; x < rgb.width; ++x) {
             unsigned r = 0, g = 0, b = 0;
             for (int dy = 0; dy < step; ++dy) {
                 for (int dx = 0; dx < step; ++dx) {
-                    const unsigned p = frame.At(x * step + dx, y * step + dy);
-                    r += widen5((p >> redShift) & 0x1F);
-                    g += widenGreen((p >> 5) & ((1u << greenBits) - 1));
-                    b += widen5(p & 0x1F);
+                    const Rgb8 p = WidenPixel(frame.At(x * step + dx, y * step + dy), frame.format);
+                    r += p.red;
+                    g += p.green;
+                    b += p.blue;
                 }
             }
             const unsigned n = static_cast<unsigned>(step * step);
@@ -156,41 +146,19 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    // The output is named from where we were started; the program looks for its pictures in
-    // the working directory.
-    const std::filesystem::path output = std::filesystem::absolute(options.output);
-    std::error_code failure;
-    std::filesystem::current_path(options.pictures, failure);
-    if (failure) {
-        std::fprintf(stderr, "lumiblend-record: cannot enter %s: %s\n", options.pictures.c_str(),
-                     failure.message().c_str());
+    HeadlessRun run;
+    if (!RunHeadless("lumiblend-record", options.pictures, options.frames,
+                     static_cast<std::uint32_t>(options.delayCentiseconds * 10), run))
         return 1;
-    }
-
-    platform::MemoryScreen screen(640, 480);
-    screen.RecordFrames(true);
-    int shown = 0;
-    screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
-        s.AdvanceClock(static_cast<std::uint32_t>(options.delayCentiseconds * 10));
-        if (++shown == options.frames) s.PressKey(VK_ESCAPE);
-    });
-    platform::InstallScreen(&screen);
-
-    const auto started = std::chrono::steady_clock::now();
-    char commandLine[] = "";
-    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    platform::InstallScreen(nullptr);
-
-    if (screen.RecordedFrames().empty()) {
+    if (run.frames.empty()) {
         std::fprintf(stderr, "lumiblend-record: the program showed no frame (exit code %d); "
-                             "are bmp1.bmp and bmp2.bmp in %s?\n", exitCode, options.pictures.c_str());
+                             "are bmp1.bmp and bmp2.bmp in %s?\n", run.exitCode, options.pictures.c_str());
         return 1;
     }
-    if (!WriteGif(output.string(), screen.RecordedFrames(), options))
+    if (!WriteGif(options.output, run.frames, options))
         return 1;
-    std::printf("Recorded %zu frames to %s\n", screen.RecordedFrames().size(), output.c_str());
+    std::printf("Recorded %zu frames to %s\n", run.frames.size(), options.output.c_str());
     std::printf("Frame rate on the in-memory screen, recording included: %.0f frames/s\n",
-                static_cast<double>(screen.PresentCount()) / seconds);
-    return exitCode;
+                static_cast<double>(run.presents) / run.seconds);
+    return run.exitCode;
 }

@@ -1,0 +1,50 @@
+#include "tools/headless.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t clockStep,
+                 HeadlessRun& run)
+{
+    // The program looks for its pictures in the working directory; the caller's paths stay
+    // valid because it is given back afterwards.
+    std::error_code failure;
+    const std::filesystem::path started = std::filesystem::current_path(failure);
+    std::filesystem::current_path(pictures, failure);
+    if (failure) {
+        std::fprintf(stderr, "%s: cannot enter %s: %s\n", tool, pictures.c_str(), failure.message().c_str());
+        return false;
+    }
+
+    platform::MemoryScreen screen(640, 480);
+    screen.RecordFrames(true);
+    int shown = 0;
+    screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
+        s.AdvanceClock(clockStep);
+        if (++shown == frames) s.PressKey(VK_ESCAPE);
+    });
+    platform::InstallScreen(&screen);
+    const auto begin = std::chrono::steady_clock::now();
+    char commandLine[] = "";
+    run.exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    platform::InstallScreen(nullptr);
+    run.presents = screen.PresentCount();
+    run.frames = screen.RecordedFrames();
+    std::filesystem::current_path(started, failure);
+    return true;
+}
+
+Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format)
+{
+    const bool is565 = format.greenMask == 0x7E0;
+    auto widen5 = [](unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
+    const unsigned red = (pixel >> (is565 ? 11 : 10)) & 0x1F;
+    const unsigned green = (pixel >> 5) & (is565 ? 0x3F : 0x1F);
+    const unsigned blue = pixel & 0x1F;
+    return {widen5(red), is565 ? static_cast<std::uint8_t>((green << 2) | (green >> 4)) : widen5(green),
+            widen5(blue)};
+}

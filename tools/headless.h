@@ -1,0 +1,29 @@
+// The whole program on the in-memory screen, as the headless tools run it.
+#pragma once
+
+#include "platform/memory/memory_screen.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HeadlessRun {
+    int exitCode = 0;
+    int presents = 0;
+    double seconds = 0;  // wall time of the program's run
+    std::vector<platform::ScreenFrame> frames;
+};
+
+// Runs the program in the pictures' folder until it has shown `frames` frames, then presses
+// Esc; the program's clock moves by `clockStep` milliseconds per frame shown. Returns false,
+// with a message naming `tool` on standard error, when the folder cannot be entered.
+bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t clockStep,
+                 HeadlessRun& run);
+
+struct Rgb8 {
+    std::uint8_t red, green, blue;
+};
+
+// A shown pixel in 8-bit channels. Each field is widened by repeating its top bits, so white
+// stays white and keeping the top bits gives the field back exactly.
+Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format);
