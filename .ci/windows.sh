@@ -6,7 +6,8 @@
 #     same 16-bit picture as the in-memory screen shows on Linux (away from the text);
 #   - Esc ends it with exit code 0;
 #   - without bmp2.bmp it waits in its failure message box until Return dismisses it, and then
-#     ends with exit code 0.
+#     ends with exit code 0;
+# and every blend path the processor offers, as the Windows compiler built it, is exact.
 #
 # Wine stays quiet unless WINEDEBUG is set: WINEDEBUG=-all,+debugstr shows the program's
 # debugger texts. Wine's output is printed when WINEDEBUG is set and after any failure.
@@ -120,6 +121,18 @@ if timeout 120 "$WINE64" wineboot -i >"$ARTEFACTS/wineboot.log" 2>&1; then
 else
   wine_log "$ARTEFACTS/wineboot.log" always
   fatal "setting up a fresh Wine prefix"
+fi
+
+# The Windows compiler builds vector code under other rules, so the blend paths are checked as
+# it built them.
+cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target blend_paths_check -- --no-print-directory -s \
+  || fatal "building the blend check"
+if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
+  show <"$ARTEFACTS/blend-check.log"
+  pass "every blend path the processor offers is exact as built for Windows"
+else
+  show <"$ARTEFACTS/blend-check.log"
+  fail "the blend paths as built for Windows"
 fi
 
 # Starts lumiblend.exe in its own folder with the pictures given; the folder is the working
