@@ -34,6 +34,8 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/blend_bench
+	@$(BUILD)/bench/frame_bench
+	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it
 # on, the recorder runs the same program headless and writes what it showed as a GIF.

@@ -2,6 +2,7 @@
 // cannot avoid: reading two pictures of 614,400 bytes and writing one. The plain loop runs in
 // the same pass, so each SIMD path's gain over it is measured on the same machine at the same
 // moment.
+#include "bench/memory_floor.h"
 #include "bench/ratio_report.h"
 #include "render/blend.h"
 #include "render/blend_paths.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t PictureBytes = BlendWidth * BlendHeight * 2;
 constexpr std::ptrdiff_t Pitch = BlendWidth * 2;
 constexpr std::uint32_t Mask565 = 0x07E0F81F;
 const int Weights[] = {0, 1, 16, 31};
@@ -53,17 +53,7 @@ Pictures& SharedPictures()
     return pictures;
 }
 
-// The floor: the same two reads and one write per word, with the cheapest work that keeps the
-// compiler from dropping any of them. The pointers are promised apart, in a function of their
-// own where the promise holds, so that the loop is vectorised: a word at a time it would wait
-// on its own instructions rather than on memory, and flatter every ratio measured against it.
-[[gnu::noinline]] void AddWords(std::uint64_t* __restrict destination,
-                                const std::uint64_t* __restrict source)
-{
-    for (std::size_t i = 0; i < PictureBytes / 8; ++i)
-        destination[i] += source[i];
-}
-
+// The floor: the blend's two reads and one write per word, with the cheapest work between.
 void MemoryFloor(benchmark::State& state)
 {
     Pictures& p = SharedPictures();

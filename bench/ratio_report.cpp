@@ -33,7 +33,8 @@ public:
 } // namespace
 
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
-                            const std::vector<std::string>& notes)
+                            const std::vector<std::string>& notes,
+                            const std::vector<TimeGoal>& times)
 {
     // The defaults come first: a flag given on the command line comes later and wins.
     std::string repetitions = "--benchmark_repetitions=10";
@@ -66,12 +67,25 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>&
             printedHeader = true;
         }
         const double value = measured->second / floor->second;
-        std::printf("%-28s %10.1f   %-24s %10.1f %7.2fx", ratio.measured.c_str(),
+        std::printf("%-28s %10.2f   %-24s %10.2f %7.2fx", ratio.measured.c_str(),
                     measured->second * 1e6, ratio.floor.c_str(), floor->second * 1e6, value);
         if (ratio.goal > 0)
             std::printf(" %7.2fx %s\n", ratio.goal, value <= ratio.goal ? "met" : "NOT MET");
         else
             std::printf(" %8s\n", "-");
+    }
+    printedHeader = false;
+    for (const TimeGoal& time : times) {
+        const auto measured = reporter.Times.find(time.measured);
+        if (measured == reporter.Times.end())
+            continue;
+        if (!printedHeader) {
+            std::printf("\n%-28s %10s %10s\n", "measured", "us", "goal us");
+            printedHeader = true;
+        }
+        const double microseconds = measured->second * 1e6;
+        std::printf("%-28s %10.2f %10.2f %s\n", time.measured.c_str(), microseconds,
+                    time.microseconds, microseconds <= time.microseconds ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // lumiblend-record: runs Lumiblend on the in-memory screen for a number of frames, then presses
 // Esc, and writes what the screen showed as an animated GIF. Headless: it needs no display.
 //
-//   lumiblend-record [--frames N] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]
+//   lumiblend-record [--frames N (at most 512)] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]
 //
 // The program's clock moves by the GIF's frame delay on every frame shown, so the frame-rate
 // figure in the recording is the pace at which the recording plays. The rate at which this
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// Every frame is kept in memory until the GIF is written: 600 KB each.
+constexpr int MaxFrames = 512;
 
 struct Options {
     int frames = 128;  // two full fade cycles
@@ -45,7 +48,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return options.frames > 0 && options.delayCentiseconds > 0;
+    return options.frames > 0 && options.frames <= MaxFrames && options.delayCentiseconds > 0;
 }
 
 struct Rgb {
@@ -142,8 +145,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--frames N] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]\n",
-                     argv[0]);
+                     "usage: %s [--frames N (1..%d)] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]\n",
+                     argv[0], MaxFrames);
         return 2;
     }
     HeadlessRun run;

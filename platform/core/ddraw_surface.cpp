@@ -196,8 +196,17 @@ HRESULT DirectDrawSurface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, D
     }
     // The fill colour is a pixel value in the surface's own layout.
     const auto colour = static_cast<std::uint16_t>(lpDDBltFx->dwFillColor);
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        std::fill(Row(y) + area.left, Row(y) + area.right, colour);
+    std::uint16_t* first = Row(area.top) + area.left;
+    const auto rowBytes = static_cast<std::size_t>(area.right - area.left) * 2;
+    // Whole unpadded rows in a colour of two equal bytes, black among them, are one memset.
+    if ((colour >> 8) == (colour & 0xFF) && static_cast<std::ptrdiff_t>(rowBytes) == geometry_.pitch) {
+        std::memset(first, colour & 0xFF, rowBytes * static_cast<std::size_t>(area.bottom - area.top));
+        return DD_OK;
+    }
+    // Filled per pixel, each row would cost several memsets: only the first is, the rest copy it.
+    std::fill_n(first, rowBytes / 2, colour);
+    for (LONG y = area.top + 1; y < area.bottom; ++y) {
+        std::memcpy(Row(y) + area.left, first, rowBytes);
     }
     return DD_OK;
 }
@@ -239,11 +248,17 @@ HRESULT DirectDrawSurface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpD
     if (width <= 0 || height <= 0) {
         return DD_OK;
     }
+    // Whole unpadded rows are one block: one memmove of it beats a memmove per row.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+    if (static_cast<std::ptrdiff_t>(rowBytes) == geometry_.pitch && geometry_.pitch == source.geometry_.pitch) {
+        std::memmove(Row(y) + x, source.Row(top) + left, rowBytes * static_cast<std::size_t>(height));
+        return DD_OK;
+    }
     // Within one surface the rows go in the order that reads each before it is overwritten.
     const bool bottomUp = &source == this && y > top;
     for (std::ptrdiff_t i = 0; i < height; ++i) {
         const std::ptrdiff_t row = bottomUp ? height - 1 - i : i;
-        std::memmove(Row(y + row) + x, source.Row(top + row) + left, static_cast<std::size_t>(width) * 2);
+        std::memmove(Row(y + row) + x, source.Row(top + row) + left, rowBytes);
     }
     return DD_OK;
 }

@@ -1338,4 +1338,81 @@ TEST_F(OperationRecordTest, ScreenFailsAnOperationBeforeItActs)
     EXPECT_EQ(back->Restore(), DD_OK);
 }
 
+// The fill and the copy take whole unpadded rows as one block; padded rows, part rows and a
+// colour of two different bytes go row by row. Both ways must put the same pixels in the same
+// places, and never write between a padded surface's rows.
+TEST_F(BltTest, ColourFillKeepsToItsRectangleWithAndWithoutPadding)
+{
+    struct Case {
+        const char* name;
+        DWORD colour;
+        RECT area;
+    };
+    const Case cases[] = {
+        {"black over everything", 0x0000, {0, 0, 10, 6}},
+        {"equal bytes over whole rows", 0xFFFF, {0, 2, 10, 5}},
+        {"equal bytes inside the rows", 0x5A5A, {2, 1, 5, 4}},
+        {"different bytes over whole rows", 0x1234, {0, 2, 10, 5}},
+        {"different bytes on the last row", 0x00FF, {3, 5, 10, 6}},
+    };
+    for (const std::ptrdiff_t padding : {0, 6}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", padding " + std::to_string(padding));
+            screen.SetRowPadding(padding);
+            TakeDisplay();
+            IDirectDrawSurface* surface = MakeOffScreen(10, 6);
+            Paint(surface, Pattern);
+            RECT area = c.area;
+            DDBLTFX fx = FillWith(c.colour);
+            ASSERT_EQ(surface->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+            EXPECT_TRUE(Shows(surface, [&c](int x, int y) {
+                const bool inside = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                return inside ? static_cast<std::uint16_t>(c.colour) : Pattern(x, y);
+            }));
+            DDSURFACEDESC lock = UnwrittenDesc();
+            ASSERT_EQ(surface->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+            for (int y = 0; y + 1 < 6; ++y) {
+                const auto* gap = reinterpret_cast<const BYTE*>(RowOf(lock, y) + 10);
+                for (std::ptrdiff_t i = 0; i < padding; ++i)
+                    EXPECT_EQ(gap[i], 0) << "between rows " << y << " and " << y + 1;
+            }
+            surface->Unlock(nullptr);
+            ReleaseEverything();
+        }
+    }
+}
+
+TEST_F(BltFastTest, CopiesWholeRowsWithAndWithoutPadding)
+{
+    struct Case {
+        const char* name;
+        bool sameSurface;
+        DWORD y;
+        RECT area;
+        Picture after;
+    };
+    const Case cases[] = {
+        {"a band to another surface", false, 2, {0, 1, 6, 4},
+         [](int x, int y) { return y >= 2 && y < 5 ? Pattern(x, y - 1) : std::uint16_t{0}; }},
+        {"everything to another surface", false, 0, {0, 0, 6, 5}, Pattern},
+        {"down a row", true, 1, {0, 0, 6, 4}, [](int x, int y) { return Pattern(x, y == 0 ? 0 : y - 1); }},
+        {"up two rows", true, 0, {0, 2, 6, 5},
+         [](int x, int y) { return Pattern(x, y < 3 ? y + 2 : y); }},
+    };
+    for (const std::ptrdiff_t padding : {0, 6}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", padding " + std::to_string(padding));
+            screen.SetRowPadding(padding);
+            TakeDisplay();
+            IDirectDrawSurface* source = MakeOffScreen(6, 5);
+            IDirectDrawSurface* target = c.sameSurface ? source : MakeOffScreen(6, 5);
+            Paint(source, Pattern);
+            RECT area = c.area;
+            ASSERT_EQ(target->BltFast(0, c.y, source, &area, DDBLTFAST_WAIT), DD_OK);
+            EXPECT_TRUE(Shows(target, c.after));
+            ReleaseEverything();
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,120 @@
+// lumiblend-bench: how many whole frames per second this machine composes, on each blend path
+// it offers. The program's display is set up as the program sets it up, on the in-memory
+// screen, and RenderFrame runs the fade through its weights: the colour fill, the copy, the
+// blend, the frame-rate text and the flip. Beside each path stands the frame's memory floor,
+// the same fill, copy and blend traffic with no work in it, timed in the same runs.
+//
+//   lumiblend-bench [--frames N] [--repetitions R] [--pictures DIR]
+#include "bench/memory_floor.h"
+#include "bench/program_display.h"
+#include "render/blend_paths.h"
+#include "render/frame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int frames = 256;  // four fade cycles
+    int repetitions = 5;
+    std::filesystem::path pictures = SamplePictures();
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--frames" && hasValue) {
+            options.frames = std::atoi(argv[++i]);
+        } else if (argument == "--repetitions" && hasValue) {
+            options.repetitions = std::atoi(argv[++i]);
+        } else if (argument == "--pictures" && hasValue) {
+            options.pictures = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return options.frames > 0 && options.repetitions > 0;
+}
+
+// Seconds per frame over one run of `frames` frames.
+double SecondsPerFrame(int frames, const std::function<void()>& frame)
+{
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        frame();
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
+    return taken.count() / frames;
+}
+
+// A blend path's whole frames, or the floor's (no path).
+struct Measured {
+    const BlendPath* path;
+    std::function<void()> frame;
+    double best = std::numeric_limits<double>::infinity();
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--frames N] [--repetitions R] [--pictures DIR]\n",
+                     argv[0]);
+        return 2;
+    }
+    ProgramDisplay display(options.pictures);
+    if (!display.Ready()) {
+        std::fprintf(stderr, "lumiblend-bench: %s\n", display.Error().c_str());
+        return 1;
+    }
+
+    // Every path and the floor take turns in each repetition, so a passing load on the machine
+    // meets all of them alike; each keeps its fastest run, as other work only ever adds time.
+    const auto wholeFrame = [&display] {
+        RenderFrame();
+        // The screen keeps a record of operations for tests; emptied, it does not grow.
+        display.Screen().ClearOperations();
+    };
+    std::vector<Measured> measured;
+    for (const BlendPath& path : BlendPaths()) {
+        if (path.Runnable)
+            measured.push_back({&path, wholeFrame});
+    }
+    FrameFloor floor;
+    measured.push_back({nullptr, [&floor] { floor.Run(); }});
+    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+        for (Measured& entry : measured) {
+            if (entry.path != nullptr)
+                SelectBlendPath(entry.path->Name);
+            // One frame untimed: the turn before left its own memory in the caches.
+            entry.frame();
+            entry.best = std::min(entry.best, SecondsPerFrame(options.frames, entry.frame));
+        }
+    }
+    SelectBlendPath(BestBlendPath().Name);
+
+    const double floorTime = measured.back().best;
+    std::printf("Lumiblend on the in-memory screen: whole 640x480 frames of 16-bit pixels (colour\n"
+                "fill, copy, blend, frame-rate text, flip), fastest of %d runs of %d frames.\n\n",
+                options.repetitions, options.frames);
+    std::printf("%-14s %10s %10s %14s\n", "blend path", "frames/s", "ms/frame", "vs the floor");
+    for (const Measured& entry : measured) {
+        const char* remark = entry.path == nullptr           ? "  (fill + copy + blend traffic alone)"
+                             : entry.path == &BestBlendPath() ? "  (the program's choice)"
+                                                              : "";
+        std::printf("%-14s %10.0f %10.3f %13.2fx%s\n",
+                    entry.path != nullptr ? entry.path->Name : "memory floor", 1.0 / entry.best,
+                    entry.best * 1e3, entry.best / floorTime, remark);
+    }
+    return 0;
+}
