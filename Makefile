@@ -6,6 +6,8 @@ SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
 BUILD ?= build
+# Builds quietly: compiler messages still show, CMake's progress lines do not.
+QUIET_BUILD = -- --no-print-directory -s | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -26,7 +28,7 @@ $(BUILD)/CMakeCache.txt:
 configure: $(BUILD)/CMakeCache.txt
 
 build: deps configure
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory -s | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure > ctest.log 2>&1; status=$$?; \
@@ -41,10 +43,10 @@ bench: build
 # on, the recorder runs the same program headless and writes what it showed as a GIF.
 run: deps configure
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend samples -- --no-print-directory -s && \
+	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend samples $(QUIET_BUILD) && \
 	  cd $(BUILD)/samples && exec ../shell/lumiblend; \
 	else \
-	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend-record samples -- --no-print-directory -s && \
+	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend-record samples $(QUIET_BUILD) && \
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): recording the program instead." && \
 	  $(BUILD)/tools/lumiblend-record --output $(BUILD)/lumiblend.gif --pictures $(BUILD)/samples && \
 	  echo "The recording is in $(BUILD)/lumiblend.gif"; \
@@ -65,7 +67,7 @@ $(WINDOWS_BUILD)/CMakeCache.txt:
 
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	@scripts/need-packages $(WINDOWS_PACKAGES)
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target lumiblend -- --no-print-directory -s
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target lumiblend $(QUIET_BUILD)
 	@echo "Built $(WINDOWS_BUILD)/shell/lumiblend.exe"
 
 clean:
