@@ -58,12 +58,6 @@ bool DescribesLayout(const DDPIXELFORMAT& given, const ScreenFormat& format)
 
 } // namespace
 
-HRESULT AnnounceOperation(Operation operation, SurfaceRole role, int surfaceId)
-{
-    Screen* screen = CurrentScreen();
-    return screen != nullptr ? screen->BeforeOperation({operation, role, surfaceId}) : S_OK;
-}
-
 HRESULT QueryOwnInterface(IUnknown* object, REFIID own, REFIID riid, void** ppvObject)
 {
     if (ppvObject == nullptr) {

@@ -40,8 +40,6 @@ DDPIXELFORMAT PixelFormatOf(const ScreenFormat& format);
 // The mode the display runs in: the one the exclusive DirectDraw object set, else the desktop's.
 DisplayMode CurrentDisplayMode();
 
-// Asks the screen before an operation; a result other than S_OK is the operation's failure.
-HRESULT AnnounceOperation(Operation operation, SurfaceRole role = SurfaceRole::None, int surfaceId = 0);
 // IUnknown::QueryInterface for an object with one interface of its own besides IUnknown.
 HRESULT QueryOwnInterface(IUnknown* object, REFIID own, REFIID riid, void** ppvObject);
 

@@ -127,13 +127,18 @@ HDC AddDeviceContext(DeviceContext context)
     return static_cast<HDC>(Table().Add(std::move(context)));
 }
 
-// A context gives its bitmap back when it goes, so the bitmap can then be deleted.
-void RemoveDeviceContext(Slot* slot)
+// A context of the kind asked for goes; it gives its bitmap back, so the bitmap can then be
+// deleted. FALSE for any other handle.
+BOOL RemoveDeviceContextOfKind(HDC dc, DeviceContext::Kind kind)
 {
-    const auto& context = std::get<DeviceContext>(slot->object);
-    if (auto* bitmap = Table().FindAs<Bitmap>(context.bitmap))
+    Slot* slot = Table().Find(dc);
+    const auto* context = slot ? std::get_if<DeviceContext>(&slot->object) : nullptr;
+    if (!context || context->kind != kind)
+        return FALSE;
+    if (auto* bitmap = Table().FindAs<Bitmap>(context->bitmap))
         bitmap->selectedInto = nullptr;
     Table().Remove(slot);
+    return TRUE;
 }
 
 Canvas CanvasOf(const PixelTarget& target)
@@ -204,12 +209,7 @@ HDC CreateSurfaceDC(const PixelTarget& target)
 
 BOOL DeleteSurfaceDC(HDC dc)
 {
-    Slot* slot = Table().Find(dc);
-    const auto* context = slot ? std::get_if<DeviceContext>(&slot->object) : nullptr;
-    if (!context || context->kind != DeviceContext::Kind::Surface)
-        return FALSE;
-    RemoveDeviceContext(slot);
-    return TRUE;
+    return RemoveDeviceContextOfKind(dc, DeviceContext::Kind::Surface);
 }
 
 std::size_t LiveDeviceContexts()
@@ -242,9 +242,8 @@ HGDIOBJ WINAPI GetStockObject(int i)
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
-    if (Screen* screen = CurrentScreen())
-        if (screen->BeforeOperation({Operation::CreateCompatibleDC}) != S_OK)
-            return nullptr;
+    if (AnnounceOperation(Operation::CreateCompatibleDC) != S_OK)
+        return nullptr;
     if (hdc && !FindDeviceContext(hdc))
         return nullptr;
     // A new memory context draws on a 1x1 monochrome bitmap until one is selected into it.
@@ -257,12 +256,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc)
 // would leave the surface holding a dead handle.
 BOOL WINAPI DeleteDC(HDC hdc)
 {
-    Slot* slot = Table().Find(hdc);
-    const auto* context = slot ? std::get_if<DeviceContext>(&slot->object) : nullptr;
-    if (!context || context->kind != DeviceContext::Kind::Memory)
-        return FALSE;
-    RemoveDeviceContext(slot);
-    return TRUE;
+    return RemoveDeviceContextOfKind(hdc, DeviceContext::Kind::Memory);
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)

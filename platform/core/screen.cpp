@@ -60,6 +60,12 @@ void InstallScreen(Screen* screen)
     installedScreen = screen;
 }
 
+HRESULT AnnounceOperation(Operation operation, SurfaceRole role, int surfaceId)
+{
+    Screen* screen = CurrentScreen();
+    return screen != nullptr ? screen->BeforeOperation({operation, role, surfaceId}) : S_OK;
+}
+
 } // namespace platform
 
 extern "C" {

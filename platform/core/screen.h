@@ -113,6 +113,10 @@ public:
 Screen* CurrentScreen();
 void InstallScreen(Screen* screen);
 
+// Asks the installed screen before an operation; a result other than S_OK is the operation's
+// failure. With no screen installed nothing fails.
+HRESULT AnnounceOperation(Operation operation, SurfaceRole role = SurfaceRole::None, int surfaceId = 0);
+
 // Defined by the screen library that the program links: the screen the program runs on.
 std::unique_ptr<Screen> MakeProgramScreen();
 

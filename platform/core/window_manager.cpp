@@ -96,11 +96,9 @@ void FinishDestruction(HWND handle)
     if (Screen* screen = CurrentScreen()) {
         screen->CloseWindow();
     }
-    // The program's only window is gone, so another program's window is the active one now.
-    if (programActive) {
-        programActive = false;
-        OnProgramActivation(false);
-    }
+    // The program's only window is gone, so another program's window is the active one now;
+    // with no window left there is nobody to send WM_ACTIVATEAPP to.
+    SetProgramActivation(false);
 }
 
 } // namespace
@@ -138,10 +136,7 @@ void ResetWindowManager()
 {
     classes.clear();
     window.reset();
-    if (programActive) {
-        programActive = false;
-        OnProgramActivation(false);
-    }
+    SetProgramActivation(false);
     cursor = nullptr;
     cursorShown = true;
 }
