@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,12 +36,7 @@ double GoalOf(const BlendPath& path)
 }
 
 struct Pictures {
-    Pictures() : destination(PictureBytes / 8), source(PictureBytes / 8)
-    {
-        std::mt19937_64 random(3);
-        for (auto& word : destination) word = random();
-        for (auto& word : source) word = random();
-    }
+    Pictures() : destination(RandomPicture(3)), source(RandomPicture(4)) {}
     std::vector<std::uint64_t> destination;
     std::vector<std::uint64_t> source;
 };

@@ -11,8 +11,7 @@ DisplayState Display = {};
 
 namespace {
 
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
+// The mode is the pictures' size: the frame blends them into the back buffer one to one.
 constexpr int ScreenBitsPerPixel = 16;
 
 template <typename Object>
@@ -35,7 +34,7 @@ int InitDisplay()
     if (Display.DirectDrawObject->SetCooperativeLevel(
             MainWindow, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE) != DD_OK)
         return 0;
-    if (Display.DirectDrawObject->SetDisplayMode(ScreenWidth, ScreenHeight, ScreenBitsPerPixel) != DD_OK)
+    if (Display.DirectDrawObject->SetDisplayMode(BlendWidth, BlendHeight, ScreenBitsPerPixel) != DD_OK)
         return 0;
 
     DDSURFACEDESC chain = {};
@@ -61,12 +60,12 @@ int InitDisplay()
     Display.ChannelMask = channelMask;
 
     // The pictures come last: their surfaces take the display mode's layout, set above.
-    Display.Image1Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp1.bmp", ScreenWidth,
-                                                ScreenHeight);
+    Display.Image1Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp1.bmp", BlendWidth,
+                                                BlendHeight);
     if (Display.Image1Surface == NULL)
         return 0;
-    Display.Image2Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp2.bmp", ScreenWidth,
-                                                ScreenHeight);
+    Display.Image2Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp2.bmp", BlendWidth,
+                                                BlendHeight);
     return Display.Image2Surface != NULL ? 1 : 0;
 }
 

@@ -20,11 +20,12 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     }
 
     platform::MemoryScreen screen(640, 480);
-    screen.RecordFrames(true);
-    int shown = 0;
+    // Each shown frame is copied once, straight into the run's own list.
+    run.frames.reserve(static_cast<std::size_t>(frames));
     screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
+        run.frames.push_back(s.Capture());
         s.AdvanceClock(clockStep);
-        if (++shown == frames) s.PressKey(VK_ESCAPE);
+        if (static_cast<int>(run.frames.size()) == frames) s.PressKey(VK_ESCAPE);
     });
     platform::InstallScreen(&screen);
     const auto begin = std::chrono::steady_clock::now();
@@ -33,7 +34,6 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     platform::InstallScreen(nullptr);
     run.presents = screen.PresentCount();
-    run.frames = screen.RecordedFrames();
     std::filesystem::current_path(started, failure);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/memory/memory_screen.h"
+#include "tests/support/bmp_file.h"
 
 #include <windows.h>
 #include <ddraw.h>
@@ -22,9 +23,10 @@
 
 namespace picture_fixture {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
+using test_support::BmpBytes;
+using test_support::Rgb;
+using test_support::SolidBmp;
+using test_support::WriteFile;
 
 inline constexpr Rgb Red{255, 0, 0};
 inline constexpr Rgb Blue{0, 0, 255};
@@ -36,47 +38,6 @@ inline std::uint16_t Packed565(Rgb colour)
     return static_cast<std::uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);
 }
 
-// A 24-bit bottom-up BMP with a BITMAPINFOHEADER, the kind every picture tool writes.
-inline std::vector<std::uint8_t> BmpBytes(int width, int height,
-                                          const std::function<Rgb(int x, int y)>& pixel)
-{
-    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-    const std::uint32_t dataOffset = 14 + 40;
-    std::vector<std::uint8_t> file(dataOffset + rowBytes * static_cast<std::uint32_t>(height));
-    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&file[at], &v, 2); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, dataOffset);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = &file[dataOffset + rowBytes * static_cast<std::uint32_t>(height - 1 - y)];
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = pixel(x, y);
-            row[x * 3] = c.b;
-            row[x * 3 + 1] = c.g;
-            row[x * 3 + 2] = c.r;
-        }
-    }
-    return file;
-}
-
-inline std::vector<std::uint8_t> SolidBmp(int width, int height, Rgb colour)
-{
-    return BmpBytes(width, height, [colour](int, int) { return colour; });
-}
-
-inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A fresh directory that is the current one for as long as the object lives, so bare picture
 // names resolve to the test's own files.
 class ScratchDirectory {
@@ -84,13 +45,20 @@ public:
     ScratchDirectory() : previous_(std::filesystem::current_path())
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary directory under " << std::filesystem::temp_directory_path();
+            return;
+        }
+        path_ = pattern;
         std::filesystem::current_path(path_);
     }
     ~ScratchDirectory()
     {
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;

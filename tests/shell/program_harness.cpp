@@ -2,6 +2,7 @@
 
 #include "platform/core/gdi_targets.h"
 #include "platform/core/screen.h"
+#include "tests/support/bmp_file.h"
 
 #include <windows.h>
 
@@ -53,12 +54,6 @@ std::uint8_t Widen(std::uint32_t pixel, std::uint32_t mask)
     const std::uint32_t value = (pixel & mask) >> shift;
     const std::uint32_t wide = (value << (8 - bits)) | (value >> (2 * bits - 8));
     return static_cast<std::uint8_t>(wide);
-}
-
-void WriteLittleEndian(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 void WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
@@ -155,35 +150,8 @@ PictureFolder::~PictureFolder()
 
 void PictureFolder::Write(const std::string& name, Colour colour, int width, int height)
 {
-    // A bottom-up 24-bit BMP; each row is padded to four bytes.
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
-    std::ofstream out(folder_ / name, std::ios::binary);
-    out.put('B');
-    out.put('M');
-    WriteLittleEndian(out, 14 + 40 + pixelBytes, 4);
-    WriteLittleEndian(out, 0, 4);
-    WriteLittleEndian(out, 14 + 40, 4);
-    WriteLittleEndian(out, 40, 4);
-    WriteLittleEndian(out, static_cast<std::uint32_t>(width), 4);
-    WriteLittleEndian(out, static_cast<std::uint32_t>(height), 4);
-    WriteLittleEndian(out, 1, 2);
-    WriteLittleEndian(out, 24, 2);
-    WriteLittleEndian(out, 0, 4);  // BI_RGB
-    WriteLittleEndian(out, pixelBytes, 4);
-    WriteLittleEndian(out, 2835, 4);
-    WriteLittleEndian(out, 2835, 4);
-    WriteLittleEndian(out, 0, 4);
-    WriteLittleEndian(out, 0, 4);
-    std::vector<char> row(static_cast<std::size_t>(rowBytes), 0);
-    for (int x = 0; x < width; ++x) {
-        row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<char>(colour.blue);
-        row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(colour.green);
-        row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(colour.red);
-    }
-    for (int y = 0; y < height; ++y)
-        out.write(row.data(), rowBytes);
-    if (!out)
+    if (!test_support::WriteFile((folder_ / name).string(),
+                                 test_support::SolidBmp(width, height, {colour.red, colour.green, colour.blue})))
         ADD_FAILURE() << "could not write " << (folder_ / name);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/gdi_objects.h"
 #include "platform/core/gdi_targets.h"
+#include "tests/support/bmp_file.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -73,35 +74,11 @@ inline HBITMAP MakeBitmap(int width, int height, std::vector<std::uint32_t> pixe
 inline std::vector<std::uint8_t> BmpFile(int width, int height,
                                          const std::vector<std::uint32_t>& pixels)
 {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const auto fileSize = static_cast<std::uint32_t>(54 + rowBytes * height);
-    std::vector<std::uint8_t> file;
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    put('B' | 'M' << 8, 2);
-    put(fileSize, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<std::uint32_t>(width), 4);
-    put(static_cast<std::uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(static_cast<std::uint32_t>(rowBytes * height), 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            put(pixels[static_cast<std::size_t>(y) * width + x], 3);
-        for (int pad = width * 3; pad < rowBytes; ++pad)
-            file.push_back(0);
-    }
-    return file;
+    return test_support::BmpBytes(width, height, [&](int x, int y) {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+        return test_support::Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                 static_cast<std::uint8_t>(p)};
+    });
 }
 
 // The 0x00RRGGBB pixels of a DIB section, top row first, read through GetObjectA's bmBits.
