@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,22 +41,6 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return options.count > 0 && options.count <= 1000;
 }
 
-bool WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
-{
-    std::vector<char> rgb;
-    rgb.reserve(frame.pixels.size() * 3);
-    for (const std::uint16_t p : frame.pixels) {
-        const Rgb8 pixel = WidenPixel(p, frame.format);
-        rgb.push_back(static_cast<char>(pixel.red));
-        rgb.push_back(static_cast<char>(pixel.green));
-        rgb.push_back(static_cast<char>(pixel.blue));
-    }
-    std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    file.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(file);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,7 +65,7 @@ int main(int argc, char** argv)
     for (int n = 0; n < options.count; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%02d.ppm", n);
-        if (!WritePpm(output / name, frames[static_cast<std::size_t>(n)])) {
+        if (!WriteFramePpm(output / name, frames[static_cast<std::size_t>(n)])) {
             std::fprintf(stderr, "lumiblend-frames: cannot write %s\n", (output / name).c_str());
             return 1;
         }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t clockStep,
                  HeadlessRun& run)
@@ -47,4 +48,20 @@ Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format)
     const unsigned blue = pixel & 0x1F;
     return {widen5(red), is565 ? static_cast<std::uint8_t>((green << 2) | (green >> 4)) : widen5(green),
             widen5(blue)};
+}
+
+bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
+{
+    std::vector<char> rgb;
+    rgb.reserve(frame.pixels.size() * 3);
+    for (const std::uint16_t p : frame.pixels) {
+        const Rgb8 pixel = WidenPixel(p, frame.format);
+        rgb.push_back(static_cast<char>(pixel.red));
+        rgb.push_back(static_cast<char>(pixel.green));
+        rgb.push_back(static_cast<char>(pixel.blue));
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    file.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(file);
 }

@@ -4,6 +4,7 @@
 #include "platform/memory/memory_screen.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
 struct Rgb8 {
     std::uint8_t red, green, blue;
 };
+
+// A shown frame as a binary 24-bit PPM picture, widened as below; false if it could not be
+// written.
+bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame);
 
 // A shown pixel in 8-bit channels. Each field is widened by repeating its top bits, so white
 // stays white and keeping the top bits gives the field back exactly.

@@ -3,6 +3,7 @@
 #include "platform/core/gdi_targets.h"
 #include "platform/core/screen.h"
 #include "tests/support/bmp_file.h"
+#include "tools/headless.h"
 
 #include <windows.h>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -38,33 +38,6 @@ Fields FieldsOf(Layout layout)
 int FieldValue(std::uint16_t pixel, Field field)
 {
     return (pixel >> field.shift) & ((1 << field.bits) - 1);
-}
-
-// Field of a 16-bit pixel back to 8 bits, with the top bits repeated below, for looking at.
-std::uint8_t Widen(std::uint32_t pixel, std::uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
-    int bits = 0;
-    while (((mask >> (shift + bits)) & 1) != 0)
-        ++bits;
-    const std::uint32_t value = (pixel & mask) >> shift;
-    const std::uint32_t wide = (value << (8 - bits)) | (value >> (2 * bits - 8));
-    return static_cast<std::uint8_t>(wide);
-}
-
-void WritePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    for (const std::uint16_t pixel : frame.pixels) {
-        out.put(static_cast<char>(Widen(pixel, frame.format.redMask)));
-        out.put(static_cast<char>(Widen(pixel, frame.format.greenMask)));
-        out.put(static_cast<char>(Widen(pixel, frame.format.blueMask)));
-    }
 }
 
 std::string FileNameOf(const std::string& name)
@@ -234,8 +207,8 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
     const std::string file = FileNameOf(name);
     const std::filesystem::path actualPath = directory / (file + "-actual.ppm");
     const std::filesystem::path expectedPath = directory / (file + "-expected.ppm");
-    WritePpm(actualPath, actual);
-    WritePpm(expectedPath, expected);
+    WriteFramePpm(actualPath, actual);
+    WriteFramePpm(expectedPath, expected);
     return ::testing::AssertionFailure() << name << ": " << difference.str() << "; written to " << actualPath
                                          << " and " << expectedPath;
 }
