@@ -89,14 +89,13 @@ Image MountainLake()
             c = c + Colour{0.7, 0.7, 0.8} * (1 - SmoothStep(0.0, 0.35, t));
         return c;
     };
+    // The range a point of the land belongs to: the nearest one, then the farthest, then the middle.
     auto land = [&](double x, double y) -> const Colour* {
-        for (int i = 2; i >= 0; --i) {
-            const double top = Ridge(x, horizon - 0.02 * (2 - i), 0.05 + 0.04 * i, 30 + i * 17) * Height;
-            if (y >= top && i == 2) return &ranges[2];
-        }
-        for (int i = 0; i < 3; ++i) {
-            const double top = Ridge(x, horizon - 0.02 * (2 - i), 0.05 + 0.04 * i, 30 + i * 17) * Height;
-            if (y >= top) return &ranges[i];
+        double top[3];
+        for (int i = 0; i < 3; ++i)
+            top[i] = Ridge(x, horizon - 0.02 * (2 - i), 0.05 + 0.04 * i, 30 + i * 17) * Height;
+        for (const int i : {2, 0, 1}) {
+            if (y >= top[i]) return &ranges[i];
         }
         return nullptr;
     };
