@@ -96,9 +96,10 @@ alive() {
   state=$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
 }
 
-# Waits up to a second for the program to end; checks the time and the exit code.
-expect_exit() {  # expect_exit what
-  local start now status
+# Waits up to a second for the program to end; checks the time and the exit code (0 unless
+# another is given).
+expect_exit() {  # expect_exit what [code]
+  local start now status expected=${2:-0}
   start=$(date +%s%N)
   while alive "$running"; do
     now=$(date +%s%N)
@@ -115,8 +116,8 @@ expect_exit() {  # expect_exit what
   status=$?
   now=$(date +%s%N)
   running=
-  if [ "$status" -eq 0 ]; then
-    result pass "$1: exit code 0 after $(((now - start) / 1000000)) ms"
+  if [ "$status" -eq "$expected" ]; then
+    result pass "$1: exit code $expected after $(((now - start) / 1000000)) ms"
   else
     result fail "$1: exit code $status"
   fi
@@ -206,7 +207,7 @@ else
   result fail "a message box shows, and standard error has its text (got: $(cat "$work/box.err"))"
 fi
 [ -n "$box" ] && timeout 10 xdotool windowfocus --sync "$box" && xdotool key --clearmodifiers Return
-expect_exit "dismissing the box ends the program"
+expect_exit "dismissing the box ends the failed start" 1
 
 # 1920x1080 has no whole multiple that comes near filling it: 1440x1080, filtered.
 echo "== a screen the picture does not fit a whole number of times"

@@ -6,7 +6,7 @@
 #     same 16-bit picture as the in-memory screen shows on Linux (away from the text);
 #   - Esc ends it with exit code 0;
 #   - without bmp2.bmp it waits in its failure message box until Return dismisses it, and then
-#     ends with exit code 0;
+#     ends with exit code 1, as any failed start does;
 # and every blend path the processor offers, as the Windows compiler built it, is exact.
 #
 # Wine stays quiet unless WINEDEBUG is set: WINEDEBUG=-all,+debugstr shows the program's
@@ -262,10 +262,10 @@ if [ -n "$box" ]; then
   timeout 10 xdotool key Return
   # Wine takes a few seconds to take down its windows when no window manager answers.
   wait_for_exit 30
-  if [ "$exit_code" = 0 ]; then
-    pass "Return dismisses the box and the program ends with exit code 0"
+  if [ "$exit_code" = 1 ]; then
+    pass "Return dismisses the box and the failed start ends with exit code 1"
   else
-    fail "Return dismisses the box and the program ends with exit code 0 (exit code: $exit_code)"
+    fail "Return dismisses the box and the failed start ends with exit code 1 (exit code: $exit_code)"
   fi
 elif running; then
   fail "the failure message box is up (no dialog of lumiblend.exe found in 30 seconds)"

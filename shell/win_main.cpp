@@ -13,19 +13,23 @@ const char SetUpFailedText[] = "\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw"
                                "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1";
 static_assert(sizeof(SetUpFailedText) == 28 + 1, "28 bytes and the terminating zero");
 
+// A start that failed ends with this code, so that whoever started the program can tell it
+// from a normal end, which is 0.
+constexpr int FailedStartExitCode = 1;
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     if (!InitWindow(instance, showCommand))
-        return 0;
+        return FailedStartExitCode;
     if (!InitDisplay()) {
         // The box is shown while whatever the set-up reached is still in force; the window's
         // destruction then releases the display a second time, harmlessly.
         MessageBoxA(MainWindow, SetUpFailedText, "", MB_OK);
         ReleaseDisplay();
         DestroyWindow(MainWindow);
-        return 0;
+        return FailedStartExitCode;
     }
 
     MSG message;

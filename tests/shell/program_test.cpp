@@ -172,7 +172,7 @@ const SetUpCase SetUpCases[] = {
 
 class SetUpFailure : public ::testing::TestWithParam<std::tuple<Layout, SetUpCase>> {};
 
-TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZero)
+TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithOne)
 {
     const auto layout = std::get<0>(GetParam());
     const auto& failure = std::get<1>(GetParam());
@@ -190,7 +190,7 @@ TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZer
         modeHeldAtMessageBox = screen.InDisplayMode();
     };
 
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Run(), 1);
     ASSERT_EQ(run.screen.MessageBoxes().size(), 1u);
     const platform::MessageBoxRequest& box = run.screen.MessageBoxes().front();
     EXPECT_NE(MainWindow, nullptr);
@@ -212,11 +212,11 @@ TEST_P(SetUpFailure, ShowsOneMessageBoxReleasesExactlyWhatWasMadeAndExitsWithZer
 
 INSTANTIATE_TEST_SUITE_P(Steps, SetUpFailure, harness::InBothLayouts(SetUpCases), harness::CaseName());
 
-TEST(ProgramStart, WithoutAWindowEndsAtOnceWithExitCodeZero)
+TEST(ProgramStart, WithoutAWindowEndsAtOnceWithExitCodeOne)
 {
     harness::ProgramRun run(Layout::Rgb565);
     run.screen.FailWindowCreation(true);
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Run(), 1);
     EXPECT_EQ(MainWindow, nullptr);
     EXPECT_TRUE(run.screen.MessageBoxes().empty());
     EXPECT_TRUE(run.screen.Operations().empty()) << "the display was touched";
