@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t clockStep,
+bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t refreshInterval,
                  HeadlessRun& run)
 {
     // The program looks for its pictures in the working directory; the caller's paths stay
@@ -21,11 +21,11 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     }
 
     platform::MemoryScreen screen(640, 480);
+    screen.SetRefreshInterval(refreshInterval);
     // Each shown frame is copied once, straight into the run's own list.
     run.frames.reserve(static_cast<std::size_t>(frames));
     screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
         run.frames.push_back(s.Capture());
-        s.AdvanceClock(clockStep);
         if (static_cast<int>(run.frames.size()) == frames) s.PressKey(VK_ESCAPE);
     });
     platform::InstallScreen(&screen);

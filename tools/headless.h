@@ -16,9 +16,11 @@ struct HeadlessRun {
 };
 
 // Runs the program in the pictures' folder until it has shown `frames` frames, then presses
-// Esc; the program's clock moves by `clockStep` milliseconds per frame shown. Returns false,
-// with a message naming `tool` on standard error, when the folder cannot be entered.
-bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t clockStep,
+// Esc. The screen refreshes every `refreshInterval` milliseconds of the program's clock and
+// takes one frame at each refresh, the clock moving as the program waits for it; with 0 every
+// frame is taken at once and the clock stands still. Returns false, with a message naming
+// `tool` on standard error, when the folder cannot be entered.
+bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t refreshInterval,
                  HeadlessRun& run);
 
 struct Rgb8 {

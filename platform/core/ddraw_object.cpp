@@ -283,10 +283,30 @@ void DirectDraw::Show(const SurfaceMemory& memory, const ScreenPicture& picture)
     SurfaceMemory previous = std::exchange(shown_, memory);
     CurrentScreen()->Present(picture);
     previous.reset();
+    flipPending_ = true;
+}
+
+bool DirectDraw::FlipPending()
+{
+    if (flipPending_ && CurrentScreen()->PictureTaken()) {
+        flipPending_ = false;
+    }
+    return flipPending_;
+}
+
+void DirectDraw::WaitForFlip()
+{
+    // One wait, never a loop of polls: the screen's wait ends at its refresh at the latest.
+    if (FlipPending()) {
+        CurrentScreen()->WaitUntilPictureTaken();
+        flipPending_ = false;
+    }
 }
 
 void DirectDraw::LoseSurfaces(bool flipChainOnly)
 {
+    // Lost, the flip chain shows nothing more of the program's: a pending flip ends with it.
+    flipPending_ = false;
     for (DirectDrawSurface* surface : surfaces_) {
         if (!flipChainOnly || surface->Role() != SurfaceRole::OffScreen) {
             surface->Lose();

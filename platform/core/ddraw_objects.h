@@ -59,8 +59,12 @@ public:
     HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBpp) override;
 
     bool Exclusive() const;
-    // Shows the primary's pixels and keeps them alive for as long as the screen may read them.
+    // Hands the primary's pixels to the screen and keeps them alive for as long as the screen
+    // may read them. The flip is pending until the screen has taken them.
     void Show(const SurfaceMemory& memory, const ScreenPicture& picture);
+    bool FlipPending();
+    // Returns once no flip is pending: at the display's next refresh at the latest.
+    void WaitForFlip();
     // Takes the memory of the flip chain, or of every surface, away.
     void LoseSurfaces(bool flipChainOnly);
     void Forget(DirectDrawSurface* surface);
@@ -80,6 +84,7 @@ private:
     DirectDrawSurface* primary_ = nullptr;
     std::vector<DirectDrawSurface*> surfaces_;
     SurfaceMemory shown_;
+    bool flipPending_ = false;
 };
 
 class DirectDrawSurface final : public IDirectDrawSurface {
@@ -119,6 +124,9 @@ public:
 
 private:
     HRESULT Announce(Operation operation) const;
+    // DD_OK once no flip of this surface's chain is pending, waiting for it if told to;
+    // DDERR_WASSTILLDRAWING while one is and the caller would not wait.
+    HRESULT FinishPendingFlip(bool wait) const;
     ULONG Drop();
     bool Busy() const { return locked_ || dc_ != nullptr; }
     DWORD Caps() const;

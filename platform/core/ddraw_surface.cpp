@@ -2,7 +2,9 @@
 // contexts, the flip of a primary with its back buffer, loss and restore. Every operation asks
 // the screen first; arguments are checked next, then loss, then whether the surface is held.
 // A surface that is locked or has lent its device context is held: it cannot be locked,
-// blitted, flipped or lend a context again until it is let go.
+// blitted, flipped or lend a context again until it is let go. After a flip, until the display
+// takes the new picture at its refresh, the flip is pending: the surfaces of the chain refuse
+// to be drawn on, or wait for the refresh when the call's wait flag asks them to.
 #include "platform/core/ddraw_objects.h"
 
 #include "platform/core/display_events.h"
@@ -76,6 +78,20 @@ DirectDrawSurface::~DirectDrawSurface()
 HRESULT DirectDrawSurface::Announce(Operation operation) const
 {
     return AnnounceOperation(operation, role_, id_);
+}
+
+HRESULT DirectDrawSurface::FinishPendingFlip(bool wait) const
+{
+    // Plain surfaces are never scanned out, so they never wait; nor does a surface whose
+    // DirectDraw object is gone, as it is lost.
+    if (role_ == SurfaceRole::OffScreen || owner_ == nullptr || !owner_->FlipPending()) {
+        return DD_OK;
+    }
+    if (!wait) {
+        return DDERR_WASSTILLDRAWING;
+    }
+    owner_->WaitForFlip();
+    return DD_OK;
 }
 
 ULONG DirectDrawSurface::Drop()
@@ -191,6 +207,9 @@ HRESULT DirectDrawSurface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, D
     if (lost_) {
         return DDERR_SURFACELOST;
     }
+    if (HRESULT result = FinishPendingFlip((dwFlags & DDBLT_WAIT) != 0); result != DD_OK) {
+        return result;
+    }
     if (Busy()) {
         return DDERR_SURFACEBUSY;
     }
@@ -232,6 +251,10 @@ HRESULT DirectDrawSurface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpD
     }
     if (lost_ || source.lost_) {
         return DDERR_SURFACELOST;
+    }
+    // Only the surface written to waits: reading the one the display scans out changes nothing.
+    if (HRESULT result = FinishPendingFlip((dwTrans & DDBLTFAST_WAIT) != 0); result != DD_OK) {
+        return result;
     }
     if (Busy() || source.Busy()) {
         return DDERR_SURFACEBUSY;
@@ -283,8 +306,9 @@ HRESULT DirectDrawSurface::Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, D
     if (Busy() || partner_->Busy()) {
         return DDERR_SURFACEBUSY;
     }
-    // Never a wait, even with DDFLIP_WAIT: the program has one thread, and while it waited here
-    // its message loop could not run.
+    if (HRESULT result = FinishPendingFlip((dwFlags & DDFLIP_WAIT) != 0); result != DD_OK) {
+        return result;
+    }
     if (!CurrentScreen()->ReadyToPresent()) {
         return DDERR_WASSTILLDRAWING;
     }
@@ -330,6 +354,10 @@ HRESULT DirectDrawSurface::GetDC(HDC* lphDC)
     }
     if (dc_ != nullptr) {
         return DDERR_DCALREADYCREATED;
+    }
+    // Lending a context locks the surface, with no flag to ask for a wait.
+    if (HRESULT result = FinishPendingFlip(false); result != DD_OK) {
+        return result;
     }
     if (locked_) {
         return DDERR_SURFACEBUSY;
@@ -392,8 +420,8 @@ HRESULT DirectDrawSurface::GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc)
     return DD_OK;
 }
 
-// The flags are only hints here: no blit is ever still running, so there is nothing to wait for.
-HRESULT DirectDrawSurface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD, HANDLE)
+// Blits finish within their call, so a pending flip is the one thing a lock may wait for.
+HRESULT DirectDrawSurface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE)
 {
     if (HRESULT result = Announce(Operation::Lock); result != S_OK) {
         return result;
@@ -407,6 +435,9 @@ HRESULT DirectDrawSurface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDe
     }
     if (lost_) {
         return DDERR_SURFACELOST;
+    }
+    if (HRESULT result = FinishPendingFlip((dwFlags & DDLOCK_WAIT) != 0); result != DD_OK) {
+        return result;
     }
     if (Busy()) {
         return DDERR_SURFACEBUSY;

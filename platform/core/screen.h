@@ -93,9 +93,21 @@ public:
     // Takes the display into a mode and picks its 16-bit layout; false if it cannot.
     virtual bool SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format) = 0;
     virtual void RestoreDisplayMode() = 0;
-    // Whether the display can take the next picture now; a flip before that reports busy.
-    virtual bool ReadyToPresent() = 0;
+    // Hands the display the next picture. The display takes it at its next refresh (vertical
+    // blank); until then the flip that handed it over is pending, and the program writes neither
+    // this picture nor the one before it, which the display may still be reading.
     virtual void Present(const ScreenPicture& picture) = 0;
+    // Whether the picture last handed to Present has been taken, so that the display reads the
+    // one before it no more. The default takes every picture as it is handed over.
+    virtual bool PictureTaken();
+    // Blocks, using no processor time, until the picture last handed over has been taken: at
+    // most until the display's next refresh, however many events arrive meanwhile, and not at
+    // all once the display mode has been given back. The default has nothing to wait for.
+    virtual void WaitUntilPictureTaken();
+    // For a screen that takes every picture at once but cannot show them that often: whether
+    // the display can take the next picture now. A flip before that reports busy, and cannot be
+    // waited for. The default is always ready.
+    virtual bool ReadyToPresent();
 
     // The row pitch in bytes for a surface of this width; a screen may pad rows.
     virtual std::ptrdiff_t RowPitch(int width, SurfaceRole role);

@@ -91,9 +91,11 @@ void MemoryScreen::FailWindowCreation(bool fail)
     failWindowCreation_ = fail;
 }
 
-void MemoryScreen::SetRefreshInterval(std::uint32_t milliseconds)
+void MemoryScreen::SetRefreshInterval(std::uint32_t milliseconds, std::uint32_t refreshes)
 {
-    refreshInterval_ = milliseconds;
+    refreshMilliseconds_ = refreshes != 0 ? milliseconds : 0;
+    refreshesPerInterval_ = refreshes;
+    firstRefresh_ = clock_;
 }
 
 void MemoryScreen::QueueEvent(ScreenEvent event)
@@ -230,24 +232,48 @@ void MemoryScreen::RestoreDisplayMode()
         restoredFrame_ = CopyPicture(shown_);
         shown_ = {};
     }
+    // The display has let go of the picture, taken or not.
+    pictureWaiting_ = false;
     inDisplayMode_ = false;
-}
-
-bool MemoryScreen::ReadyToPresent()
-{
-    return refreshInterval_ == 0 || presentCount_ == 0 || clock_ - lastPresentTime_ >= refreshInterval_;
 }
 
 void MemoryScreen::Present(const ScreenPicture& picture)
 {
     shown_ = picture;
     ++presentCount_;
-    lastPresentTime_ = clock_;
+    pictureWaiting_ = refreshMilliseconds_ != 0;
+    if (pictureWaiting_) {
+        // The first refresh n with floor(n * ms / refreshes) beyond the time since the first
+        // one; in 64 bits, so that no reading of the clock overflows it.
+        const std::uint64_t since = clock_ - firstRefresh_;
+        const std::uint64_t refresh = ((since + 1) * refreshesPerInterval_ + refreshMilliseconds_ - 1) /
+                                      refreshMilliseconds_;
+        handedOverAt_ = clock_;
+        takenAt_ = firstRefresh_ +
+                   static_cast<std::uint32_t>(refresh * refreshMilliseconds_ / refreshesPerInterval_);
+    }
     if (recordFrames_) {
         recordedFrames_.push_back(CopyPicture(picture));
     }
     if (presentHook_) {
         presentHook_(*this, picture);
+    }
+}
+
+bool MemoryScreen::PictureTaken()
+{
+    // Compared as times since the hand-over, so the clock's wrap changes nothing.
+    if (pictureWaiting_ && clock_ - handedOverAt_ >= takenAt_ - handedOverAt_) {
+        pictureWaiting_ = false;
+    }
+    return !pictureWaiting_;
+}
+
+void MemoryScreen::WaitUntilPictureTaken()
+{
+    if (!PictureTaken()) {
+        clock_ = takenAt_;
+        pictureWaiting_ = false;
     }
 }
 

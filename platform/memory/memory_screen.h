@@ -1,7 +1,8 @@
 // The in-memory screen: a real screen for tests and headless runs, with nothing to look at.
 // It shows pictures into memory, takes its events, its clock and its message-box answers from
-// a script, records what the program did (operations on surfaces, message boxes, debugger
-// lines, every picture shown if asked) and can make any display operation fail on demand.
+// a script, refreshes on that clock if told to, records what the program did (operations on
+// surfaces, message boxes, debugger lines, every picture shown if asked) and can make any
+// display operation fail on demand.
 #pragma once
 
 #include "platform/core/screen.h"
@@ -48,8 +49,12 @@ public:
     // Bytes added to every surface row, as display memory often pads its rows.
     void SetRowPadding(std::ptrdiff_t extraBytes);
     void FailWindowCreation(bool fail);
-    // Minimum time between two pictures shown; a flip sooner than that is reported busy.
-    void SetRefreshInterval(std::uint32_t milliseconds);
+    // The display refreshes `refreshes` times every `milliseconds` of the scripted clock, from
+    // the clock's reading now: (1000, 60) is 60 Hz exactly, the n-th refresh falling at
+    // floor(n * 1000 / 60) ms. A picture handed over is taken at the first refresh after, and
+    // waiting for it moves the clock there. 0 ms, the default: every picture is taken as it is
+    // handed over, and the clock stands still.
+    void SetRefreshInterval(std::uint32_t milliseconds, std::uint32_t refreshes = 1);
 
     // The event script. Events are taken in the order queued.
     void QueueEvent(ScreenEvent event);
@@ -109,8 +114,9 @@ public:
     int ShowMessageBox(const MessageBoxRequest& request) override;
     bool SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format) override;
     void RestoreDisplayMode() override;
-    bool ReadyToPresent() override;
     void Present(const ScreenPicture& picture) override;
+    bool PictureTaken() override;
+    void WaitUntilPictureTaken() override;
     std::ptrdiff_t RowPitch(int width, SurfaceRole role) override;
     std::uint32_t Milliseconds() override { return clock_; }
     void DebugOutput(const char* text) override;
@@ -122,8 +128,12 @@ private:
     std::uint32_t greenMask_ = 0x7E0;
     std::ptrdiff_t rowPadding_ = 0;
     bool failWindowCreation_ = false;
-    std::uint32_t refreshInterval_ = 0;
-    std::uint32_t lastPresentTime_ = 0;
+    std::uint32_t refreshMilliseconds_ = 0;
+    std::uint32_t refreshesPerInterval_ = 1;
+    std::uint32_t firstRefresh_ = 0;  // the clock's reading when the refresh was set
+    bool pictureWaiting_ = false;     // handed over, not yet taken
+    std::uint32_t handedOverAt_ = 0;
+    std::uint32_t takenAt_ = 0;
     std::uint32_t clock_ = 0;
     std::deque<ScreenEvent> events_;
     std::function<void(MemoryScreen&)> idleHook_;

@@ -205,6 +205,7 @@ using BltFastTest = DirectDrawTest;
 using LockTest = DirectDrawTest;
 using GetDCTest = DirectDrawTest;
 using FlipTest = DirectDrawTest;
+using PendingFlipTest = DirectDrawTest;
 using SurfaceLossTest = DirectDrawTest;
 using DirectDrawReleaseTest = DirectDrawTest;
 using OperationRecordTest = DirectDrawTest;
@@ -1020,23 +1021,172 @@ TEST_F(FlipTest, ShowsTheBackBufferByTradingMemory)
     EXPECT_EQ(desc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER, DWORD{DDSCAPS_BACKBUFFER});
 }
 
-TEST_F(FlipTest, PacesItselfToTheDisplayWithoutBlocking)
+// The display refreshes every 16 ms of the scripted clock from 0: a flip made at 0 is pending
+// until 16.
+constexpr std::uint32_t Refresh = 16;
+
+TEST_F(PendingFlipTest, SecondFlipIsRefusedUntilTheRefreshAndChangesNothing)
 {
-    screen.SetRefreshInterval(16);
+    screen.SetRefreshInterval(Refresh);
+    SetUpDisplay();
+    DDBLTFX fx = FillWith(0x1111);
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    screen.AdvanceClock(Refresh - 1);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(screen.PresentCount(), 1);
+    EXPECT_EQ(screen.Capture().At(0, 0), 0x1111) << "a refused flip traded nothing";
+    EXPECT_EQ(screen.Milliseconds(), Refresh - 1) << "a refused flip waited for nothing";
+
+    screen.AdvanceClock(1);
+    EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK) << "the refresh took the picture";
+    EXPECT_EQ(screen.PresentCount(), 2);
+    // Asked to wait, it flips at the next refresh.
+    EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(screen.Milliseconds(), 2 * Refresh);
+    EXPECT_EQ(screen.PresentCount(), 3);
+}
+
+// Each call that draws on a surface, with or without its wait flag; a call that succeeds gives
+// back whatever it took.
+struct DrawingCall {
+    const char* name;
+    std::function<HRESULT(IDirectDrawSurface* target, IDirectDrawSurface* source, bool wait)> call;
+};
+
+const DrawingCall DrawingCalls[] = {
+    {"Blt",
+     [](IDirectDrawSurface* target, IDirectDrawSurface*, bool wait) {
+         DDBLTFX fx = FillWith(0x2222);
+         return target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | (wait ? DDBLT_WAIT : 0), &fx);
+     }},
+    {"BltFast",
+     [](IDirectDrawSurface* target, IDirectDrawSurface* source, bool wait) {
+         return target->BltFast(0, 0, source, nullptr, wait ? DDBLTFAST_WAIT : DDBLTFAST_NOCOLORKEY);
+     }},
+    {"Lock",
+     [](IDirectDrawSurface* target, IDirectDrawSurface*, bool wait) {
+         DDSURFACEDESC lock = UnwrittenDesc();
+         const HRESULT result = target->Lock(nullptr, &lock, wait ? DDLOCK_WAIT : 0, nullptr);
+         if (result == DD_OK)
+             target->Unlock(nullptr);
+         else
+             EXPECT_EQ(lock.lpSurface, Sentinel<void>()) << "a refused lock wrote its record";
+         return result;
+     }},
+};
+
+TEST_F(PendingFlipTest, FlipChainIsDrawnOnOnlyOnceTheRefreshHasCome)
+{
+    screen.SetRefreshInterval(Refresh);
+    SetUpDisplay();
+    IDirectDrawSurface* picture = MakeOffScreen(640, 480);
+    for (const DrawingCall& drawing : DrawingCalls) {
+        for (IDirectDrawSurface* target : {back, primary}) {
+            SCOPED_TRACE(std::string(drawing.name) + (target == back ? " on the back buffer" : " on the primary"));
+            ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            const std::uint32_t flipped = screen.Milliseconds();
+            const platform::ScreenFrame shown = screen.Capture();
+            EXPECT_EQ(drawing.call(target, picture, false), DDERR_WASSTILLDRAWING);
+            EXPECT_EQ(screen.Milliseconds(), flipped) << "without its flag the call does not wait";
+            EXPECT_EQ(screen.Capture().pixels, shown.pixels) << "a refused call drew nothing";
+            EXPECT_EQ(drawing.call(target, picture, true), DD_OK);
+            EXPECT_EQ(screen.Milliseconds(), flipped + Refresh) << "with it the call waits for the refresh";
+            EXPECT_EQ(drawing.call(target, picture, false), DD_OK) << "the flip is done";
+        }
+    }
+}
+
+TEST_F(PendingFlipTest, BackBufferLendsNoContextUntilTheRefresh)
+{
+    screen.SetRefreshInterval(Refresh);
     SetUpDisplay();
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    void* const backMemory = LockedAddress(back);
-    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
-    // Asked to wait, it still answers at once: the program has one thread.
-    EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_WASSTILLDRAWING);
-    screen.AdvanceClock(15);
-    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
-    // A busy flip changed nothing.
-    EXPECT_EQ(screen.PresentCount(), 1);
-    EXPECT_EQ(LockedAddress(back), backMemory);
-    screen.AdvanceClock(1);
-    EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    EXPECT_EQ(screen.PresentCount(), 2);
+    HDC dc = Sentinel<HDC__>();
+    EXPECT_EQ(back->GetDC(&dc), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(dc, Sentinel<HDC__>());
+    EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
+    EXPECT_EQ(screen.Milliseconds(), 0u);
+    screen.AdvanceClock(Refresh);
+    ASSERT_EQ(back->GetDC(&dc), DD_OK);
+    EXPECT_EQ(back->ReleaseDC(dc), DD_OK);
+}
+
+TEST_F(PendingFlipTest, OffScreenSurfacesNeverWait)
+{
+    screen.SetRefreshInterval(Refresh);
+    SetUpDisplay();
+    IDirectDrawSurface* picture = MakeOffScreen(640, 480);
+    IDirectDrawSurface* other = MakeOffScreen(640, 480);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    for (const DrawingCall& drawing : DrawingCalls) {
+        SCOPED_TRACE(drawing.name);
+        EXPECT_EQ(drawing.call(picture, other, false), DD_OK);
+        EXPECT_EQ(drawing.call(picture, other, true), DD_OK);
+    }
+    // Reading the flip chain is not drawing on it.
+    EXPECT_EQ(picture->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DD_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(picture->GetDC(&dc), DD_OK);
+    EXPECT_EQ(picture->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(screen.Milliseconds(), 0u) << "nothing waited";
+    DDSURFACEDESC lock = UnwrittenDesc();
+    EXPECT_EQ(back->Lock(nullptr, &lock, 0, nullptr), DDERR_WASSTILLDRAWING) << "the flip is still pending";
+}
+
+TEST_F(PendingFlipTest, LossEndsAPendingFlipAtOnce)
+{
+    struct Loss {
+        const char* name;
+        std::function<void(platform::MemoryScreen&)> lose;
+    };
+    const Loss losses[] = {
+        {"another program took the display", [](platform::MemoryScreen& s) { s.Deactivate(); }},
+        {"the display lost its memory", [](platform::MemoryScreen& s) { s.LoseSurfaces(); }},
+    };
+    screen.SetRefreshInterval(Refresh);
+    SetUpDisplay();
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        const std::uint32_t flipped = screen.Milliseconds();
+        loss.lose(screen);
+        TakeScreenEvents();
+        DDSURFACEDESC lock = UnwrittenDesc();
+        EXPECT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+        EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+        screen.Activate();
+        TakeScreenEvents();
+        ASSERT_EQ(primary->Restore(), DD_OK);
+        // Restored, the chain draws and flips at once: nothing is left to wait for.
+        EXPECT_EQ(back->Lock(nullptr, &lock, 0, nullptr), DD_OK);
+        EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+        EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+        EXPECT_EQ(screen.Milliseconds(), flipped);
+        // That flip is pending as any other; its refresh comes before the next loss.
+        DDBLTFX fx = FillWith(0);
+        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        EXPECT_EQ(screen.Milliseconds(), flipped + Refresh);
+    }
+}
+
+TEST_F(PendingFlipTest, ReleaseOfTheDirectDrawObjectEndsAPendingFlip)
+{
+    screen.SetRefreshInterval(Refresh);
+    SetUpDisplay();
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    ASSERT_FALSE(screen.PictureTaken());
+    EXPECT_EQ(Drop(ddraw), 0u);
+    EXPECT_FALSE(screen.InDisplayMode());
+    EXPECT_TRUE(screen.PictureTaken()) << "the display let go of the picture with the mode";
+    // The surfaces still referenced are lost, and a wait on them does not wait.
+    DDSURFACEDESC lock = UnwrittenDesc();
+    EXPECT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    DDBLTFX fx = FillWith(0);
+    EXPECT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DDERR_SURFACELOST);
+    EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+    EXPECT_EQ(screen.Milliseconds(), 0u);
 }
 
 TEST_F(FlipTest, FlipsOnlyThePrimaryToItsBackBuffer)

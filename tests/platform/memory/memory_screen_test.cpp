@@ -127,20 +127,93 @@ TEST(MemoryScreen, FaultHookDecidesOnlyWhatTheRulesLetPass)
     EXPECT_EQ(consulted, (std::vector<Operation>{Operation::GetDC, Operation::CreateSurface}));
 }
 
-TEST(MemoryScreen, RefreshIntervalHoldsPicturesBackByTheScriptedClock)
+TEST(MemoryScreen, PictureIsTakenAtTheFirstRefreshAfterItIsHandedOver)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t milliseconds;
+        std::uint32_t refreshes;
+        std::uint32_t setAt;      // when the refresh is set
+        std::uint32_t handedAt;   // when the picture is handed over
+        std::uint32_t takenAt;
+    };
+    const Case cases[] = {
+        {"a whole interval after the first refresh", 16, 1, 0, 0, 16},
+        {"between refreshes", 16, 1, 0, 20, 32},
+        {"on a refresh: the next one", 16, 1, 0, 16, 32},
+        {"refreshes count from when they were set", 16, 1, 5, 5, 21},
+        {"60 Hz falls between whole milliseconds", 1000, 60, 0, 17, 33},
+        {"across the clock's wrap", 16, 1, 0xFFFFFFF8u, 0xFFFFFFFCu, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryScreen screen;
+        PaddedPicture picture;
+        screen.SetClock(c.setAt);
+        screen.SetRefreshInterval(c.milliseconds, c.refreshes);
+        EXPECT_TRUE(screen.PictureTaken()) << "nothing handed over yet";
+        screen.SetClock(c.handedAt);
+        screen.Present(picture.View());
+        EXPECT_FALSE(screen.PictureTaken());
+        screen.SetClock(c.takenAt - 1);
+        EXPECT_FALSE(screen.PictureTaken());
+        screen.SetClock(c.takenAt);
+        EXPECT_TRUE(screen.PictureTaken()) << "the clock reached the refresh";
+
+        screen.SetClock(c.handedAt);
+        screen.Present(picture.View());
+        screen.WaitUntilPictureTaken();
+        EXPECT_EQ(screen.Milliseconds(), c.takenAt) << "a wait moves the clock to the refresh";
+        EXPECT_TRUE(screen.PictureTaken());
+        screen.WaitUntilPictureTaken();
+        EXPECT_EQ(screen.Milliseconds(), c.takenAt) << "with nothing to wait for the clock stands";
+    }
+}
+
+TEST(MemoryScreen, SixtyHertzKeepsItsPaceOverAnyNumberOfRefreshes)
 {
     MemoryScreen screen;
     PaddedPicture picture;
+    screen.SetRefreshInterval(1000, 60);
+    for (std::uint32_t refresh = 1; refresh <= 6000; ++refresh) {
+        screen.Present(picture.View());
+        screen.WaitUntilPictureTaken();
+        ASSERT_EQ(screen.Milliseconds(), refresh * 1000 / 60) << "refresh " << refresh;
+    }
+    EXPECT_EQ(screen.Milliseconds(), 100000u) << "6000 refreshes in exactly 100 s";
+}
+
+TEST(MemoryScreen, WithoutARefreshEveryPictureIsTakenAtOnce)
+{
+    MemoryScreen screen;
+    PaddedPicture picture;
+    screen.SetClock(40);
+    for (int i = 0; i < 3; ++i) {
+        screen.Present(picture.View());
+        EXPECT_TRUE(screen.PictureTaken());
+        screen.WaitUntilPictureTaken();
+    }
     screen.SetRefreshInterval(16);
-    screen.SetClock(0xFFFFFFF8u);
-    EXPECT_TRUE(screen.ReadyToPresent()) << "nothing shown yet";
+    screen.SetRefreshInterval(0);
     screen.Present(picture.View());
-    EXPECT_FALSE(screen.ReadyToPresent());
-    screen.AdvanceClock(15);
-    EXPECT_FALSE(screen.ReadyToPresent());
-    screen.AdvanceClock(1);
-    EXPECT_TRUE(screen.ReadyToPresent()) << "16 ms passed across the clock's wrap";
-    EXPECT_EQ(screen.Milliseconds(), 8u);
+    EXPECT_TRUE(screen.PictureTaken()) << "the refresh can be turned off again";
+    EXPECT_EQ(screen.Milliseconds(), 40u);
+    EXPECT_EQ(screen.PresentCount(), 4);
+}
+
+TEST(MemoryScreen, GivingTheModeBackEndsTheWaitForAPicture)
+{
+    MemoryScreen screen;
+    ScreenFormat format;
+    ASSERT_TRUE(screen.SetDisplayMode(640, 480, 16, format));
+    PaddedPicture picture;
+    screen.SetRefreshInterval(16);
+    screen.Present(picture.View());
+    ASSERT_FALSE(screen.PictureTaken());
+    screen.RestoreDisplayMode();
+    EXPECT_TRUE(screen.PictureTaken());
+    screen.WaitUntilPictureTaken();
+    EXPECT_EQ(screen.Milliseconds(), 0u);
 }
 
 TEST(MemoryScreen, CaptureViewsTheShownMemoryUntilTheModeIsGivenBack)
