@@ -2,10 +2,7 @@
 
 #include "images/bitmap_surface.h"
 #include "render/blend.h"
-
-// The shell's one window; set-up takes exclusive mode on it. Declared here rather than through
-// the shell's header, since the shell depends on the display and not the other way round.
-extern HWND MainWindow;
+#include "shell/main_window_handle.h"
 
 DisplayState Display = {};
 

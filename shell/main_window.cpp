@@ -2,7 +2,6 @@
 
 #include "display/display_state.h"
 
-HWND MainWindow = NULL;
 LONG AppActive = 0;
 
 namespace {

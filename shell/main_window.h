@@ -2,10 +2,10 @@
 // exclusive display, follows the program's activation and turns Esc into the end of the run.
 #pragma once
 
+#include "shell/main_window_handle.h"
+
 #include <windows.h>
 
-// Set once by InitWindow, also when creation failed; never cleared.
-extern HWND MainWindow;
 // Non-zero while the program is the active one; frames are rendered only then.
 extern LONG AppActive;
 

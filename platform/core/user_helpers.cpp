@@ -50,6 +50,7 @@ struct Conversion {
     bool alternate = false;
     std::size_t width = 0;
     int precision = -1;  // -1: none given
+    bool shortValue = false;  // 'h': the argument is taken as 16 bits
 };
 
 // A field of prefix (sign, 0x) and body, padded to the width with spaces or, between prefix
@@ -99,6 +100,97 @@ void PutNumber(Output& output, Conversion conversion, unsigned value, bool negat
     PutField(output, conversion, prefix, body, count, leadingZeros);
 }
 
+// Reads a conversion's flags, width, precision and size, leaving `at` on its type letter.
+// Widths and precisions beyond what one call can write are cut to that.
+Conversion ReadConversion(const char*& at)
+{
+    Conversion conversion;
+    for (;; ++at) {
+        if (*at == '-') {
+            conversion.leftAlign = true;
+        } else if (*at == '0') {
+            conversion.zeroPad = true;
+        } else if (*at == '#') {
+            conversion.alternate = true;
+        } else {
+            break;
+        }
+    }
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        conversion.width = conversion.width < OutputLimit ? conversion.width * 10 + static_cast<std::size_t>(*at - '0')
+                                                          : OutputLimit;
+    }
+    if (*at == '.') {
+        conversion.precision = 0;
+        for (++at; *at >= '0' && *at <= '9'; ++at) {
+            conversion.precision = conversion.precision < static_cast<int>(OutputLimit)
+                ? conversion.precision * 10 + (*at - '0')
+                : static_cast<int>(OutputLimit);
+        }
+    }
+    // The platform's long is 32 bits, as our LONG is, so 'l' reads what no prefix reads.
+    if (*at == 'l') {
+        ++at;
+    } else if (*at == 'h') {
+        conversion.shortValue = true;
+        ++at;
+    }
+    return conversion;
+}
+
+// Writes one conversion of the type, taking its argument, if it has one, from `arguments`.
+void PutConversion(Output& output, Conversion conversion, char type, va_list& arguments)
+{
+    switch (type) {
+    case 'd':
+    case 'i': {
+        int value = va_arg(arguments, int);
+        if (conversion.shortValue) {
+            value = static_cast<short>(value);
+        }
+        // The magnitude of INT_MIN fits an unsigned.
+        const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        PutNumber(output, conversion, magnitude, value < 0, 10, false);
+        break;
+    }
+    case 'u':
+    case 'x':
+    case 'X': {
+        unsigned value = va_arg(arguments, unsigned);
+        if (conversion.shortValue) {
+            value = static_cast<unsigned short>(value);
+        }
+        PutNumber(output, conversion, value, false, type == 'u' ? 10 : 16, type == 'X');
+        break;
+    }
+    case 'c': {
+        const char character = static_cast<char>(va_arg(arguments, int));
+        conversion.zeroPad = false;
+        PutField(output, conversion, "", &character, 1, 0);
+        break;
+    }
+    case 's': {
+        const char* text = va_arg(arguments, const char*);
+        if (text == nullptr) {
+            text = "(null)";
+        }
+        // A precision is the most characters taken, so an unterminated text is safe with one.
+        std::size_t length = 0;
+        while ((conversion.precision < 0 || length < static_cast<std::size_t>(conversion.precision)) &&
+               text[length] != '\0') {
+            ++length;
+        }
+        conversion.zeroPad = false;
+        PutField(output, conversion, "", text, length, 0);
+        break;
+    }
+    default:
+        // '%%', and any character that names no conversion, stands for itself.
+        output.Put(type);
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -131,90 +223,13 @@ int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...)
             output.Put(*at);
             continue;
         }
-        Conversion conversion;
-        for (++at;; ++at) {
-            if (*at == '-') {
-                conversion.leftAlign = true;
-            } else if (*at == '0') {
-                conversion.zeroPad = true;
-            } else if (*at == '#') {
-                conversion.alternate = true;
-            } else {
-                break;
-            }
-        }
-        for (; *at >= '0' && *at <= '9'; ++at) {
-            conversion.width = conversion.width < OutputLimit ? conversion.width * 10 + static_cast<std::size_t>(*at - '0')
-                                                              : OutputLimit;
-        }
-        if (*at == '.') {
-            conversion.precision = 0;
-            for (++at; *at >= '0' && *at <= '9'; ++at) {
-                conversion.precision = conversion.precision < static_cast<int>(OutputLimit)
-                    ? conversion.precision * 10 + (*at - '0')
-                    : static_cast<int>(OutputLimit);
-            }
-        }
-        // The platform's long is 32 bits, as our LONG is, so 'l' reads what no prefix reads.
-        bool shortValue = false;
-        if (*at == 'l') {
-            ++at;
-        } else if (*at == 'h') {
-            shortValue = true;
-            ++at;
-        }
-        switch (*at) {
-        case 'd':
-        case 'i': {
-            int value = va_arg(arguments, int);
-            if (shortValue) {
-                value = static_cast<short>(value);
-            }
-            // The magnitude of INT_MIN fits an unsigned.
-            const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-            PutNumber(output, conversion, magnitude, value < 0, 10, false);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X': {
-            unsigned value = va_arg(arguments, unsigned);
-            if (shortValue) {
-                value = static_cast<unsigned short>(value);
-            }
-            PutNumber(output, conversion, value, false, *at == 'u' ? 10 : 16, *at == 'X');
-            break;
-        }
-        case 'c': {
-            const char character = static_cast<char>(va_arg(arguments, int));
-            conversion.zeroPad = false;
-            PutField(output, conversion, "", &character, 1, 0);
-            break;
-        }
-        case 's': {
-            const char* text = va_arg(arguments, const char*);
-            if (text == nullptr) {
-                text = "(null)";
-            }
-            // A precision is the most characters taken, so an unterminated text is safe with one.
-            std::size_t length = 0;
-            while ((conversion.precision < 0 || length < static_cast<std::size_t>(conversion.precision)) &&
-                   text[length] != '\0') {
-                ++length;
-            }
-            conversion.zeroPad = false;
-            PutField(output, conversion, "", text, length, 0);
-            break;
-        }
-        case '\0':
+        ++at;
+        const Conversion conversion = ReadConversion(at);
+        if (*at == '\0') {
             // A lone '%' at the end of the format.
-            --at;
-            break;
-        default:
-            // '%%', and any character that names no conversion, stands for itself.
-            output.Put(*at);
             break;
         }
+        PutConversion(output, conversion, *at, arguments);
     }
     va_end(arguments);
     return output.Finish();

@@ -1,6 +1,7 @@
 #include "display/display_state.h"
 
 #include "platform/core/display_events.h"
+#include "shell/main_window_handle.h"
 #include "tests/images/picture_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// The shell's window, which set-up takes exclusive mode on; each test points it at its own.
-HWND MainWindow = NULL;
 
 namespace {
 
@@ -25,8 +23,8 @@ constexpr DWORD Mask565 = 0x07E0F81F;
 constexpr DWORD Mask555 = 0x03E07C1F;
 constexpr DWORD UnsetMask = 0xDEADBEEF;  // proves a failed set-up left the mask alone
 
-// Both pictures on disk, the program's window as MainWindow, and at the end the display given
-// back with no DirectDraw object or surface left alive.
+// Both pictures on disk, the test's own window as the shell's MainWindow, and at the end the
+// display given back with no DirectDraw object or surface left alive.
 class DisplayStateTest : public ScreenTest {
 protected:
     void SetUp() override

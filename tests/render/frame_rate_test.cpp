@@ -3,6 +3,7 @@
 
 #include "platform/core/screen.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,11 @@ namespace {
 
 class FrameRateCount : public ::testing::Test {
 protected:
-    FrameRateCount() { platform::InstallScreen(&screen); }
+    FrameRateCount()
+    {
+        test_support::ResetFrameRate();
+        platform::InstallScreen(&screen);
+    }
     ~FrameRateCount() override { platform::InstallScreen(nullptr); }
 
     // One frame at each clock reading from `from` up to, not including, `to`.

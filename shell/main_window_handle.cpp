@@ -1,0 +1,3 @@
+#include "shell/main_window_handle.h"
+
+HWND MainWindow = NULL;
