@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     if (!first || !second) return 1;
     for (int i = 4; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size <= 0 || size > 1024) {
-            std::fprintf(stderr, "make_icons: %s is not an icon size (1..1024)\n", argv[i]);
+        if (size <= 0) {
+            std::fprintf(stderr, "make_icons: %s is not an icon size\n", argv[i]);
             return 2;
         }
         const std::string name = std::to_string(size) + "x" + std::to_string(size);

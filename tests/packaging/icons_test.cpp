@@ -37,10 +37,17 @@ std::array<int, 3> Mean(const platform::Picture& picture, int left, int top, int
     return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
 }
 
-std::array<int, 3> PixelAt(const RgbPicture& picture, int x, int y)
+std::array<int, 3> Mean(const RgbPicture& picture, int left, int top, int side)
 {
-    const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
-    return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+    std::array<long, 3> sum{};
+    for (int y = top; y < top + side; ++y) {
+        for (int x = left; x < left + side; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
+            for (int c = 0; c < 3; ++c) sum[c] += picture.rgb[at + c];
+        }
+    }
+    const long count = static_cast<long>(side) * side;
+    return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
 }
 
 void ExpectClose(const std::array<int, 3>& actual, const std::array<int, 3>& expected, const std::string& where)
@@ -62,11 +69,11 @@ TEST(Icons, ShowTheFirstSampleAboveTheDiagonalAndTheSecondBelow)
         ASSERT_TRUE(icon) << name;
         ASSERT_EQ(icon->width, size);
         ASSERT_EQ(icon->height, size);
-        // The squares are 480 pixels wide from column 80; a corner pixel averages its block.
-        const int block = 480 / size;
-        if (480 % size != 0) continue;
-        ExpectClose(PixelAt(*icon, 0, 0), Mean(first, 80, 0, block), name + " top left");
-        ExpectClose(PixelAt(*icon, size - 1, size - 1), Mean(second, 560 - block, 480 - block, block),
+        // The squares are 480 pixels wide from column 80. A corner block of a sixteenth of the
+        // icon's side is a corner block of 30 pixels of its picture, scaled: the same mean.
+        const int corner = size / 16;
+        ExpectClose(Mean(*icon, 0, 0, corner), Mean(first, 80, 0, 30), name + " top left");
+        ExpectClose(Mean(*icon, size - corner, size - corner, corner), Mean(second, 530, 450, 30),
                     name + " bottom right");
     }
 }

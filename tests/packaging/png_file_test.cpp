@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> Noise(int width, int height)
 
 TEST_F(PngFile, ReadsBackTheSamePixels)
 {
-    for (const auto [width, height] : {std::pair{1, 1}, {640, 480}, {7, 3}}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {640, 480}, {7, 3}}) {
         const std::vector<std::uint8_t> rgb = Noise(width, height);
         const fs::path path = folder / "picture.png";
         std::string reason;
