@@ -1,0 +1,37 @@
+# Runs when installing: writes the desktop entry and the man pages, which name installed paths,
+# for the prefix given then (`cmake --install --prefix`, or /usr when CPack builds the package).
+#
+# In: CMAKE_INSTALL_PREFIX; set by the install rule before it: LUMIBLEND_SOURCE_DIR (the
+# templates), LUMIBLEND_OUTPUT_DIR, LUMIBLEND_VERSION, and LUMIBLEND_BINDIR and
+# LUMIBLEND_SAMPLESDIR, relative to the prefix or absolute.
+
+foreach(dir LUMIBLEND_BINDIR LUMIBLEND_SAMPLESDIR)
+  cmake_path(ABSOLUTE_PATH ${dir} BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
+endforeach()
+
+# One argument of a desktop entry's Exec line: quoted, so a path may hold spaces, with the
+# quoting's own escapes, then the value escapes on top, and field codes kept literal.
+function(desktop_exec_argument result value)
+  foreach(special [[\]] [["]] [[`]] [[$]])
+    string(REPLACE "${special}" "\\${special}" value "${value}")
+  endforeach()
+  string(REPLACE [[\]] [[\\]] value "${value}")
+  string(REPLACE "%" "%%" value "${value}")
+  set(${result} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+desktop_exec_argument(program "${LUMIBLEND_BINDIR}/lumiblend")
+desktop_exec_argument(samples "${LUMIBLEND_SAMPLESDIR}")
+set(LUMIBLEND_EXEC "${program} ${samples}")
+set(LUMIBLEND_EXEC_WINDOWED "${program} --windowed ${samples}")
+configure_file(${LUMIBLEND_SOURCE_DIR}/lumiblend.desktop.in ${LUMIBLEND_OUTPUT_DIR}/lumiblend.desktop @ONLY)
+
+# In a man page a backslash starts an escape and a plain dash may print as a hyphen. A path may
+# break after each slash, so no prefix is too long for the page.
+set(LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLESDIR}")
+string(REPLACE [[\]] [[\e]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
+string(REPLACE "-" [[\-]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
+string(REPLACE "/" [[/\:]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
+foreach(page lumiblend.1 lumiblend-record.1)
+  configure_file(${LUMIBLEND_SOURCE_DIR}/${page}.in ${LUMIBLEND_OUTPUT_DIR}/${page} @ONLY)
+endforeach()

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks what `cmake --install` put into a prefix, one check a call:
+#
+#   check_installed.sh install BUILD PREFIX    installs the build into a fresh PREFIX
+#   check_installed.sh files PREFIX LIST       PREFIX holds exactly the files in LIST
+#   check_installed.sh desktop PREFIX          the desktop entry is valid and starts the
+#                                              installed program on the installed samples
+#   check_installed.sh man PREFIX              the man pages render without a warning
+set -euo pipefail
+
+need() {
+  command -v "$1" >/dev/null 2>&1 || { echo "FAIL: $1 is missing; it comes with the package $2 (make deps)"; exit 1; }
+}
+
+case $1 in
+install)
+  rm -rf "$3"
+  cmake --install "$2" --prefix "$3" >/dev/null
+  ;;
+files)
+  if ! difference=$(diff -u "$3" <(cd "$2" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)); then
+    echo "FAIL: the installed files differ from the list ('-' missing, '+' not expected):"
+    echo "$difference"
+    exit 1
+  fi
+  for program in "$2"/bin/*; do
+    [ -x "$program" ] || { echo "FAIL: $program is not executable"; exit 1; }
+  done
+  ;;
+desktop)
+  need desktop-file-validate desktop-file-utils
+  entry=$2/share/applications/lumiblend.desktop
+  desktop-file-validate "$entry"
+  # The entry's quoting is the shell's for the characters a path holds.
+  exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n 1)
+  eval "arguments=($exec_line)"
+  [ "${arguments[0]}" = "$2/bin/lumiblend" ] || { echo "FAIL: the entry starts ${arguments[0]}, not $2/bin/lumiblend"; exit 1; }
+  [ "${arguments[1]}" = "$2/share/lumiblend/samples" ] || { echo "FAIL: the entry starts on ${arguments[1]}, not the installed samples"; exit 1; }
+  [ ${#arguments[@]} -eq 2 ] || { echo "FAIL: the entry passes ${#arguments[@]} arguments: $exec_line"; exit 1; }
+  ;;
+man)
+  need man man-db
+  # The pages name the installed samples; a long path may be broken across lines.
+  samples=$(printf '%s' "$2/share/lumiblend/samples" | tr -d ' ')
+  for page in "$2"/share/man/man1/*.1; do
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "FAIL: $page renders with warnings:"; echo "$warnings"; exit 1; }
+    text=$(MANWIDTH=80 man -E UTF-8 -l "$page" | tr -d ' \n')
+    [[ $text == *"$samples"* ]] ||
+      { echo "FAIL: $page does not name the installed samples, $2/share/lumiblend/samples"; exit 1; }
+  done
+  ;;
+*)
+  echo "usage: $0 install|files|desktop|man ..." >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,104 @@
+#include "packaging/png_file.h"
+#include "tests/packaging/read_png.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PngFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("png_file_test-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+// Every byte different from its neighbours, so a swapped channel, row or column shows, and
+// compression cannot shrink it much.
+std::vector<std::uint8_t> Noise(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : rgb) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return rgb;
+}
+
+TEST_F(PngFile, ReadsBackTheSamePixels)
+{
+    for (const auto& [width, height] : {std::pair{1, 1}, {640, 480}, {7, 3}}) {
+        const std::vector<std::uint8_t> rgb = Noise(width, height);
+        const fs::path path = folder / "picture.png";
+        std::string reason;
+        ASSERT_TRUE(WritePng(path, width, height, rgb, reason)) << reason;
+        const std::optional<RgbPicture> back = ReadPng(path);
+        ASSERT_TRUE(back) << width << "x" << height;
+        EXPECT_EQ(back->width, width);
+        EXPECT_EQ(back->height, height);
+        EXPECT_EQ(back->rgb, rgb) << width << "x" << height;
+    }
+}
+
+TEST_F(PngFile, RefusesPixelsThatDoNotMatchTheSize)
+{
+    const std::vector<std::uint8_t> rgb = Noise(4, 4);
+    const struct { int width, height; std::size_t bytes; } cases[] = {
+        {0, 4, 0}, {4, 0, 0}, {-4, -4, rgb.size()}, {4, 4, rgb.size() - 1}, {4, 3, rgb.size()},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder / "picture.png";
+        std::string reason;
+        EXPECT_FALSE(WritePng(path, c.width, c.height, std::span(rgb).first(c.bytes), reason))
+            << c.width << "x" << c.height << ", " << c.bytes << " bytes";
+        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST_F(PngFile, SaysWhyAFolderCannotBeWrittenTo)
+{
+    std::string reason;
+    EXPECT_FALSE(WritePng(folder / "missing" / "picture.png", 2, 2, Noise(2, 2), reason));
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+}
+
+// A disk that fills up part-way: the file-size limit stops the write, and what was written of
+// the file is gone.
+TEST_F(PngFile, LeavesNoPartOfAFileItCouldNotFinish)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const fs::path path = folder / "picture.png";
+    std::string reason;
+    const bool written = WritePng(path, 640, 480, Noise(640, 480), reason);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace
