@@ -11,7 +11,8 @@
 // is known to hold all of its pixels, and an RLE picture, whose size the input cannot bound,
 // only when it is within MaxPicturePixels. A file that lies about itself anywhere (a palette
 // index with no colour, a run off the row, missing pixels) gives no picture rather than a
-// partly invented one.
+// partly invented one. A rejection says which of four kinds it is (not a BMP, a kind not
+// taken, too large, truncated or corrupt) and what exactly, so a person can act on it.
 // Depends only on the standard library.
 
 #include "platform/core/bmp_reader.h"
@@ -23,6 +24,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,11 +35,17 @@ constexpr std::uint32_t BI_RGB = 0;
 constexpr std::uint32_t BI_RLE8 = 1;
 constexpr std::uint32_t BI_RLE4 = 2;
 constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_JPEG = 4;
+constexpr std::uint32_t BI_PNG = 5;
+constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
 
 constexpr std::uint64_t FileHeaderSize = 14;
 constexpr std::uint64_t CoreHeaderSize = 12;
 constexpr std::uint64_t InfoHeaderSize = 40;
 constexpr int MaxAxis = 65535;
+// OS/2 2.x headers are 16 to 64 bytes long; 40 of them is also the info header's size.
+constexpr std::uint64_t SmallestOs2Header = 16;
+constexpr std::uint64_t LargestOs2Header = 64;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -89,6 +98,39 @@ std::uint32_t Expand(const Channel& channel, std::uint32_t pixel)
     return channel.to8[((pixel & channel.mask) >> channel.shift) >> channel.drop];
 }
 
+std::string BitsPerPixel(int bitCount)
+{
+    return std::to_string(bitCount) + (bitCount == 1 ? " bit per pixel" : " bits per pixel");
+}
+
+// A pixel format named as a person who knows BMP would name it.
+std::string FormatName(std::uint32_t compression, int bitCount)
+{
+    switch (compression) {
+    case BI_RGB:
+        return BitsPerPixel(bitCount);
+    case BI_RLE8:
+        return "RLE8-compressed at " + BitsPerPixel(bitCount);
+    case BI_RLE4:
+        return "RLE4-compressed at " + BitsPerPixel(bitCount);
+    case BI_BITFIELDS:
+        return "bitfields at " + BitsPerPixel(bitCount);
+    case BI_JPEG:
+        return "JPEG-compressed";
+    case BI_PNG:
+        return "PNG-compressed";
+    case BI_ALPHABITFIELDS:
+        return "alpha bitfields";
+    default:
+        return "compression " + std::to_string(compression);
+    }
+}
+
+std::string PictureSize(std::int64_t width, std::int64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height) + " pixels";
+}
+
 // What the headers say, checked.
 struct Layout {
     int width = 0;
@@ -106,45 +148,49 @@ class Reader {
 public:
     explicit Reader(Bytes file) : file_(file) {}
 
-    std::optional<Picture> Read()
+    BmpReading Read()
     {
         Layout layout;
-        if (!ReadHeaders(layout)) {
-            return std::nullopt;
+        std::optional<Picture> picture;
+        if (ReadHeaders(layout)) {
+            picture = layout.compression == BI_RLE8 || layout.compression == BI_RLE4 ? DecodeRle(layout)
+                                                                                       : DecodeRows(layout);
         }
-        return layout.compression == BI_RLE8 || layout.compression == BI_RLE4 ? DecodeRle(layout)
-                                                                                : DecodeRows(layout);
+        return {std::move(picture), std::move(rejection_)};
     }
 
-    const char* Reason() const { return reason_; }
-
 private:
-    bool Fail(const char* reason)
+    bool Fail(BmpFault fault, std::string detail)
     {
-        reason_ = reason;
+        rejection_ = {fault, std::move(detail)};
         return false;
     }
 
-    std::optional<Picture> Reject(const char* reason)
+    bool Fail(std::string detail) { return Fail(BmpFault::Corrupt, std::move(detail)); }
+
+    std::optional<Picture> Reject(std::string detail)
     {
-        reason_ = reason;
+        Fail(std::move(detail));
         return std::nullopt;
     }
 
     bool ReadHeaders(Layout& layout)
     {
         const std::uint64_t size = file_.size();
-        if (size < FileHeaderSize + 4) {
-            return Fail("too short for a BMP file");
+        if (size < 2 || file_[0] != 'B' || file_[1] != 'M') {
+            return Fail(BmpFault::NotBmp, size == 0 ? "the file is empty" : "");
         }
-        if (file_[0] != 'B' || file_[1] != 'M') {
-            return Fail("not a BMP file");
+        if (size < FileHeaderSize + 4) {
+            return Fail("truncated file header");
         }
         const std::uint64_t offBits = Read32(file_, 10);
         const std::uint64_t headerSize = Read32(file_, 14);
         if (headerSize != CoreHeaderSize && headerSize != InfoHeaderSize && headerSize != 52 &&
             headerSize != 56 && headerSize != 108 && headerSize != 124) {
-            return Fail("unsupported header size");
+            if (headerSize >= SmallestOs2Header && headerSize <= LargestOs2Header) {
+                return Fail(BmpFault::Unsupported, "a " + std::to_string(headerSize) + "-byte OS/2 2.x header");
+            }
+            return Fail("a header of " + std::to_string(headerSize) + " bytes, which no BMP has");
         }
         if (FileHeaderSize + headerSize > size) {
             return Fail("truncated header");
@@ -158,14 +204,14 @@ private:
             width = Read16(file_, 18);
             height = Read16(file_, 20);
             if (Read16(file_, 22) != 1) {
-                return Fail("planes must be 1");
+                return Fail(std::to_string(Read16(file_, 22)) + " planes, not 1");
             }
             layout.bitCount = Read16(file_, 24);
         } else {
             width = static_cast<std::int32_t>(Read32(file_, 18));
             height = static_cast<std::int32_t>(Read32(file_, 22));
             if (Read16(file_, 26) != 1) {
-                return Fail("planes must be 1");
+                return Fail(std::to_string(Read16(file_, 26)) + " planes, not 1");
             }
             layout.bitCount = Read16(file_, 28);
             layout.compression = Read32(file_, 30);
@@ -175,11 +221,15 @@ private:
         // Heights are read 64 bits wide, so the most negative one negates safely.
         layout.topDown = height < 0;
         height = height < 0 ? -height : height;
-        if (width <= 0 || height == 0 || width > MaxAxis || height > MaxAxis) {
-            return Fail("bad picture size");
+        if (width <= 0 || height == 0) {
+            return Fail("a picture of " + PictureSize(width, height));
+        }
+        if (width > MaxAxis || height > MaxAxis) {
+            return Fail(BmpFault::TooLarge, PictureSize(width, height) + ", more than " + std::to_string(MaxAxis) + " on a side");
         }
         if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxPicturePixels) {
-            return Fail("picture too large");
+            return Fail(BmpFault::TooLarge, PictureSize(width, height) + ", more than " +
+                                                std::to_string(MaxPicturePixels >> 20) + " megapixels");
         }
         layout.width = static_cast<int>(width);
         layout.height = static_cast<int>(height);
@@ -188,7 +238,7 @@ private:
             return false;
         }
         if (layout.topDown && layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
-            return Fail("compressed pictures cannot be top-down");
+            return Fail("a compressed picture stored top-down");
         }
 
         // Masks follow a 40-byte header; the later headers carry them inside.
@@ -224,7 +274,7 @@ private:
             }
         }
         if (layout.pixelStart >= size) {
-            return Fail("pixel data offset beyond the file");
+            return Fail("the pixel data would start beyond the end of the file");
         }
         if (layout.bitCount <= 8) {
             return ReadPalette(layout, tableStart, entrySize, std::min(written, fullTable), colorsUsed != 0);
@@ -247,7 +297,7 @@ private:
         } else if (layout.compression == BI_BITFIELDS) {
             valid = bpp == 16 || bpp == 32;
         }
-        return valid || Fail("unsupported bit count or compression");
+        return valid || Fail(BmpFault::Unsupported, FormatName(layout.compression, bpp));
     }
 
     // A count the header states must fit before the pixels: a larger one is a lie about the
@@ -421,19 +471,34 @@ private:
     }
 
     Bytes file_;
-    const char* reason_ = nullptr;
+    BmpRejection rejection_;
 };
 
 } // namespace
 
-std::optional<Picture> ReadBmp(std::span<const std::uint8_t> file, const char** reason)
+std::string Describe(const BmpRejection& rejection)
 {
-    Reader reader(file);
-    std::optional<Picture> picture = reader.Read();
-    if (!picture && reason != nullptr) {
-        *reason = reader.Reason();
+    std::string text;
+    switch (rejection.fault) {
+    case BmpFault::NotBmp:
+        text = "not a BMP file";
+        break;
+    case BmpFault::Unsupported:
+        text = "a BMP this reader does not take";
+        break;
+    case BmpFault::TooLarge:
+        text = "larger than the pixel limit";
+        break;
+    case BmpFault::Corrupt:
+        text = "truncated or corrupt";
+        break;
     }
-    return picture;
+    return rejection.detail.empty() ? text : text + ": " + rejection.detail;
+}
+
+BmpReading ReadBmp(std::span<const std::uint8_t> file)
+{
+    return Reader(file).Read();
 }
 
 } // namespace platform

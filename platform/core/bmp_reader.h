@@ -1,11 +1,12 @@
 // Reads Windows BMP files into 32-bit pictures. Every size and offset is checked against the
-// file before it is trusted; bad input of any kind gives no picture, quickly, and nothing is
-// allocated beyond MaxPicturePixels.
+// file before it is trusted; bad input of any kind gives no picture, quickly, with the reason,
+// and nothing is allocated beyond MaxPicturePixels.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -20,7 +21,28 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
 };
 
-// The picture in a BMP file, or nothing. On failure *reason, if given, says why in a few words.
-std::optional<Picture> ReadBmp(std::span<const std::uint8_t> file, const char** reason = nullptr);
+// Why a file gives no picture: the kind, which a person can act on, and the particulars.
+enum class BmpFault {
+    NotBmp,       // not a BMP file at all
+    Unsupported,  // a real kind of BMP that this reader does not take
+    TooLarge,     // beyond MaxPicturePixels, or beyond 65535 pixels on an axis
+    Corrupt,      // truncated, or its fields contradict each other or the file
+};
+
+struct BmpRejection {
+    BmpFault fault = BmpFault::Corrupt;
+    std::string detail;  // a few words: "2 bits per pixel", "truncated pixel data"; may be empty
+};
+
+// The reason in one line of English: "a BMP this reader does not take: 2 bits per pixel".
+std::string Describe(const BmpRejection& rejection);
+
+// The picture, or, when there is none, why.
+struct BmpReading {
+    std::optional<Picture> picture;
+    BmpRejection rejection;  // meaningful only without a picture
+};
+
+BmpReading ReadBmp(std::span<const std::uint8_t> file);
 
 } // namespace platform

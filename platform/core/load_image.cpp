@@ -1,17 +1,29 @@
 // LoadImageA for bitmaps: a BMP file, or a bitmap resource of a module, read by the stand-in's
 // BMP reader and handed back as a 32-bit DIB section, whatever LR_CREATEDIBSECTION says. A size
-// asked for is reached with the same filter StretchBlt uses. Every failure is a NULL result and
-// nothing else: the program's debugger output carries only its own texts.
+// asked for is reached with the same filter StretchBlt uses. Every failure is a NULL result;
+// the program's debugger output carries only its own texts. A file that cannot be loaded is
+// also named on standard error with the folder it was looked for in and the reason, once for
+// as long as the reason stays the same: a lost surface reloads its picture at every restore.
+// A missing resource says nothing, since the program tries one before every file.
 #include "platform/core/bmp_reader.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/gdi_objects.h"
 #include "platform/core/modules.h"
 #include "platform/core/resample.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -22,25 +34,144 @@ namespace {
 // The largest file a picture the reader accepts can need: at most four bytes a pixel (rows are
 // padded to four bytes, so a one-pixel row of any depth takes four), and room for the headers,
 // masks, a palette and an embedded colour profile. A bigger file is refused before it is read.
-constexpr std::uintmax_t MaxBmpFileBytes = MaxPicturePixels * 4 + (std::uintmax_t{16} << 20);
+constexpr std::uint64_t MaxBmpFileBytes = MaxPicturePixels * 4 + (std::uint64_t{16} << 20);
 
-std::optional<std::vector<std::uint8_t>> ReadBmpFile(const char* path)
+// A picture file's bytes, or why there are none.
+struct FileContents {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string problem;
+};
+
+FileContents Problem(std::string problem)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > MaxBmpFileBytes)
-        return std::nullopt;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return std::nullopt;
+    return {std::nullopt, std::move(problem)};
+}
+
+std::string SystemError(int error)
+{
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string NotRegular(mode_t mode)
+{
+    const char* kind = S_ISDIR(mode)    ? ": a directory"
+                       : S_ISFIFO(mode) ? ": a named pipe"
+                       : S_ISSOCK(mode) ? ": a socket"
+                       : S_ISCHR(mode)  ? ": a character device"
+                       : S_ISBLK(mode)  ? ": a block device"
+                                        : "";
+    return std::string("not a regular file") + kind;
+}
+
+std::string OpenProblem(const char* path, int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return "no such file";
+    if (error == EACCES || error == EPERM)
+        return "cannot be read: permission denied";
+    // A socket, or a device with nothing behind it, cannot be opened at all; stat says which.
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        return NotRegular(status.st_mode);
+    return "cannot be read: " + SystemError(error);
+}
+
+// Opened once and checked as opened, so the name cannot be swapped for something else in
+// between. Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+FileContents ReadBmpFile(const char* path)
+{
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return Problem(OpenProblem(path, errno));
+    struct CloseOnReturn {
+        int descriptor;
+        ~CloseOnReturn() { close(descriptor); }
+    } closer{descriptor};
+
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return Problem("cannot be read: " + SystemError(errno));
+    if (!S_ISREG(status.st_mode))
+        return Problem(NotRegular(status.st_mode));
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > MaxBmpFileBytes)
+        return Problem("larger than the pixel limit: a file of " + std::to_string(size) +
+                       " bytes, more than any picture within the limit takes");
+
+    // A regular file never blocks, O_NONBLOCK or not. A file that shrinks meanwhile gives fewer
+    // bytes, which the reader then finds truncated.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (read != bytes.size())
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(descriptor, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Problem("cannot be read: " + SystemError(errno));
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return {std::move(bytes), {}};
+}
+
+// Control characters in a name would break the line it is reported on.
+std::string Printable(std::string text)
+{
+    for (char& c : text) {
+        if (std::iscntrl(static_cast<unsigned char>(c)))
+            c = '?';
+    }
+    return text;
+}
+
+// Where a name was looked for: "bmp1.bmp from /home/me/pictures", or a full path alone.
+std::string Location(const char* name)
+{
+    if (name[0] == '/')
+        return Printable(name);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return Printable(name) + " from " + (error ? std::string("the current directory") : Printable(folder.string()));
+}
+
+// The last reason reported for each place a picture failed to load from, until it loads.
+std::map<std::string, std::string> reportedProblems;
+
+void ReportLoadProblem(const char* name, const std::string& problem)
+{
+    const std::string location = Location(name);
+    std::string& reported = reportedProblems[location];
+    if (reported == problem)
+        return;
+    reported = problem;
+    ReportProblem("cannot load " + location + ": " + problem);
+}
+
+void ForgetLoadProblem(const char* name)
+{
+    if (!reportedProblems.empty())
+        reportedProblems.erase(Location(name));
+}
+
+std::optional<Picture> ReadPictureFile(const char* name)
+{
+    FileContents file = ReadBmpFile(name);
+    if (!file.bytes) {
+        ReportLoadProblem(name, file.problem);
         return std::nullopt;
-    return bytes;
+    }
+    BmpReading reading = ReadBmp(*file.bytes);
+    if (!reading.picture) {
+        ReportLoadProblem(name, Describe(reading.rejection));
+        return std::nullopt;
+    }
+    ForgetLoadProblem(name);
+    return std::move(reading.picture);
 }
 
 // The picture at width x height (0 keeps that axis's own size); nothing for a size beyond what
@@ -76,17 +207,14 @@ extern "C" HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int
         // A file is named by a path; a bare name is taken from the current directory.
         if (IS_INTRESOURCE(name))
             return nullptr;
-        const auto file = ReadBmpFile(name);
-        if (!file)
-            return nullptr;
-        picture = ReadBmp(*file);
+        picture = ReadPictureFile(name);
     } else {
         if (!hInst)
             return nullptr;
         const std::span<const std::uint8_t> resource = FindBitmapResource(hInst, name);
         if (resource.empty())
             return nullptr;
-        picture = ReadBmp(resource);
+        picture = std::move(ReadBmp(resource).picture);
     }
     if (!picture)
         return nullptr;

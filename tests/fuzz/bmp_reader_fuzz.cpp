@@ -23,7 +23,7 @@ volatile std::uint32_t Sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::optional<platform::Picture> picture = platform::ReadBmp({data, size});
+    const std::optional<platform::Picture> picture = platform::ReadBmp({data, size}).picture;
     if (!picture) {
         return 0;
     }

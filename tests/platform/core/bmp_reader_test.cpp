@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using platform::BmpFault;
+using platform::BmpReading;
+using platform::Describe;
 using platform::Picture;
 using platform::ReadBmp;
 
@@ -71,10 +74,14 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-std::optional<Picture> Decode(const std::string& name, const char** reason = nullptr)
+BmpReading Read(const std::string& name)
 {
-    const std::vector<std::uint8_t> bytes = FileBytes(name);
-    return ReadBmp(bytes, reason);
+    return ReadBmp(FileBytes(name));
+}
+
+std::optional<Picture> Decode(const std::string& name)
+{
+    return std::move(Read(name).picture);
 }
 
 std::uint32_t At(const Picture& picture, int x, int y)
@@ -116,9 +123,9 @@ TEST(ReadBmp, DecodesEveryGoodFile)
         const std::vector<std::string> names = FilesIn(folder);
         ASSERT_FALSE(names.empty()) << folder;
         for (const std::string& name : names) {
-            const char* reason = nullptr;
-            const std::optional<Picture> picture = Decode(name, &reason);
-            ASSERT_TRUE(picture) << name << ": " << reason;
+            const BmpReading reading = Read(name);
+            const std::optional<Picture>& picture = reading.picture;
+            ASSERT_TRUE(picture) << name << ": " << Describe(reading.rejection);
             EXPECT_EQ(picture->pixels.size(),
                       static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height))
                 << name;
@@ -147,79 +154,134 @@ TEST(ReadBmp, GivesNoPictureForABadFileAndAllocatesLittle)
         ASSERT_FALSE(names.empty()) << folder;
         for (const std::string& name : names) {
             const std::vector<std::uint8_t> bytes = FileBytes(name);
-            const char* reason = nullptr;
             LargestAllocation = 0;
-            const std::optional<Picture> picture = ReadBmp(bytes, &reason);
+            const BmpReading reading = ReadBmp(bytes);
             EXPECT_LE(LargestAllocation, SmallBudget) << name;
             if (BadOnlyInIgnoredFields.count(name) != 0) {
-                ASSERT_TRUE(picture) << name << ": " << reason;
-                EXPECT_TRUE(SamePicture(*pal1, *picture)) << name;
+                ASSERT_TRUE(reading.picture) << name << ": " << Describe(reading.rejection);
+                EXPECT_TRUE(SamePicture(*pal1, *reading.picture)) << name;
             } else {
-                EXPECT_FALSE(picture) << name;
-                EXPECT_NE(reason, nullptr) << name << " is rejected without a reason";
+                EXPECT_FALSE(reading.picture) << name;
+                // Beyond "not a BMP file", a person needs the particulars to act on.
+                EXPECT_TRUE(reading.rejection.fault == BmpFault::NotBmp || !reading.rejection.detail.empty())
+                    << name << " is rejected without saying what is wrong: " << Describe(reading.rejection);
             }
         }
     }
 }
 
+struct RejectionCase {
+    const char* name;
+    const char* rejection;
+};
+
+// A file for each way the reader turns one down, and what a person is told about it.
+const RejectionCase RejectionCases[] = {
+    {"bmp-edge/b/empty.bmp", "not a BMP file: the file is empty"},
+    {"bmp-edge/b/one-byte.bmp", "not a BMP file"},
+    {"bmp-edge/b/png-signature.bmp", "not a BMP file"},
+    {"bmp-edge/b/signature-MB.bmp", "not a BMP file"},
+    {"bmp-edge/b/signature-only.bmp", "truncated or corrupt: truncated file header"},
+    {"bmp-edge/b/infoheader-truncated.bmp", "truncated or corrupt: truncated header"},
+    {"bmp-edge/b/headersize-8.bmp", "truncated or corrupt: a header of 8 bytes, which no BMP has"},
+    {"bmpsuite/b/badplanes.bmp", "truncated or corrupt: 30000 planes, not 1"},
+    {"bmp-edge/b/width-zero.bmp", "truncated or corrupt: a picture of 0x16 pixels"},
+    {"bmp-edge/b/bpp7.bmp", "a BMP this reader does not take: 7 bits per pixel"},
+    {"bmp-edge/b/compression-99.bmp", "a BMP this reader does not take: compression 99"},
+    {"bmp-edge/b/bitfields-24bpp.bmp", "a BMP this reader does not take: bitfields at 24 bits per pixel"},
+    {"bmp-edge/b/rgb24-30000x23000-nodata.bmp",
+     "larger than the pixel limit: 30000x23000 pixels, more than 64 megapixels"},
+    {"bmp-edge/b/rle8-65536x1-eob.bmp", "larger than the pixel limit: 65536x1 pixels, more than 65535 on a side"},
+    {"bmp-edge/b/height-int-min.bmp",
+     "larger than the pixel limit: 16x2147483648 pixels, more than 65535 on a side"},
+    {"bmp-edge/b/rle4-topdown.bmp", "truncated or corrupt: a compressed picture stored top-down"},
+    {"bmp-edge/b/offbits-beyond-eof.bmp",
+     "truncated or corrupt: the pixel data would start beyond the end of the file"},
+    {"bmp-edge/b/rgb24-pixels-half.bmp", "truncated or corrupt: truncated pixel data"},
+    {"bmp-edge/b/bitfields-overlap.bmp", "truncated or corrupt: bad colour masks"},
+    {"bmpsuite/b/pal8badindex.bmp", "truncated or corrupt: colour index beyond the palette"},
+    {"bmp-edge/b/rle8-truncated-mid-run.bmp", "truncated or corrupt: truncated RLE data"},
+};
+
+TEST(ReadBmp, SaysWhyItTurnsAFileDown)
+{
+    for (const RejectionCase& c : RejectionCases) {
+        const BmpReading reading = Read(c.name);
+        EXPECT_FALSE(reading.picture) << c.name;
+        EXPECT_EQ(Describe(reading.rejection), c.rejection) << c.name;
+    }
+}
+
 struct QuestionableCase {
     const char* name;
-    bool decodes;
+    const char* rejection;  // what the reader says of the file; nullptr: it decodes
     const char* why;
 };
 
 // What the reader does with each questionable file, and why.
 const QuestionableCase QuestionableCases[] = {
-    {"bmpsuite/q/pal1huffmsb.bmp", false, "OS/2 2.x header and Huffman coding"},
-    {"bmpsuite/q/pal1p1.bmp", true, "a one-entry palette, and every pixel uses it"},
-    {"bmpsuite/q/pal2.bmp", false, "2 bits per pixel exists only on Windows CE"},
-    {"bmpsuite/q/pal2color.bmp", false, "2 bits per pixel"},
-    {"bmpsuite/q/pal4rlecut.bmp", true, "early end of line and of bitmap: the rest is black"},
-    {"bmpsuite/q/pal4rletrns.bmp", true, "pixels skipped by deltas are black"},
-    {"bmpsuite/q/pal8offs.bmp", true, "pixels start at bfOffBits, not after the palette"},
-    {"bmpsuite/q/pal8os2-hs.bmp", true, "reserved fields ignored"},
-    {"bmpsuite/q/pal8os2-sz.bmp", true, "bfSize ignored"},
-    {"bmpsuite/q/pal8os2sp.bmp", true, "OS/2 palette shorter than 256, sized by bfOffBits"},
-    {"bmpsuite/q/pal8os2v2-16.bmp", false, "16-byte OS/2 2.x header"},
-    {"bmpsuite/q/pal8os2v2-40sz.bmp", true, "bfSize ignored"},
-    {"bmpsuite/q/pal8os2v2-sz.bmp", false, "64-byte OS/2 2.x header"},
-    {"bmpsuite/q/pal8os2v2.bmp", false, "64-byte OS/2 2.x header"},
-    {"bmpsuite/q/pal8oversizepal.bmp", true, "300 palette entries stored; the first 256 are used"},
-    {"bmpsuite/q/pal8rlecut.bmp", true, "early end of line and of bitmap: the rest is black"},
-    {"bmpsuite/q/pal8rletrns.bmp", true, "pixels skipped by deltas are black"},
-    {"bmpsuite/q/rgb16-231.bmp", true, "any contiguous masks"},
-    {"bmpsuite/q/rgb16-3103.bmp", true, "a 10-bit channel keeps its top 8 bits"},
-    {"bmpsuite/q/rgb16faketrns.bmp", true, "the unused top bit is ignored"},
-    {"bmpsuite/q/rgb24jpeg.bmp", false, "embedded JPEG"},
-    {"bmpsuite/q/rgb24largepal.bmp", true, "a palette the pixels do not use, skipped"},
-    {"bmpsuite/q/rgb24lprof.bmp", true, "the linked profile is never opened"},
-    {"bmpsuite/q/rgb24png.bmp", false, "embedded PNG"},
-    {"bmpsuite/q/rgb24rle24.bmp", false, "OS/2 2.x header and RLE24"},
-    {"bmpsuite/q/rgb32-111110.bmp", true, "11- and 10-bit channels keep their top 8 bits"},
-    {"bmpsuite/q/rgb32-7187.bmp", true, "an 18-bit channel keeps its top 8 bits"},
-    {"bmpsuite/q/rgb32-xbgr.bmp", true, "masks in a version 5 header"},
-    {"bmpsuite/q/rgb32fakealpha.bmp", true, "the top byte is not alpha"},
-    {"bmpsuite/q/rgb32h52.bmp", true, "masks in a 52-byte header"},
-    {"bmpsuite/q/rgba16-1924.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba16-4444.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba16-5551.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32-1.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32-1010102.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32-2.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32-61754.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32-81284.bmp", true, "colour taken, alpha ignored"},
-    {"bmpsuite/q/rgba32abf.bmp", false, "BI_ALPHABITFIELDS exists only on Windows CE"},
-    {"bmpsuite/q/rgba32h56.bmp", true, "masks in a 56-byte header"},
-    {"bmpsuite/q/rgba64.bmp", false, "64 bits per pixel"},
-    {"bmp-edge/q/offbits-zero.bmp", true, "bfOffBits 0: the pixels follow the headers"},
-    {"bmp-edge/q/pal4-clrused17.bmp", true, "clrUsed 17 at 4 bits: the first 16 entries are used"},
-    {"bmp-edge/q/rgb16-mask-beyond-bpp.bmp", true, "mask bits beyond the pixel are dropped"},
-    {"bmp-edge/q/rgb24-no-final-padding.bmp", true, "the missing padding carries no pixels"},
-    {"bmp-edge/q/rgb24-sizeimage-1.bmp", true, "biSizeImage ignored"},
-    {"bmp-edge/q/rle8-bitcount4.bmp", false, "BI_RLE8 needs 8 bits per pixel"},
-    {"bmp-edge/q/rle8-no-eob.bmp", true, "the data covers the whole picture without an end of bitmap"},
-    {"bmp-edge/q/rle8-run-past-edge.bmp", true, "an encoded run is cut at the row's end"},
-    {"bmp-edge/q/rle8-sizeimage-zero.bmp", true, "RLE data runs to the end of the file"},
+    {"bmpsuite/q/pal1huffmsb.bmp", "a BMP this reader does not take: a 64-byte OS/2 2.x header",
+     "OS/2 2.x header and Huffman coding"},
+    {"bmpsuite/q/pal1p1.bmp", nullptr, "a one-entry palette, and every pixel uses it"},
+    {"bmpsuite/q/pal2.bmp", "a BMP this reader does not take: 2 bits per pixel",
+     "2 bits per pixel exists only on Windows CE"},
+    {"bmpsuite/q/pal2color.bmp", "a BMP this reader does not take: 2 bits per pixel",
+     "2 bits per pixel"},
+    {"bmpsuite/q/pal4rlecut.bmp", nullptr, "early end of line and of bitmap: the rest is black"},
+    {"bmpsuite/q/pal4rletrns.bmp", nullptr, "pixels skipped by deltas are black"},
+    {"bmpsuite/q/pal8offs.bmp", nullptr, "pixels start at bfOffBits, not after the palette"},
+    {"bmpsuite/q/pal8os2-hs.bmp", nullptr, "reserved fields ignored"},
+    {"bmpsuite/q/pal8os2-sz.bmp", nullptr, "bfSize ignored"},
+    {"bmpsuite/q/pal8os2sp.bmp", nullptr, "OS/2 palette shorter than 256, sized by bfOffBits"},
+    {"bmpsuite/q/pal8os2v2-16.bmp", "a BMP this reader does not take: a 16-byte OS/2 2.x header",
+     "16-byte OS/2 2.x header"},
+    {"bmpsuite/q/pal8os2v2-40sz.bmp", nullptr, "bfSize ignored"},
+    {"bmpsuite/q/pal8os2v2-sz.bmp", "a BMP this reader does not take: a 64-byte OS/2 2.x header",
+     "64-byte OS/2 2.x header"},
+    {"bmpsuite/q/pal8os2v2.bmp", "a BMP this reader does not take: a 64-byte OS/2 2.x header",
+     "64-byte OS/2 2.x header"},
+    {"bmpsuite/q/pal8oversizepal.bmp", nullptr, "300 palette entries stored; the first 256 are used"},
+    {"bmpsuite/q/pal8rlecut.bmp", nullptr, "early end of line and of bitmap: the rest is black"},
+    {"bmpsuite/q/pal8rletrns.bmp", nullptr, "pixels skipped by deltas are black"},
+    {"bmpsuite/q/rgb16-231.bmp", nullptr, "any contiguous masks"},
+    {"bmpsuite/q/rgb16-3103.bmp", nullptr, "a 10-bit channel keeps its top 8 bits"},
+    {"bmpsuite/q/rgb16faketrns.bmp", nullptr, "the unused top bit is ignored"},
+    {"bmpsuite/q/rgb24jpeg.bmp", "a BMP this reader does not take: JPEG-compressed",
+     "embedded JPEG"},
+    {"bmpsuite/q/rgb24largepal.bmp", nullptr, "a palette the pixels do not use, skipped"},
+    {"bmpsuite/q/rgb24lprof.bmp", nullptr, "the linked profile is never opened"},
+    {"bmpsuite/q/rgb24png.bmp", "a BMP this reader does not take: PNG-compressed",
+     "embedded PNG"},
+    {"bmpsuite/q/rgb24rle24.bmp", "a BMP this reader does not take: a 64-byte OS/2 2.x header",
+     "OS/2 2.x header and RLE24"},
+    {"bmpsuite/q/rgb32-111110.bmp", nullptr, "11- and 10-bit channels keep their top 8 bits"},
+    {"bmpsuite/q/rgb32-7187.bmp", nullptr, "an 18-bit channel keeps its top 8 bits"},
+    {"bmpsuite/q/rgb32-xbgr.bmp", nullptr, "masks in a version 5 header"},
+    {"bmpsuite/q/rgb32fakealpha.bmp", nullptr, "the top byte is not alpha"},
+    {"bmpsuite/q/rgb32h52.bmp", nullptr, "masks in a 52-byte header"},
+    {"bmpsuite/q/rgba16-1924.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba16-4444.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba16-5551.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32-1.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32-1010102.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32-2.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32-61754.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32-81284.bmp", nullptr, "colour taken, alpha ignored"},
+    {"bmpsuite/q/rgba32abf.bmp", "a BMP this reader does not take: alpha bitfields",
+     "BI_ALPHABITFIELDS exists only on Windows CE"},
+    {"bmpsuite/q/rgba32h56.bmp", nullptr, "masks in a 56-byte header"},
+    {"bmpsuite/q/rgba64.bmp", "a BMP this reader does not take: 64 bits per pixel",
+     "64 bits per pixel"},
+    {"bmp-edge/q/offbits-zero.bmp", nullptr, "bfOffBits 0: the pixels follow the headers"},
+    {"bmp-edge/q/pal4-clrused17.bmp", nullptr, "clrUsed 17 at 4 bits: the first 16 entries are used"},
+    {"bmp-edge/q/rgb16-mask-beyond-bpp.bmp", nullptr, "mask bits beyond the pixel are dropped"},
+    {"bmp-edge/q/rgb24-no-final-padding.bmp", nullptr, "the missing padding carries no pixels"},
+    {"bmp-edge/q/rgb24-sizeimage-1.bmp", nullptr, "biSizeImage ignored"},
+    {"bmp-edge/q/rle8-bitcount4.bmp", "a BMP this reader does not take: RLE8-compressed at 4 bits per pixel",
+     "BI_RLE8 needs 8 bits per pixel"},
+    {"bmp-edge/q/rle8-no-eob.bmp", nullptr, "the data covers the whole picture without an end of bitmap"},
+    {"bmp-edge/q/rle8-run-past-edge.bmp", nullptr, "an encoded run is cut at the row's end"},
+    {"bmp-edge/q/rle8-sizeimage-zero.bmp", nullptr, "RLE data runs to the end of the file"},
 };
 
 TEST(ReadBmp, HandlesEveryQuestionableFileAsChosen)
@@ -227,9 +289,13 @@ TEST(ReadBmp, HandlesEveryQuestionableFileAsChosen)
     std::set<std::string> listed;
     for (const QuestionableCase& c : QuestionableCases) {
         listed.insert(c.name);
-        const char* reason = nullptr;
-        const std::optional<Picture> picture = Decode(c.name, &reason);
-        EXPECT_EQ(picture.has_value(), c.decodes) << c.name << " (" << c.why << "): " << (reason ? reason : "decoded");
+        const BmpReading reading = Read(c.name);
+        if (c.rejection == nullptr) {
+            EXPECT_TRUE(reading.picture) << c.name << " (" << c.why << "): " << Describe(reading.rejection);
+        } else {
+            EXPECT_FALSE(reading.picture) << c.name << " (" << c.why << ") decoded";
+            EXPECT_EQ(Describe(reading.rejection), c.rejection) << c.name << " (" << c.why << ")";
+        }
     }
     for (const char* folder : {"bmpsuite/q", "bmp-edge/q"}) {
         for (const std::string& name : FilesIn(folder)) {
@@ -456,7 +522,7 @@ TEST(ReadBmp, DecodesEdgePicturesToTheirExactPixels)
 {
     for (const EdgePicture& e : EdgePictures) {
         const std::vector<std::uint8_t> file = FileBytes(e.name);
-        const std::optional<Picture> picture = ReadBmp(file);
+        const std::optional<Picture> picture = ReadBmp(file).picture;
         ASSERT_TRUE(picture) << e.name;
         ASSERT_EQ(picture->width, e.width) << e.name;
         ASSERT_EQ(picture->height, e.height) << e.name;
@@ -475,7 +541,7 @@ TEST(ReadBmp, CutsAnEncodedRunAtTheRowEnd)
     // A run of 200 on the bottom row of a 16x2 picture, then a run of 16 on the top row: the
     // first stops at its row's end instead of spilling into the next.
     const std::vector<std::uint8_t> file = FileBytes("bmp-edge/q/rle8-run-past-edge.bmp");
-    const std::optional<Picture> picture = ReadBmp(file);
+    const std::optional<Picture> picture = ReadBmp(file).picture;
     ASSERT_TRUE(picture);
     for (int x = 0; x < 16; ++x) {
         EXPECT_EQ(At(*picture, x, 1), PaletteEntry(file, 4, 3)) << x;
@@ -562,7 +628,7 @@ TEST(ReadBmp, SpreadsBitfieldChannelsOverTheirFullRange)
         bmp.compression = 3;
         bmp.table = Le32({c.red, c.green, c.blue});
         bmp.pixels = Le32({c.pixel});
-        const std::optional<Picture> picture = ReadBmp(bmp.Bytes());
+        const std::optional<Picture> picture = ReadBmp(bmp.Bytes()).picture;
         ASSERT_TRUE(picture) << std::hex << c.pixel;
         EXPECT_EQ(At(*picture, 0, 0), c.expected) << std::hex << "pixel 0x" << c.pixel << ", red mask 0x" << c.red;
     }
@@ -577,7 +643,7 @@ TEST(ReadBmp, TakesThePixelsRightAfterThePaletteWhenTheOffsetIsZero)
     bmp.table[10] = 0x44; // entry 2
     std::vector<std::uint8_t> bytes = bmp.Bytes();
     std::fill(bytes.begin() + 10, bytes.begin() + 14, 0); // bfOffBits
-    const std::optional<Picture> picture = ReadBmp(bytes);
+    const std::optional<Picture> picture = ReadBmp(bytes).picture;
     ASSERT_TRUE(picture);
     EXPECT_EQ(At(*picture, 0, 0), 0x112233u);
     EXPECT_EQ(At(*picture, 1, 0), 0x440000u);
@@ -599,7 +665,7 @@ TEST(ReadBmp, RejectsATinyFileDeclaringAHugePictureBeforeAllocatingIt)
     for (const HugeCase& c : cases) {
         const std::vector<std::uint8_t> bytes = c.bmp.Bytes();
         LargestAllocation = 0;
-        EXPECT_FALSE(ReadBmp(bytes)) << c.what;
+        EXPECT_FALSE(ReadBmp(bytes).picture) << c.what;
         EXPECT_LE(LargestAllocation, SmallBudget) << c.what;
     }
 }
@@ -609,7 +675,7 @@ TEST(ReadBmp, TakesABigPictureFromATinyFileWithinThePixelLimit)
     // 16 megapixels from a 1080-byte RLE file that is only an end-of-bitmap: the limit is on
     // pixels, not on the file's size.
     const BmpFile bmp{4096, 4096, 8, 1, std::vector<std::uint8_t>(1024), {0, 1}};
-    const std::optional<Picture> picture = ReadBmp(bmp.Bytes());
+    const std::optional<Picture> picture = ReadBmp(bmp.Bytes()).picture;
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 4096);
     EXPECT_EQ(picture->height, 4096);
@@ -627,12 +693,12 @@ TEST(ReadBmp, NeverMakesAnotherPictureOfATruncatedFile)
             if (file.size() > 64 * 1024) {
                 continue;
             }
-            const std::optional<Picture> whole = ReadBmp(file);
+            const std::optional<Picture> whole = ReadBmp(file).picture;
             ASSERT_TRUE(whole) << name;
             for (std::size_t length = 0; length < file.size();
                  length += (length < 1200 || length + 16 > file.size()) ? 1 : 61) {
                 const std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-                const std::optional<Picture> picture = ReadBmp(cut);
+                const std::optional<Picture> picture = ReadBmp(cut).picture;
                 if (picture) {
                     ASSERT_TRUE(SamePicture(*whole, *picture)) << name << " cut to " << length << " bytes";
                 }

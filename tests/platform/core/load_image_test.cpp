@@ -1,13 +1,17 @@
 // LoadImageA: BMP files and bitmap resources into DIB sections, scaled while loading, and
-// every way a load can fail, each silent and leaving nothing behind.
+// every way a load can fail, each leaving nothing behind and no debugger output; a file that
+// cannot be loaded is named on standard error, once for each reason.
 #include "tests/platform/core/gdi_fixtures.h"
 
 #include "platform/core/modules.h"
 #include "platform/memory/memory_screen.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,7 +169,7 @@ struct FailureCase {
     int cx, cy;
 };
 
-TEST_F(LoadImage, FailsSilentlyLeavingNothingBehind)
+TEST_F(LoadImage, FailsWithoutDebuggerOutputLeavingNothingBehind)
 {
     const std::vector<std::uint8_t> good = BmpFile(4, 2, Picture4x2);
     const FailureCase cases[] = {
@@ -226,6 +230,63 @@ TEST_F(LoadImage, PictureReachesASurfaceThroughTheContexts)
             return To565(x == 0 ? Grey(0x28) : Grey(0xA8));
         }));
     }
+}
+
+// What LoadImageA wrote on standard error while it loaded `name` from the file.
+std::string ReportOfLoading(const std::string& name)
+{
+    ::testing::internal::CaptureStderr();
+    HBITMAP bitmap = LoadFile(name.c_str());
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bitmap, nullptr) << name;
+    if (bitmap)
+        DeleteObject(bitmap);
+    return report;
+}
+
+std::string Line(const std::filesystem::path& path, const std::string& reason)
+{
+    return std::string(program_invocation_short_name) + ": cannot load " + path.string() + ": " + reason + "\n";
+}
+
+// Opened by name without O_NONBLOCK, a FIFO would wait for a writer for ever; the test's time
+// limit stops it then.
+TEST_F(LoadImage, TurnsDownAFifoAtOnce)
+{
+    const std::filesystem::path fifo = folder_ / "bmp1.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    EXPECT_EQ(ReportOfLoading(fifo.string()), Line(fifo, "not a regular file: a named pipe"));
+}
+
+TEST_F(LoadImage, SaysNothingOfAMissingResource)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "bmp1.bmp", IMAGE_BITMAP, 640, 480, LR_CREATEDIBSECTION),
+              nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A lost surface reloads its picture several times a frame: a reason is told once, and again
+// only when it changes or after the picture has loaded in between.
+TEST_F(LoadImage, TellsEachReasonForAFileOnce)
+{
+    const std::filesystem::path path = folder_ / "bmp1.bmp";
+    const std::string missing = Line(path, "no such file");
+    const std::string notBmp = Line(path, "not a BMP file");
+    EXPECT_EQ(ReportOfLoading(path.string()), missing);
+    EXPECT_EQ(ReportOfLoading(path.string()), "");
+    Write("bmp1.bmp", {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(ReportOfLoading(path.string()), notBmp);
+    EXPECT_EQ(ReportOfLoading(path.string()), "");
+    Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
+    HBITMAP bitmap = LoadFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReportOfLoading(path.string()), missing);
+    // Another file's reason is its own.
+    const std::filesystem::path other = folder_ / "bmp2.bmp";
+    EXPECT_EQ(ReportOfLoading(other.string()), Line(other, "no such file"));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // A program for the start-up's test, on the in-memory screen: its WinMain checks what the
-// start-up handed it and answers through the exit code.
+// start-up handed it and the process it made, and answers through the exit code.
 #include "platform/memory/memory_screen.h"
 
 #include <windows.h>
 
+#include <fcntl.h>
+
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +35,15 @@ extern "C" int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPST
     }
     if (dynamic_cast<platform::MemoryScreen*>(platform::CurrentScreen()) == nullptr) {
         return 5;
+    }
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1) {
+            return 6;
+        }
+    }
+    struct sigaction pipe {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) != 0 || pipe.sa_handler != SIG_IGN) {
+        return 7;
     }
     return 42;
 }
