@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,11 +26,14 @@ namespace {
 std::optional<platform::Picture> ReadPicture(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
-    const char* reason = "cannot be opened";
-    std::optional<platform::Picture> picture;
-    if (in) picture = platform::ReadBmp(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}}, &reason);
-    if (!picture) std::fprintf(stderr, "make_icons: %s: %s\n", path, reason);
-    return picture;
+    if (!in) {
+        std::fprintf(stderr, "make_icons: %s: cannot be opened\n", path);
+        return std::nullopt;
+    }
+    platform::BmpReading reading = platform::ReadBmp(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    if (!reading.picture)
+        std::fprintf(stderr, "make_icons: %s: %s\n", path, platform::Describe(reading.rejection).c_str());
+    return std::move(reading.picture);
 }
 
 // The picture's centred square at size x size, 0x00RRGGBB.

@@ -18,7 +18,7 @@ platform::Picture ReadSample(const char* name)
 {
     std::ifstream in(std::string(LUMIBLEND_SAMPLES) + "/" + name, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    std::optional<platform::Picture> picture = platform::ReadBmp(file);
+    const std::optional<platform::Picture> picture = platform::ReadBmp(file).picture;
     EXPECT_TRUE(picture) << name;
     return picture ? *picture : platform::Picture{};
 }

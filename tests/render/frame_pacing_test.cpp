@@ -2,10 +2,7 @@
 // in-memory screen: each flip waits for the refresh, so one frame is composed per refresh,
 // every composed frame is shown, the fade moves one weight step per shown frame, and the
 // frame-rate figure is the refresh rate.
-#include "display/display_state.h"
-#include "render/frame.h"
 #include "render/frame_rate.h"
-#include "shell/main_window.h"
 #include "tests/shell/program_harness.h"
 
 #include <ddraw.h>
@@ -32,18 +29,6 @@ std::uint32_t RefreshTime(int n)
     return static_cast<std::uint32_t>(n) * 1000 / RefreshesPerSecond;
 }
 
-// The program's process-wide state is left as a fresh process has it, whatever ran before.
-class FramePacing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Fade = FadeState{};
-        FrameRate = FrameRateCounter{};
-        AppActive = 0;
-        Display = DisplayState{};
-    }
-};
-
 // The weight a shown pixel of white blended over black has; in 5-6-5 each of the 32 weights
 // gives a green of its own. -1 for a pixel that is no blend of the two.
 int WeightOf(std::uint16_t pixel, const harness::ProgramRun& run)
@@ -55,7 +40,7 @@ int WeightOf(std::uint16_t pixel, const harness::ProgramRun& run)
     return -1;
 }
 
-TEST_F(FramePacing, EveryComposedFrameIsShownOneWeightStepAfterTheLastAtTheRefreshRate)
+TEST(FramePacing, EveryComposedFrameIsShownOneWeightStepAfterTheLastAtTheRefreshRate)
 {
     harness::ProgramRun run(Layout::Rgb565, harness::White, harness::Black);
     run.screen.SetRefreshInterval(1000, RefreshesPerSecond);

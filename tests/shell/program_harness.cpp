@@ -3,6 +3,7 @@
 #include "platform/core/gdi_targets.h"
 #include "platform/core/screen.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/program_state.h"
 #include "tools/headless.h"
 
 #include <windows.h>
@@ -236,6 +237,8 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
 ProgramRun::ProgramRun(Layout layout, Colour picture1, Colour picture2)
     : layout(layout), colour1(picture1), colour2(picture2)
 {
+    // Each run starts as the program does in a new process, whatever ran before in this one.
+    test_support::ResetProgramState();
     pictures.Write("bmp1.bmp", picture1);
     pictures.Write("bmp2.bmp", picture2);
     screen.SetGreenMask(GreenMask(layout));
