@@ -192,8 +192,10 @@ TEST_P(BlendPathTest, GivesBlendPixelsResultForAMaskOfNoLayout)
     for (const int w : {0, 1, 16, 31}) {
         std::vector<std::uint16_t> blended = picture1;
         BlendRow(blended, picture2, w, OtherMask);
-        for (std::size_t i = 0; i < blended.size(); ++i)
-            ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], w, OtherMask)) << "pixel " << i;
+        for (std::size_t i = 0; i < blended.size(); ++i) {
+            ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], w, OtherMask))
+                << "pixel " << i << " at weight " << w;
+        }
     }
 }
 
