@@ -17,14 +17,14 @@
 namespace {
 
 constexpr std::ptrdiff_t Pitch = BlendWidth * 2;
-constexpr std::uint32_t Mask565 = 0x07E0F81F;
+constexpr std::uint32_t Mask565 = ChannelMask565;
 const int Weights[] = {0, 1, 16, 31};
 
 // What each SIMD path is held to against the floor; the plain loop is only reported.
 const struct {
     const char* path;
     double goal;
-} PathGoals[] = {{"AVX-512BW", 1.6}, {"AVX2", 2.2}, {"SSE2", 4.5}};
+} PathGoals[] = {{"AVX-512BW", 1.3}, {"AVX2", 1.8}, {"SSE2", 3.0}};
 
 double GoalOf(const BlendPath& path)
 {

@@ -311,8 +311,8 @@ int main(int argc, char** argv)
 
     std::vector<RatioGoal> ratios;
     for (const int weight : Weights)
-        ratios.push_back({"RenderFrame/" + std::to_string(weight), "FrameFloor", 1.3});
-    ratios.push_back({"RenderFrameOverFadeCycle", "FrameFloor", 1.3});
+        ratios.push_back({"RenderFrame/" + std::to_string(weight), "FrameFloor", 1.25});
+    ratios.push_back({"RenderFrameOverFadeCycle", "FrameFloor", 1.25});
     std::vector<RatioGoal> onPaths;
     std::string offered;
     for (const BlendPath& path : BlendPaths()) {

@@ -8,8 +8,8 @@
 std::uint32_t SelectChannelMask(std::uint32_t greenMask)
 {
     switch (greenMask & ~std::uint32_t{0x1F}) {
-    case 0x3E0: return 0x03E07C1F;  // 5-5-5
-    case 0x7E0: return 0x07E0F81F;  // 5-6-5
+    case 0x3E0: return ChannelMask555;
+    case 0x7E0: return ChannelMask565;
     default: return 0;
     }
 }

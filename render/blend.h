@@ -15,6 +15,10 @@ struct FadeState {
     std::int32_t FadeStep = 1;
 };
 
+// The ChannelMask of each layout: red and blue in their own places, green moved up 16 bits.
+inline constexpr std::uint32_t ChannelMask555 = 0x03E07C1F;
+inline constexpr std::uint32_t ChannelMask565 = 0x07E0F81F;
+
 // The ChannelMask that spreads a pixel of the layout with this green mask over 32 bits;
 // 0: no supported layout.
 std::uint32_t SelectChannelMask(std::uint32_t greenMask);

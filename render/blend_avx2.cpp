@@ -24,12 +24,16 @@ struct Avx2Lanes {
         return _mm256_set1_epi16(static_cast<short>(value));
     }
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
+    static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector MulLow(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
-    static Vector MulHigh(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
+    static Vector MulHighSigned(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
     template <int Bits> static Vector ShiftLeft(Vector v) { return _mm256_slli_epi16(v, Bits); }
     template <int Bits> static Vector ShiftRight(Vector v) { return _mm256_srli_epi16(v, Bits); }
+    template <int Bits> static Vector ShiftRightSigned(Vector v)
+    {
+        return _mm256_srai_epi16(v, Bits);
+    }
 };
 
 } // namespace

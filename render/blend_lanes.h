@@ -4,57 +4,69 @@
 // must have internal linkage: every instantiation then stays in the file compiled for its
 // instruction set, and the linker cannot swap in one built for another.
 //
-// Per channel the result is floor((w * c1 + (32 - w) * c2) / 32), as in BlendPixel, whose
-// spread word is here cut into 16-bit lanes. Green, masked in place, is weighted in a lane of
-// its own: its sum is at most 0x7E0 * 32 = 64512. The two outer fields share a lane, masked
-// as in the low half of the ChannelMask, and two multiplies give both sums: the low half of
-// the product with w holds the bottom field's sum below bit 10 and the top field's fraction
-// above it, the high half of the product with w << 6 the top field's sum. Shifted into place
-// the two agree where they overlap, so an OR and the mask leave both fields whole.
+// Per channel the result is floor((w * c1 + (32 - w) * c2) / 32), as in BlendPixel, written as
+// c2 + floor(w * (c1 - c2) / 32): one multiply per field, of a signed difference small enough
+// for a 16-bit lane. The three steps, each floored and shifted to its field's place, are added
+// to picture 2; as the true fields of the result are in range, the sum modulo 2^16 is exact, so
+// a step may keep only its bits from its field's place up. The bottom field's step is an
+// arithmetic shift of the product; green, masked in place, takes the high half of the product
+// with w << 6; the top field, shifted down to bit 0, is multiplied up so that its step's
+// fraction falls below the field and is masked off.
 #pragma once
+
+#include "render/blend.h"
+#include "render/blend_rows.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+// The layouts differ in the top field's place, bits 11-15 in 5-6-5 and 10-14 in 5-5-5, where
+// bit 15 carries no colour; green's place and width come from the ChannelMask.
+template <int TopShift>
+constexpr std::uint16_t TopFieldAndAbove = static_cast<std::uint16_t>(0xFFFF << TopShift);
+
 // The weights and field masks for one row, each repeated across the lanes.
-template <class Lanes>
+template <class Lanes, int TopShift>
 struct ChannelWeights {
     using Vector = typename Lanes::Vector;
 
     ChannelWeights(int weight, std::uint32_t channelMask)
-        : Picture1(Lanes::Splat(static_cast<std::uint16_t>(weight))),
-          Picture2(Lanes::Splat(static_cast<std::uint16_t>(32 - weight))),
-          // The high half of the outer fields' product at w << 6: 5-6-5 red (at bit 11) comes
-          // out as 2 * w * c, 5-5-5 red (at bit 10) as w * c, and five bits up either lands
-          // where the low half puts the top field's fraction.
-          TopPicture1(Lanes::Splat(static_cast<std::uint16_t>(weight << 6))),
-          TopPicture2(Lanes::Splat(static_cast<std::uint16_t>((32 - weight) << 6))),
-          Outer(Lanes::Splat(static_cast<std::uint16_t>(channelMask))),
-          Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16)))
+        : Weight(Lanes::Splat(static_cast<std::uint16_t>(weight))),
+          GreenWeight(Lanes::Splat(static_cast<std::uint16_t>(weight << 6))),
+          TopWeight(Lanes::Splat(static_cast<std::uint16_t>(weight << (TopShift - 5)))),
+          Bottom(Lanes::Splat(0x001F)),
+          Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16))),
+          TopAndAbove(Lanes::Splat(TopFieldAndAbove<TopShift>)),
+          Colours(Lanes::Splat(static_cast<std::uint16_t>(channelMask | channelMask >> 16)))
     {
     }
 
-    Vector Picture1, Picture2, TopPicture1, TopPicture2, Outer, Green;
+    Vector Weight, GreenWeight, TopWeight, Bottom, Green, TopAndAbove, Colours;
 };
 
 // Inlined wherever it is used, as is BlendVector, so that the weights stay in registers for
 // the whole row.
-template <class Lanes>
-[[gnu::always_inline]] inline typename Lanes::Vector BlendLanes(typename Lanes::Vector picture1,
-                                                                typename Lanes::Vector picture2,
-                                                                const ChannelWeights<Lanes>& k)
+template <class Lanes, int TopShift>
+[[gnu::always_inline]] inline typename Lanes::Vector
+BlendLanes(typename Lanes::Vector picture1, typename Lanes::Vector picture2,
+           const ChannelWeights<Lanes, TopShift>& k)
 {
     using L = Lanes;
-    const auto outer1 = L::And(picture1, k.Outer);
-    const auto outer2 = L::And(picture2, k.Outer);
-    const auto low = L::Add(L::MulLow(outer1, k.Picture1), L::MulLow(outer2, k.Picture2));
-    const auto high = L::Add(L::MulHigh(outer1, k.TopPicture1), L::MulHigh(outer2, k.TopPicture2));
-    const auto outer =
-        L::And(L::Or(L::template ShiftRight<5>(low), L::template ShiftLeft<5>(high)), k.Outer);
-    const auto green = L::Add(L::MulLow(L::And(picture1, k.Green), k.Picture1),
-                              L::MulLow(L::And(picture2, k.Green), k.Picture2));
-    return L::Or(outer, L::And(L::template ShiftRight<5>(green), k.Green));
+    typename L::Vector base = picture2;
+    typename L::Vector top1 = L::template ShiftRight<TopShift>(picture1);
+    if constexpr (TopShift < 11) {
+        base = L::And(picture2, k.Colours);
+        top1 = L::template ShiftRight<TopShift + 1>(L::template ShiftLeft<1>(picture1));
+    }
+    const auto bottomStep = L::template ShiftRightSigned<5>(
+        L::MulLow(L::Sub(L::And(picture1, k.Bottom), L::And(picture2, k.Bottom)), k.Weight));
+    const auto greenStep = L::template ShiftLeft<5>(L::MulHighSigned(
+        L::Sub(L::And(picture1, k.Green), L::And(picture2, k.Green)), k.GreenWeight));
+    const auto topStep = L::And(
+        L::MulLow(L::Sub(top1, L::template ShiftRight<TopShift>(base)), k.TopWeight),
+        k.TopAndAbove);
+    return L::Add(L::Add(base, bottomStep), L::Add(greenStep, topStep));
 }
 
 // The last pixels of a row, fewer than a vector holds. Where the instruction set cannot mask
@@ -95,18 +107,18 @@ inline const void* BytesAhead(const unsigned char* at)
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchAheadBytes);
 }
 
-template <class Lanes>
+template <class Lanes, int TopShift>
 [[gnu::always_inline]] inline void BlendVector(unsigned char* out, const unsigned char* in,
-                                               const ChannelWeights<Lanes>& k)
+                                               const ChannelWeights<Lanes, TopShift>& k)
 {
-    Lanes::Store(out, BlendLanes<Lanes>(Lanes::Load(out), Lanes::Load(in), k));
+    Lanes::Store(out, BlendLanes<Lanes, TopShift>(Lanes::Load(out), Lanes::Load(in), k));
 }
 
-template <class Lanes>
-void BlendRowWith(void* destination, const void* source, std::size_t count, int weight,
-                  std::uint32_t channelMask)
+template <class Lanes, int TopShift>
+void BlendRowOfLayout(void* destination, const void* source, std::size_t count, int weight,
+                      std::uint32_t channelMask)
 {
-    const ChannelWeights<Lanes> k(weight, channelMask);
+    const ChannelWeights<Lanes, TopShift> k(weight, channelMask);
     auto* out = static_cast<unsigned char*>(destination);
     const auto* in = static_cast<const unsigned char*>(source);
     constexpr std::size_t vectorBytes = 2 * Lanes::Pixels;
@@ -118,16 +130,35 @@ void BlendRowWith(void* destination, const void* source, std::size_t count, int 
         // the loop.
 #pragma GCC unroll 4
         for (std::size_t at = 0; at < CacheLineBytes; at += vectorBytes)
-            BlendVector<Lanes>(out + at, in + at, k);
+            BlendVector<Lanes, TopShift>(out + at, in + at, k);
         out += CacheLineBytes;
         in += CacheLineBytes;
     }
     for (; bytes >= vectorBytes; bytes -= vectorBytes, out += vectorBytes, in += vectorBytes)
-        BlendVector<Lanes>(out, in, k);
+        BlendVector<Lanes, TopShift>(out, in, k);
     if (bytes > 0) {
         const std::size_t pixels = bytes / 2;
-        const auto blended =
-            BlendLanes<Lanes>(LoadLast<Lanes>(out, pixels), LoadLast<Lanes>(in, pixels), k);
+        const auto blended = BlendLanes<Lanes, TopShift>(LoadLast<Lanes>(out, pixels),
+                                                         LoadLast<Lanes>(in, pixels), k);
         StoreLast<Lanes>(out, blended, pixels);
+    }
+}
+
+// A mask that SelectChannelMask never returns still gets BlendPixel's result, from the plain
+// loop.
+template <class Lanes>
+void BlendRowWith(void* destination, const void* source, std::size_t count, int weight,
+                  std::uint32_t channelMask)
+{
+    switch (channelMask) {
+    case ChannelMask565:
+        BlendRowOfLayout<Lanes, 11>(destination, source, count, weight, channelMask);
+        break;
+    case ChannelMask555:
+        BlendRowOfLayout<Lanes, 10>(destination, source, count, weight, channelMask);
+        break;
+    default:
+        BlendRowPlain(destination, source, count, weight, channelMask);
+        break;
     }
 }

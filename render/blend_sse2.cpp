@@ -21,12 +21,16 @@ struct Sse2Lanes {
     }
     static Vector Splat(std::uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+    static Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector MulLow(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
-    static Vector MulHigh(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
+    static Vector MulHighSigned(Vector a, Vector b) { return _mm_mulhi_epi16(a, b); }
     template <int Bits> static Vector ShiftLeft(Vector v) { return _mm_slli_epi16(v, Bits); }
     template <int Bits> static Vector ShiftRight(Vector v) { return _mm_srli_epi16(v, Bits); }
+    template <int Bits> static Vector ShiftRightSigned(Vector v)
+    {
+        return _mm_srai_epi16(v, Bits);
+    }
 };
 
 } // namespace

@@ -177,6 +177,28 @@ TEST_P(BlendPathTest, AgreesWithBlendPixelOnEdgeAndRandomPixels)
     }
 }
 
+// The vector code is written for the two layouts' masks; any other mask still gets exactly
+// BlendPixel's result.
+TEST_P(BlendPathTest, GivesBlendPixelsResultForAMaskOfNoLayout)
+{
+    constexpr std::uint32_t OtherMask = 0x001F03E0;
+    std::mt19937 random(23);
+    std::vector<std::uint16_t> picture1(4 * 32 + 3);
+    std::vector<std::uint16_t> picture2(picture1.size());
+    for (std::size_t i = 0; i < picture1.size(); ++i) {
+        picture1[i] = static_cast<std::uint16_t>(random());
+        picture2[i] = static_cast<std::uint16_t>(random());
+    }
+    for (const int w : {0, 1, 16, 31}) {
+        std::vector<std::uint16_t> blended = picture1;
+        BlendRow(blended, picture2, w, OtherMask);
+        for (std::size_t i = 0; i < blended.size(); ++i) {
+            ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], w, OtherMask))
+                << "pixel " << i << " at weight " << w;
+        }
+    }
+}
+
 // Every count up to four of the widest vector and past it, so each path meets rows that end
 // on, just before and just after a whole vector, with either side starting at an odd address.
 TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
