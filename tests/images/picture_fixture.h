@@ -5,6 +5,7 @@
 
 #include "platform/memory/memory_screen.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <windows.h>
 #include <ddraw.h>
@@ -37,36 +38,6 @@ inline std::uint16_t Packed565(Rgb colour)
 {
     return static_cast<std::uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);
 }
-
-// A fresh directory that is the current one for as long as the object lives, so bare picture
-// names resolve to the test's own files.
-class ScratchDirectory {
-public:
-    ScratchDirectory() : previous_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary directory under " << std::filesystem::temp_directory_path();
-            return;
-        }
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDirectory()
-    {
-        std::filesystem::current_path(previous_);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
 
 // A surface's pixels, rows packed, as a lock showed them.
 struct SurfacePixels {
@@ -132,7 +103,7 @@ protected:
 
     platform::MemoryScreen screen;
     HWND window = NULL;
-    ScratchDirectory directory;
+    test_support::ScratchCurrentFolder directory;
 };
 
 } // namespace picture_fixture

@@ -1,5 +1,6 @@
 #include "packaging/png_file.h"
 #include "tests/packaging/read_png.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,8 @@ namespace fs = std::filesystem;
 
 class PngFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("png_file_test-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
+    test_support::ScratchFolder scratch;
+    const fs::path& folder = scratch.Path();
 };
 
 // Every byte different from its neighbours, so a swapped channel, row or column shows, and

@@ -2,6 +2,7 @@
 // its own (after its failure box) or on Esc, with its usual exit code, and what it writes on
 // standard error never lands in a file it opened later.
 #include "tests/support/bmp_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -44,14 +45,7 @@ std::string Contents(const std::filesystem::path& path)
 // A working directory of the test's own, for the probe's pictures and files.
 class ClosedDescriptors : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-start-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     void WritePictures()
     {
@@ -104,7 +98,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::filesystem::path folder_;
+    test_support::ScratchFolder scratch_;
+    const std::filesystem::path& folder_ = scratch_.Path();
 };
 
 TEST_F(ClosedDescriptors, WithThePicturesTheProgramEndsOnEscWithZero)

@@ -101,27 +101,6 @@ std::string LayoutName(Layout layout)
     return layout == Layout::Rgb565 ? "Rgb565" : "Rgb555";
 }
 
-PictureFolder::PictureFolder() : started_(std::filesystem::current_path())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumiblend-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary directory under " << std::filesystem::temp_directory_path();
-        folder_ = started_;
-        return;
-    }
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
-}
-
-PictureFolder::~PictureFolder()
-{
-    std::filesystem::current_path(started_);
-    if (folder_ != started_) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-}
-
 void PictureFolder::Write(const std::string& name, Colour colour, int width, int height)
 {
     if (!test_support::WriteFile((folder_ / name).string(),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/memory/memory_screen.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,19 +64,14 @@ struct CaseName {
 // working directory comes back when it goes.
 class PictureFolder {
 public:
-    PictureFolder();
-    ~PictureFolder();
-    PictureFolder(const PictureFolder&) = delete;
-    PictureFolder& operator=(const PictureFolder&) = delete;
-
     void Write(const std::string& name, Colour colour, int width = 640, int height = 480);
     void Remove(const std::string& name);
     // Where failed frames are written: the directory the test was started in.
     const std::filesystem::path& ArtefactDirectory() const { return started_; }
 
 private:
-    std::filesystem::path started_;
-    std::filesystem::path folder_;
+    std::filesystem::path started_ = std::filesystem::current_path();
+    test_support::ScratchCurrentFolder folder_;
 };
 
 // WinMain on the screen, as the process start-up calls it.

@@ -1,4 +1,6 @@
 // The recorder, run as a user runs it: the whole program headless, written out as a GIF.
+#include "tests/support/scratch_folder.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -15,8 +17,8 @@ std::string Quoted(const std::filesystem::path& path)
 
 TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
 {
-    const std::filesystem::path output = std::filesystem::temp_directory_path() / "lumiblend-record-test.gif";
-    std::filesystem::remove(output);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path output = scratch / "recording.gif";
     const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 5 --delay 7 --pictures "
         + Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -47,18 +49,15 @@ TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
         EXPECT_TRUE(differs) << "frames " << i - 1 << " and " << i << " are the same";
     }
     DGifCloseFile(gif, &error);
-    std::filesystem::remove(output);
 }
 
 TEST(Recorder, FailsClearlyWithoutThePictures)
 {
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "lumiblend-record-empty";
-    std::filesystem::create_directories(empty);
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " + Quoted(empty)
+    const test_support::ScratchFolder empty;
+    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " + Quoted(empty.Path())
         + " --output " + Quoted(empty / "out.gif") + " 2> /dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(empty / "out.gif"));
-    std::filesystem::remove_all(empty);
 }
 
 } // namespace

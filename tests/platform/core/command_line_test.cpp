@@ -1,4 +1,5 @@
 #include "platform/core/command_line.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +176,6 @@ protected:
     void SetUp() override
     {
         start = std::filesystem::current_path();
-        scratch = std::filesystem::temp_directory_path() /
-                  ("lumiblend-command-line-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch / "pictures");
         std::ofstream(scratch / "file") << "not a folder";
     }
@@ -186,11 +183,10 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(start);
-        std::filesystem::remove_all(scratch);
     }
 
     std::filesystem::path start;
-    std::filesystem::path scratch;
+    test_support::ScratchFolder scratch;
 };
 
 TEST_F(EnterPicturesFolderTest, MakesTheFolderCurrent)

@@ -5,6 +5,7 @@
 
 #include "platform/core/modules.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,11 +37,6 @@ class LoadImage : public GdiTest {
 protected:
     void SetUp() override
     {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lumiblend-load-image-" + std::string(test->name()) + "-" +
-                   std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
         platform::InstallScreen(&screen_);
     }
 
@@ -49,7 +45,6 @@ protected:
         EXPECT_TRUE(screen_.DebugLines().empty()) << "loading wrote debugger output";
         platform::InstallScreen(nullptr);
         platform::RemoveBitmapResources();
-        std::filesystem::remove_all(folder_);
         GdiTest::TearDown();
     }
 
@@ -61,7 +56,8 @@ protected:
         return path.string();
     }
 
-    std::filesystem::path folder_;
+    test_support::ScratchFolder scratch_;
+    const std::filesystem::path& folder_ = scratch_.Path();
     platform::MemoryScreen screen_;
 };
 
