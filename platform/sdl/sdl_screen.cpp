@@ -15,6 +15,7 @@
 // Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen.
 #include "platform/core/screen.h"
 #include "platform/sdl/convert.h"
+#include "platform/sdl/failure_box.h"
 #include "platform/sdl/scaling.h"
 
 #include <SDL.h>
@@ -366,13 +367,14 @@ int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
     } else {
         Report("%s: %s", request.caption.c_str(), request.text.c_str());
     }
-    if (noDisplay_.empty()) {
-        const Uint32 flags = request.type == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
-                                                          : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, request.caption.c_str(), request.text.c_str(),
-                                     window_) != 0) {
-            Report("cannot show the message box: %s", SDL_GetError());
+    // The box needs the program's window: it is drawn inside it.
+    if (window_ != nullptr && renderer_ != nullptr) {
+        std::string error;
+        if (!RunFailureBox(window_, renderer_, request.caption, request.text,
+                           request.type == MB_ICONERROR, error)) {
+            Report("cannot show the message box: %s", error.c_str());
         }
+        Draw();
     }
     return IDOK;
 }

@@ -1,0 +1,17 @@
+// The box the SDL screen shows when the program reports a failure: drawn inside the program's
+// own window, over it, so that it needs nothing of the display server but the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace platform {
+
+// Shows the box in the window until the user dismisses it, or until the program is asked to
+// end (a close request, SIGINT, SIGTERM or SIGHUP); either way it returns, and the caller goes
+// on as after OK. False, with why in `error`, when the box could not be shown at all.
+bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string& caption,
+                   const std::string& text, bool isError, std::string& error);
+
+} // namespace platform
