@@ -14,7 +14,7 @@ CMAKE_FLAGS ?=
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev \
   libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench run install package clean
 
 all: build
 
@@ -70,6 +70,20 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	@scripts/need-packages $(WINDOWS_PACKAGES)
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target lumiblend $(QUIET_BUILD)
 	@echo "Built $(WINDOWS_BUILD)/shell/lumiblend.exe"
+
+# Installs by the GNU folders under PREFIX, inside DESTDIR when it is set (for packagers).
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, lumiblend_VERSION_ARCH.deb in $(BUILD); dpkg-shlibdeps finds what it needs.
+PACKAGE_PACKAGES := dpkg-dev file
+
+package: build
+	@scripts/need-packages $(PACKAGE_PACKAGES)
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
