@@ -240,7 +240,9 @@ compositor=$!
 xwayland=
 for _ in $(seq 100); do
   xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
-  [ -n "$xwayland" ] && [ "$(xdotool search --name '^Weston Compositor - screen' | wc -l)" -eq 2 ] && break
+  # The outputs' windows on the Xvfb, in the outputs' order.
+  outputs=$(sed -n 's/.*x11 output .*, window id \([0-9]*\).*/\1/p' "$work/weston.log")
+  [ -n "$xwayland" ] && [ "$(echo "$outputs" | wc -w)" -eq 2 ] && break
   xwayland=
   sleep 0.1
 done
@@ -251,9 +253,11 @@ if [ -z "$xwayland" ]; then
 fi
 # The backend opens both outputs' windows at 0,0; the second goes beside the first, where
 # Weston's layout has it.
-xdotool windowmove "$(xdotool search --name '^Weston Compositor - screen1$')" 1280 0
-monitors=$(DISPLAY=$xwayland xrandr --listmonitors | tail -n +2 | awk '{print $3}' | tr '\n' ' ')
-[ "$monitors" = "1280/324x1024/259+0+0 1280/324x1024/259+1280+0 " ] &&
+xdotool windowmove "$(echo "$outputs" | tail -n1)" 1280 0
+# Their sizes in pixels; the millimetres follow the server's resolution.
+monitors=$(DISPLAY=$xwayland xrandr --listmonitors | tail -n +2 | awk '{print $3}' |
+  sed 's,/[0-9]*,,g' | tr '\n' ' ')
+[ "$monitors" = "1280x1024+0+0 1280x1024+1280+0 " ] &&
   result pass "Xwayland has two monitors side by side ($monitors)" ||
   result fail "Xwayland has two monitors side by side ($monitors)"
 first=0,32,1280,960
@@ -263,6 +267,12 @@ second=1280,32,1280,960
 press() {  # press output key
   DISPLAY=$outer xdotool mousemove $(($1 * 1280 + 640)) 512
   DISPLAY=$outer xdotool key "$2"
+}
+
+# Both pointers: Weston's, and Xwayland's, which X clients ask for.
+point_at() {  # point_at output
+  DISPLAY=$outer xdotool mousemove $(($1 * 1280 + 300)) 300
+  DISPLAY=$xwayland xdotool mousemove $(($1 * 1280 + 300)) 300
 }
 
 on_xwayland() {  # on_xwayland what geometry place [option]...
@@ -279,12 +289,13 @@ on_xwayland() {  # on_xwayland what geometry place [option]...
 
 echo "-- on Xwayland"
 runs=0
+# The pointer on the other monitor, so that only --display can have chosen.
+point_at 0
 on_xwayland "--display 1" 1280x1024+1280+0 "$second" --display 1
+point_at 1
 on_xwayland "--display 0" 1280x1024+0+0 "$first" --display 0
 for output in 1 0; do
-  # Both pointers: Weston's, and Xwayland's, which X clients ask for.
-  DISPLAY=$outer xdotool mousemove $((output * 1280 + 300)) 300
-  DISPLAY=$xwayland xdotool mousemove $((output * 1280 + 300)) 300
+  point_at "$output"
   on_xwayland "the pointer on monitor $output" "1280x1024+$((output * 1280))+0" \
     "$([ "$output" = 1 ] && echo "$second" || echo "$first")"
 done
@@ -298,6 +309,7 @@ else
 fi
 
 echo "-- on Wayland"
+point_at 0
 (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
   DISPLAY= exec "$program" --display 1) 2>>"$work/lumiblend.err" &
 running=$!
