@@ -1,7 +1,9 @@
 #include "platform/sdl/monitors.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +98,38 @@ TEST(ChooseWindowSize, TwiceThePictureOrTheLargestWholeMultipleElseTheLargestOfI
         EXPECT_EQ(size.width, c.width) << c.usable.width << "x" << c.usable.height;
         EXPECT_EQ(size.height, c.height) << c.usable.width << "x" << c.usable.height;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What SDL reports, on its dummy driver: one display of 1024x768, so no second one to name and
+// a window of the picture's own size.
+TEST(ChooseProgramDisplay, AsksSdlForTheDisplays)
+{
+    // SDL offers its dummy driver only to a program that names it in the environment.
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    const std::optional<std::string> driver = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const int started = SDL_VideoInit("dummy");
+    if (driver) {
+        setenv("SDL_VIDEODRIVER", driver->c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    ASSERT_EQ(started, 0) << SDL_GetError();
+    const std::vector<DisplayBounds> displays = platform::QueryDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].width, 1024);
+    EXPECT_EQ(displays[0].height, 768);
+    const platform::DisplayChoice first = platform::ChooseProgramDisplay(std::nullopt);
+    EXPECT_EQ(first.display, 0) << first.error;
+    EXPECT_EQ(platform::ChooseProgramDisplay(1).error, "--display 1: there is 1 display (0)");
+    const platform::WindowSize size = platform::ChooseProgramWindowSize(0, 640, 480);
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 480);
+    SDL_VideoQuit();
 }
 
 } // namespace
