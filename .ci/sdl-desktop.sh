@@ -52,9 +52,12 @@ stop_wm() {
   fi
 }
 
-# A window manager, as a desktop has one: it decorates the window and honours full-screen.
+# A window manager, as a desktop has one: it decorates the window and honours full-screen. Its
+# own key bindings are left out: Debian's take PrintScreen for a screenshot tool.
 start_wm() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' >"$work/openbox.xml"
+  openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
   wm=$!
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
