@@ -8,13 +8,17 @@ namespace platform {
 
 namespace {
 
+// A field's top bits repeated into its new low bits: 0 stays 0 and a full field becomes 255.
+constexpr std::uint32_t WidenFive(std::uint32_t field) { return field << 3 | field >> 2; }
+constexpr std::uint32_t WidenSix(std::uint32_t field) { return field << 2 | field >> 4; }
+
+constexpr std::uint32_t RedOf(std::uint32_t pixel) { return WidenFive(pixel >> 11); }
+constexpr std::uint32_t GreenOf(std::uint32_t pixel) { return WidenSix((pixel >> 5) & 0x3F); }
+constexpr std::uint32_t BlueOf(std::uint32_t pixel) { return WidenFive(pixel & 0x1F); }
+
 std::uint32_t WidenPixel(std::uint32_t pixel)
 {
-    const std::uint32_t red = pixel >> 11;
-    const std::uint32_t green = (pixel >> 5) & 0x3F;
-    const std::uint32_t blue = pixel & 0x1F;
-    return 0xFF000000u | ((red << 3 | red >> 2) << 16) | ((green << 2 | green >> 4) << 8) |
-           (blue << 3 | blue >> 2);
+    return 0xFF000000u | RedOf(pixel) << 16 | GreenOf(pixel) << 8 | BlueOf(pixel);
 }
 
 void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restrict destination,
@@ -51,6 +55,25 @@ void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restric
 }
 
 } // namespace
+
+void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
+                           std::uint8_t* destination, std::ptrdiff_t destinationPitch, int width,
+                           int height)
+{
+    // Once per screenshot, so the plain loop does.
+    const auto* sourceRow = reinterpret_cast<const unsigned char*>(source);
+    std::uint8_t* destinationRow = destination;
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const std::uint16_t*>(sourceRow);
+        for (int x = 0; x < width; ++x) {
+            destinationRow[3 * x] = static_cast<std::uint8_t>(RedOf(pixels[x]));
+            destinationRow[3 * x + 1] = static_cast<std::uint8_t>(GreenOf(pixels[x]));
+            destinationRow[3 * x + 2] = static_cast<std::uint8_t>(BlueOf(pixels[x]));
+        }
+        sourceRow += sourcePitch;
+        destinationRow += destinationPitch;
+    }
+}
 
 void ConvertRgb565ToArgb8888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
                              std::uint32_t* destination, std::ptrdiff_t destinationPitch,

@@ -1,6 +1,7 @@
-// The one pixel conversion on the way to the window: the program draws 16-bit 5-6-5 pictures,
-// and SDL scales 32-bit ones far faster than 16-bit ones, so each picture is widened here first.
-// It runs at memory speed, on every picture shown.
+// The 5-6-5 layout's conversions, in one place so that the window and a screenshot widen each
+// colour alike. The program draws 16-bit 5-6-5 pictures, and SDL scales 32-bit ones far faster
+// than 16-bit ones, so each picture shown is widened here first, at memory speed; a screenshot
+// widens the picture shown into the bytes a PNG file holds.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +14,11 @@ namespace platform {
 void ConvertRgb565ToArgb8888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
                              std::uint32_t* destination, std::ptrdiff_t destinationPitch,
                              int width, int height);
+
+// Widens 5-6-5 pixels to three bytes each, red, green, blue, by the same rule, so a screenshot
+// holds exactly the colours the window shows.
+void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
+                           std::uint8_t* destination, std::ptrdiff_t destinationPitch, int width,
+                           int height);
 
 } // namespace platform

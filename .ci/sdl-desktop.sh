@@ -1,0 +1,335 @@
+#!/usr/bin/env bash
+# The program on a desktop, under virtual X servers: --windowed gives a window smaller than the
+# screen showing the fade; Alt+Enter and F11 switch to full-screen and back with the fade going
+# on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; full-screen
+# covers exactly one of two monitors, the one --display names or else the one holding the
+# pointer. Prints one PASS or FAIL line per check and exits non-zero if any failed.
+#
+# Xvfb alone cannot give SDL two monitors: SDL's X11 driver counts RandR outputs with a CRTC, not
+# RandR monitors (`xrandr --setmonitor` adds monitors it never sees), Xvfb has one output, and
+# its +xinerama puts every screen at 0,0. So the two monitors are Weston's: its X11 backend's two
+# outputs, two windows side by side on an Xvfb, with the program on Weston's Xwayland (which
+# has an output and CRTC for each) and on Wayland itself. Input goes the way a user's does,
+# into Weston's windows on the outer Xvfb; screenshots are of that Xvfb.
+#
+#   .ci/sdl-desktop.sh          uses the build in build/ (BUILD=folder for another one)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+
+scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland \
+  python3 || exit 1
+make -s configure BUILD="$BUILD" || exit 1
+cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
+  echo "FAIL: building lumiblend and the sample pictures"
+  exit 1
+}
+program=$PWD/$BUILD/shell/lumiblend
+samples=$PWD/$BUILD/samples
+check=$PWD/.ci/screenshot_check.py
+
+# shellcheck source=.ci/x11-session.sh
+source .ci/x11-session.sh
+
+wm=
+compositor=
+finish() {
+  # The program first: it is the compositor's client, and the compositor the server's.
+  for pid in $running $compositor $wm; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  running=
+  cleanup
+}
+trap finish EXIT
+
+stop_wm() {
+  if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    wm=
+  fi
+}
+
+# A window manager, as a desktop has one: it decorates the window and honours full-screen. Its
+# own key bindings are left out: Debian's take PrintScreen for a screenshot tool.
+start_wm() {
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' >"$work/openbox.xml"
+  openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+  echo "FAIL: openbox did not start"
+  cat "$work/openbox.log"
+  exit 1
+}
+
+# Sets X, Y, WIDTH and HEIGHT to the window's place on the screen (its inside, without the frame).
+geometry() {  # geometry window
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# --exclude boxes for the screen around a place, where other windows and the desktop show.
+around() {  # around X,Y,W,H screen-width screen-height
+  local x y w h
+  IFS=, read -r x y w h <<<"$1"
+  echo "--exclude 0,0,$2,$y --exclude 0,$((y + h)),$2,$(($3 - y - h))" \
+       "--exclude 0,$y,$x,$h --exclude $((x + w)),$y,$(($2 - x - w)),$h"
+}
+
+# The fade shown at a place, moving on between two shots taken 0.3 s apart.
+fade_at() {  # fade_at name place [screenshot_check option]...
+  local name=$1 place=$2
+  shift 2
+  shot "$name-1"
+  sleep 0.3
+  shot "$name-2"
+  screenshot_check fade "$work/$name-1.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" "$@"
+  screenshot_check differ "$work/$name-1.xwd" "$work/$name-2.xwd" --place "$place" "$@"
+}
+
+expect_geometry() {  # expect_geometry what WxH+X+Y
+  geometry "$window"
+  if [ "${WIDTH}x${HEIGHT}+$X+$Y" = "$2" ]; then
+    result pass "$1: the window is $2"
+  else
+    result fail "$1: the window is ${WIDTH}x${HEIGHT}+$X+$Y, not $2"
+  fi
+}
+
+# A PNG screenshot read back: 640x480 8-bit RGB, every colour a 5-6-5 one widened as the window
+# widens it; written out as an XWD file so that screenshot_check.py can look at the fade in it.
+png_as_xwd() {  # png_as_xwd PNG XWD
+  python3 - "$1" "$2" <<'EOF'
+import struct, sys, zlib
+png, xwd = sys.argv[1:]
+data = open(png, "rb").read()
+if data[:8] != b"\x89PNG\r\n\x1a\n":
+    sys.exit(f"{png}: not a PNG file")
+chunks, at = {}, 8
+while at < len(data):
+    length, kind = struct.unpack_from(">I4s", data, at)
+    chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
+    at += 12 + length
+width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
+if (width, height) != (640, 480) or depth != 8 or colour != 2 or interlace != 0:
+    sys.exit(f"{png}: {width}x{height}, depth {depth}, colour type {colour}, interlace {interlace}; "
+             "not 640x480 8-bit RGB")
+raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+stride, rows, previous = width * 3, [], bytearray(width * 3)
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 3] if i >= 3 else 0
+        b = previous[i]
+        c = previous[i - 3] if i >= 3 else 0
+        if kind == 1: line[i] = (line[i] + a) & 255
+        elif kind == 2: line[i] = (line[i] + b) & 255
+        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    previous = line
+five = lambda v: (v >> 3) << 3 | v >> 5
+six = lambda v: (v >> 2) << 2 | v >> 6
+wrong = sum(line[i] != five(line[i]) or line[i + 1] != six(line[i + 1]) or line[i + 2] != five(line[i + 2])
+            for line in rows for i in range(0, stride, 3))
+if wrong:
+    sys.exit(f"{png}: {wrong} pixels are not 5-6-5 colours widened")
+header = struct.pack(">25I", 100, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4, 4,
+                     0xFF0000, 0xFF00, 0xFF, 8, 256, 0, width, height, 0, 0, 0)
+pixels = b"".join(bytes(line[i + 2:i + 3] + line[i + 1:i + 2] + line[i:i + 1]) + b"\0"
+                  for line in rows for i in range(0, stride, 3))
+open(xwd, "wb").write(header + pixels)
+EOF
+}
+
+# ---------------------------------------------------------------------------------------------
+echo "== --windowed, Alt+Enter and F11, PrintScreen (Xvfb 1920x1080, openbox)"
+start_server 1920x1080
+start_wm
+export XDG_PICTURES_DIR=$work/pictures
+mkdir -p "$XDG_PICTURES_DIR"
+start_program --windowed
+
+title=$(xdotool getwindowname "$window")
+[ "$title" = Lumiblend ] && result pass "the window's title is Lumiblend" ||
+  result fail "the window's title is \"$title\", not Lumiblend"
+geometry "$window"
+windowed="${WIDTH}x${HEIGHT}+$X+$Y"
+if [ "$WIDTH" -lt 1920 ] && [ "$HEIGHT" -lt 1080 ]; then
+  result pass "--windowed: a window smaller than the screen ($windowed)"
+else
+  result fail "--windowed: a window smaller than the screen ($windowed)"
+fi
+# Twice the picture's size fits this screen's work area, and shows it at integer scale.
+[ "${WIDTH}x${HEIGHT}" = 1280x960 ] && result pass "--windowed: the window starts at 1280x960" ||
+  result fail "--windowed: the window starts at ${WIDTH}x${HEIGHT}, not 1280x960"
+place="$X,$Y,$WIDTH,$HEIGHT"
+# shellcheck disable=SC2046
+fade_at windowed "$place" $(around "$place" 1920 1080)
+
+for keys in alt+Return F11; do
+  xdotool key --clearmodifiers "$keys"
+  sleep 1
+  expect_geometry "$keys from the window" 1920x1080+0+0
+  # 1920x1080 holds no whole multiple near filling it: 1440x1080, filtered.
+  fade_at "full-$keys" 240,0,1440,1080 --filtered
+  xdotool key --clearmodifiers "$keys"
+  sleep 1
+  expect_geometry "$keys again, back to the window" "$windowed"
+  # shellcheck disable=SC2046
+  fade_at "back-$keys" "$place" $(around "$place" 1920 1080)
+done
+
+for key in Print F12; do
+  before=$(ls "$XDG_PICTURES_DIR")
+  xdotool key --clearmodifiers "$key"
+  # Written once standard error says where: the file exists from the start of the write.
+  written=
+  for _ in $(seq 50); do
+    written=$(ls "$XDG_PICTURES_DIR" | grep -vxF -e "$before" | head -n1)
+    [ -n "$written" ] && grep -qF "$XDG_PICTURES_DIR/$written" "$work/lumiblend.err" && break
+    sleep 0.1
+  done
+  if [ -z "$written" ]; then
+    result fail "$key writes a PNG into XDG_PICTURES_DIR (standard error: $(cat "$work/lumiblend.err"))"
+    continue
+  fi
+  written=$XDG_PICTURES_DIR/$written
+  name=$(basename "$written")
+  if [[ $name =~ ^lumiblend-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png$ ]]; then
+    result pass "$key writes $name"
+  else
+    result fail "$key writes a PNG named lumiblend-YYYYMMDD-HHMMSS.png, not $name"
+  fi
+  grep -qF "$written" "$work/lumiblend.err" && result pass "$key: standard error names $written" ||
+    result fail "$key: standard error names $written ($(cat "$work/lumiblend.err"))"
+  # The weight moves with every frame composed, so the screenshot cannot be compared with a
+  # later screen: it must itself be one frame, the fade at one weight in exact 5-6-5 colours.
+  if message=$(png_as_xwd "$written" "$work/$key.xwd" 2>&1); then
+    result pass "$key: a 640x480 PNG of widened 5-6-5 colours"
+    screenshot_check fade "$work/$key.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 0,0,640,480
+    weights=$(python3 "$check" fade "$work/$key.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" \
+      --place 0,0,640,480 | sed -n 's/.*at weights \[\(.*\)\]).*/\1/p')
+    [[ $weights =~ ^[0-9]+$ ]] && result pass "$key: one frame, at weight $weights" ||
+      result fail "$key: one frame, at one weight (weights: $weights)"
+  else
+    result fail "$key: $message"
+  fi
+done
+# shellcheck disable=SC2046
+fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program"
+stop_wm
+unset XDG_PICTURES_DIR
+
+# ---------------------------------------------------------------------------------------------
+echo "== two monitors: Weston's X11 backend, two outputs of 1280x1024 side by side"
+start_server 2560x1024
+outer=$DISPLAY
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --output-count=2 --width=1280 --height=1024 \
+  --xwayland --socket=lumiblend-check --idle-time=0 --no-config >"$work/weston.log" 2>&1 &
+compositor=$!
+xwayland=
+for _ in $(seq 100); do
+  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
+  # The outputs' windows on the Xvfb, in the outputs' order.
+  outputs=$(sed -n 's/.*x11 output .*, window id \([0-9]*\).*/\1/p' "$work/weston.log")
+  [ -n "$xwayland" ] && [ "$(echo "$outputs" | wc -w)" -eq 2 ] && break
+  xwayland=
+  sleep 0.1
+done
+if [ -z "$xwayland" ]; then
+  echo "FAIL: Weston did not start"
+  cat "$work/weston.log"
+  exit 1
+fi
+# The backend opens both outputs' windows at 0,0; the second goes beside the first, where
+# Weston's layout has it.
+xdotool windowmove "$(echo "$outputs" | tail -n1)" 1280 0
+# Their sizes in pixels; the millimetres follow the server's resolution.
+monitors=$(DISPLAY=$xwayland xrandr --listmonitors | tail -n +2 | awk '{print $3}' |
+  sed 's,/[0-9]*,,g' | tr '\n' ' ')
+[ "$monitors" = "1280x1024+0+0 1280x1024+1280+0 " ] &&
+  result pass "Xwayland has two monitors side by side ($monitors)" ||
+  result fail "Xwayland has two monitors side by side ($monitors)"
+first=0,32,1280,960
+second=1280,32,1280,960
+
+# A key as the user types it: into the Weston window under the pointer.
+press() {  # press output key
+  DISPLAY=$outer xdotool mousemove $(($1 * 1280 + 640)) 512
+  DISPLAY=$outer xdotool key "$2"
+}
+
+# Both pointers: Weston's, and Xwayland's, which X clients ask for.
+point_at() {  # point_at output
+  DISPLAY=$outer xdotool mousemove $(($1 * 1280 + 300)) 300
+  DISPLAY=$xwayland xdotool mousemove $(($1 * 1280 + 300)) 300
+}
+
+on_xwayland() {  # on_xwayland what geometry place [option]...
+  local what=$1 expected=$2 place=$3 other
+  shift 3
+  DISPLAY=$xwayland start_program "$@"
+  DISPLAY=$xwayland expect_geometry "$what" "$expected"
+  other=$([ "$place" = "$first" ] && echo 1280,0,1280,1024 || echo 0,0,1280,1024)
+  runs=$((runs + 1))
+  fade_at "xwayland-$runs" "$place" --exclude "$other"
+  press "$([ "$place" = "$first" ] && echo 0 || echo 1)" Escape
+  expect_exit "$what: Esc ends the program"
+}
+
+echo "-- on Xwayland"
+runs=0
+# The pointer on the other monitor, so that only --display can have chosen.
+point_at 0
+on_xwayland "--display 1" 1280x1024+1280+0 "$second" --display 1
+point_at 1
+on_xwayland "--display 0" 1280x1024+0+0 "$first" --display 0
+for output in 1 0; do
+  point_at "$output"
+  on_xwayland "the pointer on monitor $output" "1280x1024+$((output * 1280))+0" \
+    "$([ "$output" = 1 ] && echo "$second" || echo "$first")"
+done
+# No window: the error, on standard error, names the displays there are.
+error=$(cd "$samples" && DISPLAY=$xwayland timeout 10 "$program" --display 2 2>&1 >/dev/null)
+status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [[ $error == *"--display 2: there are 2 displays (0 and 1)"* ]]; then
+  result pass "--display 2 of 2 ends with exit code $status: $error"
+else
+  result fail "--display 2 of 2 ends with an error naming the displays (exit code $status: $error)"
+fi
+
+echo "-- on Wayland"
+point_at 0
+(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+  DISPLAY= exec "$program" --display 1) 2>>"$work/lumiblend.err" &
+running=$!
+sleep 2.5
+fade_at wayland-second "$second" --exclude 0,0,1280,1024
+# Weston's panel on the first monitor has a clock; the rest of it must stand still.
+screenshot_check same "$work/wayland-second-1.xwd" "$work/wayland-second-2.xwd" --place 0,0,1280,1024 \
+  --exclude 0,0,1280,40
+press 1 Escape
+expect_exit "on Wayland, Esc ends the program"
+
+if [ -s "$work/lumiblend.err" ]; then
+  echo "-- the program's standard error:"
+  cat "$work/lumiblend.err"
+fi
+if [ "$failures" -ne 0 ]; then
+  echo "sdl-desktop: $failures check(s) failed"
+  exit 1
+fi
+echo "sdl-desktop: all checks passed"
