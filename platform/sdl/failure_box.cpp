@@ -361,7 +361,8 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
             done = true;
             break;
         case SDL_KEYDOWN:
-            done = event.key.windowID == windowId && DismissingKey(event.key);
+            // Whichever window SDL thinks has the keyboard (none, at times): the box is modal.
+            done = DismissingKey(event.key);
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.windowID == windowId) {
