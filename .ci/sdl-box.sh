@@ -3,7 +3,8 @@
 # With the pictures missing, the program must show its box centred on a dark screen, the text
 # legible (read back from a screenshot by OCR, in Chinese), end with exit code 1 once Return,
 # keypad Enter, Space or Esc dismisses it or OK is clicked (and not on a click beside OK), end on
-# SIGTERM and SIGINT while the box is up, and name the missing picture on standard error. Prints
+# SIGTERM, SIGINT and a close request while the box is up, and name the missing picture on
+# standard error. Prints
 # one PASS or FAIL line per check and exits non-zero if any failed.
 #
 #   .ci/sdl-box.sh                    uses the build in build/ (BUILD=folder for another one)
@@ -13,8 +14,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 
-# python3 writes the screenshots as PNG for tesseract itself; wqy-microhei has every character.
-packages=(xvfb xdotool x11-apps python3 tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
+# python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
+# python3-xlib; wqy-microhei has every character of the message.
+packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
 scripts/need-packages "${packages[@]}" || exit 1
 make -s configure BUILD="$BUILD" || exit 1
@@ -138,6 +140,22 @@ check_errors() {  # check_errors what
   fi
 }
 
+# Asks the window to close as a window manager does when its close button is clicked.
+close_request() {  # close_request WINDOW
+  # Debian's own python3, which python3-xlib is installed for (another may come first on PATH).
+  /usr/bin/python3 - "$1" <<'PYTHON'
+import sys
+from Xlib import X, display, protocol
+connection = display.Display()
+window = connection.create_resource_object("window", int(sys.argv[1]))
+delete = connection.intern_atom("WM_DELETE_WINDOW")
+request = protocol.event.ClientMessage(window=window, client_type=connection.intern_atom("WM_PROTOCOLS"),
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+window.send_event(request, event_mask=X.NoEventMask)
+connection.flush()
+PYTHON
+}
+
 box_line() {  # box_line KEY < measure_box output: the values after KEY
   awk -v key="$1" '$1 == key { $1 = ""; print substr($0, 2) }'
 }
@@ -210,12 +228,15 @@ else
   expect_exit "a click on OK dismisses the box" 1
 fi
 
-echo "== SIGTERM and SIGINT while the box is up"
+echo "== SIGTERM, SIGINT and a close request while the box is up"
 for signal in TERM INT; do
   start_box
   kill -"$signal" "$running"
   expect_exit "SIG$signal ends the program while the box is up" 1
 done
+start_box
+close_request "$window"
+expect_exit "a close request ends the program while the box is up" 1
 
 echo "== a screen of another shape"
 start_server 1920x1080
@@ -245,6 +266,9 @@ if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
     2>"$work/box.err" &
   running=$!
   sleep 3
+  # Weston draws its pointer; off in a corner it hides nothing of the box.
+  xdotool mousemove 1279 1023
+  sleep 0.3
   shot weston
   measures=$(measure_box "$work/weston.xwd" "$keep/weston-box.png" "$keep/weston.png")
   read_back "Weston" "$keep/weston-box.png"

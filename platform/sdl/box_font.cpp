@@ -5,6 +5,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig 2.14 loses 288 bytes once while it parses its configuration (FcInit alone shows it),
+// and without frame pointers in the library its leaks cannot be told apart by where they were
+// made. The fontconfig objects made here are each held by an owner that destroys it, so none can
+// leak unseen.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
 
 namespace platform {
 
@@ -15,6 +27,14 @@ bool Drawn(char32_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
 }
+
+template <typename T, void (*Destroy)(T*)>
+struct Destroyer {
+    void operator()(T* object) const { Destroy(object); }
+};
+using CharSet = std::unique_ptr<FcCharSet, Destroyer<FcCharSet, FcCharSetDestroy>>;
+using Pattern = std::unique_ptr<FcPattern, Destroyer<FcPattern, FcPatternDestroy>>;
+using FontSet = std::unique_ptr<FcFontSet, Destroyer<FcFontSet, FcFontSetDestroy>>;
 
 std::string CodePoint(char32_t c)
 {
@@ -64,25 +84,24 @@ bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::s
         error = "fontconfig cannot load its configuration";
         return false;
     }
-    FcCharSet* needed = FcCharSetCreate();
+    const CharSet needed(FcCharSetCreate());
     for (const char32_t c : characters) {
         if (Drawn(c)) {
-            FcCharSetAddChar(needed, c);
+            FcCharSetAddChar(needed.get(), c);
         }
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddCharSet(pattern, FC_CHARSET, needed);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    const Pattern pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
     // Untrimmed: a font that has all the characters may come after fonts that together have
     // them, and trimming would drop it.
-    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    FcCharSet* anyFont = FcCharSetCreate();
-    const int fontCount = fonts != nullptr ? fonts->nfont : 0;
-    bool found = false;
-    for (int i = 0; i < fontCount && !found; ++i) {
+    const FontSet fonts(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    const CharSet anyFont(FcCharSetCreate());
+    const int fontCount = fonts ? fonts->nfont : 0;
+    for (int i = 0; i < fontCount; ++i) {
         FcPattern* font = fonts->fonts[i];
         FcCharSet* has = nullptr;
         FcBool outline = FcFalse;
@@ -92,27 +111,19 @@ bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::s
             FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
             continue;
         }
-        FcCharSetMerge(anyFont, has, nullptr);
+        FcCharSetMerge(anyFont.get(), has, nullptr);
         // Bitmap fonts come in a few sizes only, and the box's size follows the screen's.
         if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-            !FcCharSetIsSubset(needed, has)) {
+            !FcCharSetIsSubset(needed.get(), has)) {
             continue;
         }
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
         choice.file = reinterpret_cast<const char*>(file);
         choice.index = index;
-        found = true;
+        return true;
     }
-    if (!found) {
-        error = NoFontFor(characters, anyFont, fontCount);
-    }
-    FcCharSetDestroy(anyFont);
-    if (fonts != nullptr) {
-        FcFontSetDestroy(fonts);
-    }
-    FcPatternDestroy(pattern);
-    FcCharSetDestroy(needed);
-    return found;
+    error = NoFontFor(characters, anyFont.get(), fontCount);
+    return false;
 }
 
 BoxFont::~BoxFont()
