@@ -87,7 +87,8 @@ BoxLayout LayOutBox(int outputWidth, int outputHeight, const BoxContent& content
                       content.lineHeight};
     const int contentTop = layout.title.y + layout.title.height + chrome.padding;
     const int left = box.x + chrome.border + chrome.padding;
-    layout.icon = {left, contentTop + (contentHeight - chrome.iconSize) / 2, chrome.iconSize, chrome.iconSize};
+    // Level with the first line, as the eye reads the icon first and the message after it.
+    layout.icon = {left, contentTop, chrome.iconSize, chrome.iconSize};
     layout.text = {left + chrome.iconSize + chrome.iconGap, contentTop + (contentHeight - textHeight) / 2,
                    content.textWidth, textHeight};
     layout.button = {box.x + (box.width - buttonWidth) / 2,

@@ -2,9 +2,10 @@
 // title band, the message wrapped to the box, an OK button. Return, keypad Enter, Space and Esc
 // dismiss it, as does a click on OK. A close request or SIGINT/SIGTERM (SDL_QUIT) ends it too.
 //
-// Events that the program still needs after the box (focus changes, the quit request) are put
-// back into SDL's queue, in their order, ahead of anything that came after; the box's own input
-// (keys, clicks, pointer motion) and exposures, which it redraws itself, are used up.
+// Events that the program still needs after the box (focus changes, the close and quit requests,
+// a lost render device) are put back into SDL's queue, in their order, ahead of anything that
+// came after; the box's own input (keys, clicks, pointer motion) and exposures, which it redraws
+// itself, are used up.
 #include "platform/sdl/failure_box.h"
 
 #include "platform/sdl/box_font.h"
@@ -392,7 +393,8 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
             }
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                // SDL_QUIT follows it, for the program to see once the box is gone.
+                // SDL_QUIT follows it; both stay for the program to see once the box is gone.
+                kept.push_back(event);
                 done = true;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -172,16 +172,18 @@ TEST_F(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
     EXPECT_TRUE(IsMarker(left[3]));
 }
 
-TEST_F(FailureBoxOnDummy, ACloseRequestEndsItBeforeItsQuit)
+TEST_F(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
 {
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     Push(Quit());
     Push(Marker());
     EXPECT_TRUE(Run()) << error;
     const std::vector<SDL_Event> left = Queued();
-    ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].type, SDL_QUIT);
-    EXPECT_TRUE(IsMarker(left[1]));
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].type, SDL_WINDOWEVENT);
+    EXPECT_EQ(left[0].window.event, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(left[1].type, SDL_QUIT);
+    EXPECT_TRUE(IsMarker(left[2]));
 }
 
 // What the window shows: the box centred on black, dark text on it, OK in its frame. A
