@@ -4,14 +4,13 @@
 # legible (read back from a screenshot by OCR, in Chinese), end with exit code 1 once Return,
 # keypad Enter, Space or Esc dismisses it or OK is clicked (and not on a click beside OK), end on
 # SIGTERM, SIGINT and a close request while the box is up, and name the missing picture on
-# standard error. Prints
-# one PASS or FAIL line per check and exits non-zero if any failed.
+# standard error. Prints one PASS or FAIL line per check and exits non-zero if any failed.
 #
 #   .ci/sdl-box.sh                    uses the build in build/ (BUILD=folder for another one)
 #   LUMIBLEND_WESTON=1 .ci/sdl-box.sh also shows the box on Weston (its X11 backend inside the
 #                                     Xvfb) and reads it back; screenshots stay in build/box-check/
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
 # python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
@@ -25,7 +24,6 @@ cmake --build "$BUILD" --target lumiblend -j "$(nproc 2>/dev/null || echo 2)" >/
   exit 1
 }
 program=$PWD/$BUILD/shell/lumiblend
-samples=$PWD/$BUILD/samples
 check=$PWD/.ci/screenshot_check.py
 keep=$PWD/$BUILD/box-check
 mkdir -p "$keep"
@@ -33,10 +31,12 @@ mkdir -p "$keep"
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 
+# The program starts among no pictures at all.
 empty=$work/empty
+samples=$empty
 mkdir -p "$empty"
 
-# Finds the box on a screenshot and writes it as PNG (the whole screen too, with --whole); prints
+# Finds the box on a screenshot and writes it as PNG (and the whole screen, when asked); prints
 # "BOX x y w h", "BUTTON x y w h" (the OK button, by its blue frame) and "DARK n of m" (how many
 # samples outside the box are black).
 measure_box() {  # measure_box SHOT.xwd CROP.png [WHOLE.png]
@@ -256,6 +256,7 @@ if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
   weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 --socket=lumiblend-box \
     --idle-time=0 >"$work/weston.log" 2>&1 &
   compositor=$!
+  trap 'kill "$compositor" 2>/dev/null; cleanup' EXIT
   for _ in $(seq 100); do
     [ -S "$XDG_RUNTIME_DIR/lumiblend-box" ] && break
     sleep 0.1
