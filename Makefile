@@ -41,9 +41,13 @@ bench: build
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it
-# on, the recorder runs the same program headless and writes what it showed as a GIF.
+# on, the recorder runs the same program headless and writes what it showed as a GIF. The failure
+# box needs a font with every character of the program's message (初始化过程中出错！, by code
+# point in the fc-list pattern); where no installed font has them, a compact one is installed.
 run: deps configure
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  scripts/need-packages fontconfig && \
+	  { fc-list -q ':charset=521d 59cb 5316 8fc7 7a0b 4e2d 51fa 9519 ff01' || scripts/need-packages fonts-wqy-microhei; } && \
 	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend samples $(QUIET_BUILD) && \
 	  cd $(BUILD)/samples && exec ../shell/lumiblend; \
 	else \

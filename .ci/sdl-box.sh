@@ -1,0 +1,290 @@
+#!/usr/bin/env bash
+# The SDL screen's failure box, under a virtual X server (Xvfb, 1280x1024, no window manager).
+# With the pictures missing, the program must show its box centred on a dark screen, the text
+# legible (read back from a screenshot by OCR, in Chinese), end with exit code 1 once Return,
+# keypad Enter, Space or Esc dismisses it or OK is clicked (and not on a click beside OK), end on
+# SIGTERM, SIGINT and a close request while the box is up, and name the missing picture on
+# standard error. Prints one PASS or FAIL line per check and exits non-zero if any failed.
+#
+#   .ci/sdl-box.sh                    uses the build in build/ (BUILD=folder for another one)
+#   LUMIBLEND_WESTON=1 .ci/sdl-box.sh also shows the box on Weston (its X11 backend inside the
+#                                     Xvfb) and reads it back; screenshots stay in build/box-check/
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+BUILD=${BUILD:-build}
+
+# python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
+# python3-xlib; wqy-microhei has every character of the message.
+packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
+[ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
+scripts/need-packages "${packages[@]}" || exit 1
+make -s configure BUILD="$BUILD" || exit 1
+cmake --build "$BUILD" --target lumiblend -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
+  echo "FAIL: building lumiblend"
+  exit 1
+}
+program=$PWD/$BUILD/shell/lumiblend
+check=$PWD/.ci/screenshot_check.py
+keep=$PWD/$BUILD/box-check
+mkdir -p "$keep"
+
+# shellcheck source=.ci/x11-session.sh
+source .ci/x11-session.sh
+
+# The program starts among no pictures at all.
+empty=$work/empty
+samples=$empty
+mkdir -p "$empty"
+
+# Finds the box on a screenshot and writes it as PNG (and the whole screen, when asked); prints
+# "BOX x y w h", "BUTTON x y w h" (the OK button, by its blue frame) and "DARK n of m" (how many
+# samples outside the box are black).
+measure_box() {  # measure_box SHOT.xwd CROP.png [WHOLE.png]
+  python3 - "$@" <<'PYTHON'
+import struct, sys, zlib
+sys.path.insert(0, ".ci")
+from screenshot_check import read_xwd
+
+shot, crop_path = sys.argv[1], sys.argv[2]
+whole_path = sys.argv[3] if len(sys.argv) > 3 else None
+image = read_xwd(shot)
+w, h = image.width, image.height
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\0" + bytes(row) for row in rows)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+def bounds(test, step=2):
+    xs, ys = [], []
+    for y in range(0, h, step):
+        for x in range(0, w, step):
+            if test(image.at(x, y)):
+                xs.append(x); ys.append(y)
+    if not xs:
+        return None
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    # Exact edges, one pixel at a time around the sampled ones.
+    while x0 > 0 and any(test(image.at(x0 - 1, y)) for y in range(y0, y1 + 1, step)): x0 -= 1
+    while x1 < w - 1 and any(test(image.at(x1 + 1, y)) for y in range(y0, y1 + 1, step)): x1 += 1
+    while y0 > 0 and any(test(image.at(x, y0 - 1)) for x in range(x0, x1 + 1, step)): y0 -= 1
+    while y1 < h - 1 and any(test(image.at(x, y1 + 1)) for x in range(x0, x1 + 1, step)): y1 += 1
+    return x0, y0, x1 - x0 + 1, y1 - y0 + 1
+
+box = bounds(lambda p: sum(p) > 60, step=4)
+if box is None:
+    print("BOX none")
+    sys.exit(0)
+bx, by, bw, bh = box
+print("BOX %d %d %d %d" % box)
+button = bounds(lambda p: p[2] > 160 and p[0] < 60 and 80 < p[1] < 150)
+print("BUTTON %d %d %d %d" % button if button else "BUTTON none")
+outside = [(x, y) for y in range(0, h, 16) for x in range(0, w, 16)
+           if not (bx - 2 <= x < bx + bw + 2 and by - 2 <= y < by + bh + 2)]
+dark = sum(1 for x, y in outside if sum(image.at(x, y)) <= 30)
+print("DARK %d of %d" % (dark, len(outside)))
+write_png(crop_path, bw, bh, ([c for x in range(bx, bx + bw) for c in image.at(x, y)] for y in range(by, by + bh)))
+if whole_path:
+    write_png(whole_path, w, h, ([c for x in range(w) for c in image.at(x, y)] for y in range(h)))
+PYTHON
+}
+
+# Reads the box's text back and checks it holds the message: "DirectDraw" and at least six of
+# the eight Chinese characters (OCR may miss one or two). The button is found by its frame.
+read_back() {  # read_back what CROP.png
+  local text chinese found=0 character
+  text=$(tesseract "$2" - -l chi_sim+eng --psm 6 2>/dev/null | tr -d ' \n')
+  chinese=初始化过程中出错
+  for ((i = 0; i < ${#chinese}; i++)); do
+    character=${chinese:i:1}
+    [[ $text == *"$character"* ]] && found=$((found + 1))
+  done
+  if [[ $text == *DirectDraw* ]] && [ "$found" -ge 6 ]; then
+    result pass "$1: OCR reads the message ($found of 8 Chinese characters, and DirectDraw): $text"
+  else
+    result fail "$1: OCR reads the message ($found of 8 Chinese characters): $text"
+  fi
+}
+
+# Starts the program in a folder without pictures and waits until the box has been drawn.
+start_box() {
+  : >"$work/box.err"
+  (cd "$empty" && exec "$program") 2>"$work/box.err" &
+  running=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lumiblend$' | head -n1)
+  if [ -z "$window" ]; then
+    result fail "the program's window appears (standard error: $(cat "$work/box.err"))"
+    exit 1
+  fi
+  timeout 10 xdotool windowfocus --sync "$window"
+  # The message goes to standard error just before the box is drawn.
+  for _ in $(seq 50); do
+    grep -q 'DirectDraw' "$work/box.err" && break
+    sleep 0.1
+  done
+  sleep 0.5
+}
+
+# Standard error names the missing picture, where it was looked for and why, and the box showed.
+check_errors() {  # check_errors what
+  if grep -qx "lumiblend: cannot load bmp1.bmp from $empty: no such file" "$work/box.err"; then
+    result pass "$1: standard error names bmp1.bmp, its folder and the reason"
+  else
+    result fail "$1: standard error names bmp1.bmp, its folder and the reason: $(cat "$work/box.err")"
+  fi
+  if grep -q 'cannot show the message box' "$work/box.err"; then
+    result fail "$1: the box was shown: $(grep 'cannot show' "$work/box.err")"
+  fi
+}
+
+# Asks the window to close as a window manager does when its close button is clicked.
+close_request() {  # close_request WINDOW
+  # Debian's own python3, which python3-xlib is installed for (another may come first on PATH).
+  /usr/bin/python3 - "$1" <<'PYTHON'
+import sys
+from Xlib import X, display, protocol
+connection = display.Display()
+window = connection.create_resource_object("window", int(sys.argv[1]))
+delete = connection.intern_atom("WM_DELETE_WINDOW")
+request = protocol.event.ClientMessage(window=window, client_type=connection.intern_atom("WM_PROTOCOLS"),
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+window.send_event(request, event_mask=X.NoEventMask)
+connection.flush()
+PYTHON
+}
+
+box_line() {  # box_line KEY < measure_box output: the values after KEY
+  awk -v key="$1" '$1 == key { $1 = ""; print substr($0, 2) }'
+}
+
+# Checks the box's place on the screen: found, centred, and the screen around it dark.
+check_place() {  # check_place what MEASURES screen-width screen-height
+  local x y w h dark of
+  read -r x y w h <<<"$(box_line BOX <<<"$2")"
+  read -r dark _ of <<<"$(box_line DARK <<<"$2")"
+  if [ "$x" = none ] || [ -z "$x" ]; then
+    result fail "$1: a box is on the screen"
+    return
+  fi
+  local right=$(($3 - x - w)) bottom=$(($4 - y - h))
+  if [ $((x - right)) -ge -2 ] && [ $((x - right)) -le 2 ] && [ $((y - bottom)) -ge -2 ] && [ $((y - bottom)) -le 2 ]; then
+    result pass "$1: the box (${w}x${h}) is centred on the ${3}x${4} screen"
+  else
+    result fail "$1: the box (${w}x${h} at $x,$y) is centred on the ${3}x${4} screen"
+  fi
+  if [ "$dark" = "$of" ]; then
+    result pass "$1: the screen around the box is dark ($dark of $of samples black)"
+  else
+    result fail "$1: the screen around the box is dark ($dark of $of samples black)"
+  fi
+}
+
+start_server 1280x1024
+
+echo "== the box, read back, then Return"
+start_box
+shot box
+measures=$(measure_box "$work/box.xwd" "$keep/box.png" "$keep/screen.png")
+check_place "1280x1024" "$measures" 1280 1024
+read_back "1280x1024" "$keep/box.png"
+xdotool key --clearmodifiers Return
+expect_exit "Return dismisses the box and ends the program" 1
+check_errors "Return"
+
+echo "== keypad Enter, Space and Esc dismiss it too"
+for key in KP_Enter space Escape; do
+  start_box
+  xdotool key --clearmodifiers "$key"
+  expect_exit "$key dismisses the box" 1
+done
+
+echo "== a click on OK, and not beside it"
+start_box
+shot click
+read -r bx by bw bh <<<"$(measure_box "$work/click.xwd" "$work/click.png" | box_line BUTTON)"
+if [ -z "${bx:-}" ] || [ "$bx" = none ]; then
+  result fail "the OK button is found on the screen"
+  kill "$running"
+  wait "$running" 2>/dev/null
+  running=
+else
+  result pass "the OK button is found on the screen (${bw}x${bh} at $bx,$by)"
+  # Beside the button, on the box: nothing happens.
+  xdotool mousemove --sync $((bx - 40)) $((by + bh / 2)) click 1
+  sleep 0.5
+  if alive "$running"; then
+    result pass "a click beside OK leaves the box up"
+  else
+    result fail "a click beside OK leaves the box up"
+  fi
+  xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2))
+  sleep 0.2
+  shot hover
+  measure_box "$work/hover.xwd" "$keep/hover.png" >/dev/null
+  xdotool click 1
+  expect_exit "a click on OK dismisses the box" 1
+fi
+
+echo "== SIGTERM, SIGINT and a close request while the box is up"
+for signal in TERM INT; do
+  start_box
+  kill -"$signal" "$running"
+  expect_exit "SIG$signal ends the program while the box is up" 1
+done
+start_box
+close_request "$window"
+expect_exit "a close request ends the program while the box is up" 1
+
+echo "== a screen of another shape"
+start_server 1920x1080
+start_box
+shot wide
+measures=$(measure_box "$work/wide.xwd" "$keep/wide.png")
+check_place "1920x1080" "$measures" 1920 1080
+read_back "1920x1080" "$keep/wide.png"
+xdotool key --clearmodifiers Return
+expect_exit "Return dismisses the box" 1
+
+if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
+  echo "== on Weston (its X11 backend inside the Xvfb), by Wayland"
+  start_server 1280x1024
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 --socket=lumiblend-box \
+    --idle-time=0 >"$work/weston.log" 2>&1 &
+  compositor=$!
+  trap 'kill "$compositor" 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/lumiblend-box" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  : >"$work/box.err"
+  (cd "$empty" && unset DISPLAY && WAYLAND_DISPLAY=lumiblend-box SDL_VIDEODRIVER=wayland exec "$program") \
+    2>"$work/box.err" &
+  running=$!
+  sleep 3
+  # Weston draws its pointer; off in a corner it hides nothing of the box.
+  xdotool mousemove 1279 1023
+  sleep 0.3
+  shot weston
+  measures=$(measure_box "$work/weston.xwd" "$keep/weston-box.png" "$keep/weston.png")
+  read_back "Weston" "$keep/weston-box.png"
+  # Weston's window on the X server takes the keys to its seat.
+  xdotool search --sync --onlyvisible --class weston windowfocus --sync key --clearmodifiers Return 2>/dev/null
+  expect_exit "Return dismisses the box on Weston" 1
+  check_errors "Weston"
+  kill "$compositor" 2>/dev/null
+  wait "$compositor" 2>/dev/null
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "-- the program's last standard error:"
+  cat "$work/box.err"
+  echo "sdl-box: $failures check(s) failed"
+  exit 1
+fi
+echo "sdl-box: all checks passed (screenshots in $keep)"

@@ -1,0 +1,267 @@
+#include "platform/sdl/box_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig 2.14 loses 288 bytes once while it parses its configuration (FcInit alone shows it),
+// and without frame pointers in the library its leaks cannot be told apart by where they were
+// made. The fontconfig objects made here are each held by an owner that destroys it, so none can
+// leak unseen.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace platform {
+
+namespace {
+
+// The characters a font must have: every one the text draws. Control characters draw nothing.
+bool Drawn(char32_t c)
+{
+    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+}
+
+template <typename T, void (*Destroy)(T*)>
+struct Destroyer {
+    void operator()(T* object) const { Destroy(object); }
+};
+using CharSet = std::unique_ptr<FcCharSet, Destroyer<FcCharSet, FcCharSetDestroy>>;
+using Pattern = std::unique_ptr<FcPattern, Destroyer<FcPattern, FcPatternDestroy>>;
+using FontSet = std::unique_ptr<FcFontSet, Destroyer<FcFontSet, FcFontSetDestroy>>;
+
+std::string CodePoint(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+std::string FreeTypeError(const char* what, FT_Error code)
+{
+    const char* text = FT_Error_String(code);
+    return std::string(what) + " (" + (text != nullptr ? std::string(text) : "FreeType error " + std::to_string(code)) +
+           ")";
+}
+
+// Says which characters no font has, or that the ones there are spread over several fonts.
+std::string NoFontFor(std::u32string_view characters, const FcCharSet* anyFont, int fontCount)
+{
+    if (fontCount == 0) {
+        return "fontconfig finds no fonts on this system";
+    }
+    std::u32string missing;
+    for (const char32_t c : characters) {
+        if (Drawn(c) && !FcCharSetHasChar(anyFont, c) && missing.find(c) == std::u32string::npos) {
+            missing += c;
+        }
+    }
+    if (missing.empty()) {
+        return "no one scalable font has every character of the text";
+    }
+    std::string names;
+    for (std::size_t i = 0; i < missing.size() && i < 8; ++i) {
+        names += (i == 0 ? "" : ", ") + CodePoint(missing[i]);
+    }
+    if (missing.size() > 8) {
+        names += ", ...";
+    }
+    return "no installed font has " + std::to_string(missing.size()) + " of the text's characters (" + names +
+           ")";
+}
+
+} // namespace
+
+bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::string& error, FcConfig* config)
+{
+    if (config == nullptr && !FcInit()) {
+        error = "fontconfig cannot load its configuration";
+        return false;
+    }
+    const CharSet needed(FcCharSetCreate());
+    for (const char32_t c : characters) {
+        if (Drawn(c)) {
+            FcCharSetAddChar(needed.get(), c);
+        }
+    }
+    const Pattern pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    // Untrimmed: a font that has all the characters may come after fonts that together have
+    // them, and trimming would drop it.
+    const FontSet fonts(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    const CharSet anyFont(FcCharSetCreate());
+    const int fontCount = fonts ? fonts->nfont : 0;
+    for (int i = 0; i < fontCount; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcCharSet* has = nullptr;
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+            continue;
+        }
+        FcCharSetMerge(anyFont.get(), has, nullptr);
+        // Bitmap fonts come in a few sizes only, and the box's size follows the screen's.
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            !FcCharSetIsSubset(needed.get(), has)) {
+            continue;
+        }
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        choice.file = reinterpret_cast<const char*>(file);
+        choice.index = index;
+        return true;
+    }
+    error = NoFontFor(characters, anyFont.get(), fontCount);
+    return false;
+}
+
+BoxFont::~BoxFont()
+{
+    if (face_ != nullptr) {
+        FT_Done_Face(face_);
+    }
+    if (library_ != nullptr) {
+        FT_Done_FreeType(library_);
+    }
+}
+
+bool BoxFont::Open(const FontChoice& choice, int pixels, std::string& error)
+{
+    if (library_ == nullptr) {
+        if (const FT_Error code = FT_Init_FreeType(&library_); code != 0) {
+            library_ = nullptr;
+            error = FreeTypeError("FreeType cannot start", code);
+            return false;
+        }
+    }
+    if (face_ != nullptr) {
+        FT_Done_Face(face_);
+        face_ = nullptr;
+        advances_.clear();
+    }
+    if (const FT_Error code = FT_New_Face(library_, choice.file.c_str(), choice.index, &face_); code != 0) {
+        face_ = nullptr;
+        error = FreeTypeError(("cannot open the font " + choice.file).c_str(), code);
+        return false;
+    }
+    if (const FT_Error code = FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels)); code != 0) {
+        error = FreeTypeError(("cannot size the font " + choice.file).c_str(), code);
+        return false;
+    }
+    const FT_Size_Metrics& metrics = face_->size->metrics;
+    ascent_ = static_cast<int>((metrics.ascender + 63) >> 6);
+    lineHeight_ = std::max(static_cast<int>((metrics.height + 63) >> 6),
+                           ascent_ + static_cast<int>((-metrics.descender + 63) >> 6));
+    return true;
+}
+
+bool BoxFont::Has(char32_t character) const
+{
+    return face_ != nullptr && FT_Get_Char_Index(face_, character) != 0;
+}
+
+long BoxFont::Advance(unsigned index)
+{
+    const auto known = advances_.find(index);
+    if (known != advances_.end()) {
+        return known->second;
+    }
+    long advance = 0;
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0) {
+        advance = face_->glyph->advance.x;
+    }
+    advances_.emplace(index, advance);
+    return advance;
+}
+
+template <typename Glyph>
+long BoxFont::Walk(std::u32string_view line, Glyph&& glyph)
+{
+    long pen = 0;
+    unsigned previous = 0;
+    for (const char32_t c : line) {
+        const unsigned index = FT_Get_Char_Index(face_, c);
+        if (previous != 0 && FT_HAS_KERNING(face_)) {
+            FT_Vector kerning{};
+            if (FT_Get_Kerning(face_, previous, index, FT_KERNING_DEFAULT, &kerning) == 0) {
+                pen += kerning.x;
+            }
+        }
+        glyph(index, pen);
+        pen += Advance(index);
+        previous = index;
+    }
+    return pen;
+}
+
+int BoxFont::Measure(std::u32string_view line)
+{
+    if (face_ == nullptr) {
+        return 0;
+    }
+    return static_cast<int>((Walk(line, [](unsigned, long) {}) + 63) >> 6);
+}
+
+Coverage BoxFont::Draw(const std::vector<std::u32string>& lines, int width, bool centred)
+{
+    Coverage coverage;
+    coverage.width = std::max(width, 1);
+    coverage.height = std::max(static_cast<int>(lines.size()) * lineHeight_, 1);
+    coverage.alpha.assign(static_cast<std::size_t>(coverage.width) * static_cast<std::size_t>(coverage.height), 0);
+    if (face_ == nullptr) {
+        return coverage;
+    }
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const int baseline = static_cast<int>(row) * lineHeight_ + ascent_;
+        const int left = centred ? std::max(0, (coverage.width - Measure(lines[row])) / 2) : 0;
+        Walk(lines[row], [&](unsigned index, long pen) {
+            if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER) != 0) {
+                return;
+            }
+            const FT_GlyphSlot slot = face_->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            const int x0 = left + static_cast<int>((pen + 32) >> 6) + slot->bitmap_left;
+            const int y0 = baseline - slot->bitmap_top;
+            const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+            for (int y = 0; y < static_cast<int>(bitmap.rows); ++y) {
+                const int ty = y0 + y;
+                if (ty < 0 || ty >= coverage.height) {
+                    continue;
+                }
+                // Rows are stored bottom-up when the pitch is negative.
+                const int sourceRow = bitmap.pitch < 0 ? static_cast<int>(bitmap.rows) - 1 - y : y;
+                const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(sourceRow) * pitch;
+                for (int x = 0; x < static_cast<int>(bitmap.width); ++x) {
+                    const int tx = x0 + x;
+                    if (tx < 0 || tx >= coverage.width) {
+                        continue;
+                    }
+                    unsigned value = 0;
+                    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                        value = source[x] * 255u / std::max(bitmap.num_grays - 1, 1);
+                    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                        value = (source[x / 8] >> (7 - x % 8) & 1) != 0 ? 255u : 0u;
+                    }
+                    std::uint8_t& target =
+                        coverage.alpha[static_cast<std::size_t>(ty) * static_cast<std::size_t>(coverage.width) +
+                                       static_cast<std::size_t>(tx)];
+                    target = static_cast<std::uint8_t>(std::max<unsigned>(target, value));
+                }
+            }
+        });
+    }
+    return coverage;
+}
+
+} // namespace platform

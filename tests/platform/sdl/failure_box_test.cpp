@@ -1,0 +1,315 @@
+// The failure box on SDL's dummy driver, with the software renderer: events pushed into SDL's
+// queue as the drivers would, what it drew read back from the window's surface.
+#include "platform/sdl/failure_box.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Sint32 MarkerCode = 0x4C42;
+
+class FailureBoxOnDummy : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
+            savedDriver_ = driver;
+        }
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("lumiblend", 0, 0, 800, 600, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+        if (savedDriver_) {
+            setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
+
+    bool Run(const std::string& text = "cannot load bmp1.bmp", const std::string& caption = "")
+    {
+        error.clear();
+        return platform::RunFailureBox(window, renderer, caption, text, false, error);
+    }
+
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+    static SDL_Event Key(SDL_Keycode key, Uint8 repeat = 0)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = repeat;
+        event.key.keysym.sym = key;
+        return event;
+    }
+    static SDL_Event Marker()
+    {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        event.user.code = MarkerCode;
+        return event;
+    }
+    static SDL_Event Quit()
+    {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        return event;
+    }
+    SDL_Event Window(Uint8 what) const
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(window);
+        event.window.event = what;
+        return event;
+    }
+    SDL_Event Button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) const
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = SDL_GetWindowID(window);
+        event.button.button = button;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    }
+
+    // Everything left in SDL's queue, taken out of it.
+    static std::vector<SDL_Event> Queued()
+    {
+        std::vector<SDL_Event> events;
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            events.push_back(event);
+        }
+        return events;
+    }
+    static bool IsMarker(const SDL_Event& event)
+    {
+        return event.type == SDL_USEREVENT && event.user.code == MarkerCode;
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string error;
+
+private:
+    std::optional<std::string> savedDriver_;
+};
+
+// The box dismissed, the events after the one that dismissed it are still queued: none of them
+// was taken for the box's.
+TEST_F(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
+{
+    const struct {
+        const char* name;
+        SDL_Event key;
+        bool dismisses;
+    } cases[] = {
+        {"Return", Key(SDLK_RETURN), true},
+        {"keypad Enter", Key(SDLK_KP_ENTER), true},
+        {"Space", Key(SDLK_SPACE), true},
+        {"Esc", Key(SDLK_ESCAPE), true},
+        {"a letter", Key(SDLK_a), false},
+        {"Tab", Key(SDLK_TAB), false},
+        {"Return held since before the box", Key(SDLK_RETURN, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Push(c.key);
+        if (!c.dismisses) {
+            Push(Key(SDLK_RETURN));
+        }
+        Push(Marker());
+        EXPECT_TRUE(Run()) << error;
+        const std::vector<SDL_Event> left = Queued();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(IsMarker(left[0]));
+    }
+}
+
+// SIGINT, SIGTERM and the window manager's close come as SDL_QUIT; the program must still hear
+// of it after the box, and of the focus changes, in their order and before what came after.
+TEST_F(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
+{
+    Push(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(Key(SDLK_a));
+    Push(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    Push(Quit());
+    Push(Marker());
+    EXPECT_TRUE(Run()) << error;
+    const std::vector<SDL_Event> left = Queued();
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0].type, SDL_WINDOWEVENT);
+    EXPECT_EQ(left[0].window.event, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(left[1].window.event, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(left[2].type, SDL_QUIT);
+    EXPECT_TRUE(IsMarker(left[3]));
+}
+
+TEST_F(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
+{
+    Push(Window(SDL_WINDOWEVENT_CLOSE));
+    Push(Quit());
+    Push(Marker());
+    EXPECT_TRUE(Run()) << error;
+    const std::vector<SDL_Event> left = Queued();
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].type, SDL_WINDOWEVENT);
+    EXPECT_EQ(left[0].window.event, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(left[1].type, SDL_QUIT);
+    EXPECT_TRUE(IsMarker(left[2]));
+}
+
+// What the window shows: the box centred on black, dark text on it, OK in its frame. A
+// click is a left press and release both on OK; any other leaves the box up.
+TEST_F(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
+{
+    Push(Key(SDLK_RETURN));
+    ASSERT_TRUE(Run("DirectDraw: cannot load bmp1.bmp", "Lumiblend")) << error;
+    SDL_Surface* frame = SDL_GetWindowSurface(window);
+    ASSERT_NE(frame, nullptr) << SDL_GetError();
+    auto at = [frame](int x, int y) {
+        const auto* row = static_cast<const Uint8*>(frame->pixels) + y * frame->pitch;
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, row + x * frame->format->BytesPerPixel, frame->format->BytesPerPixel);
+        SDL_Color colour{};
+        SDL_GetRGB(pixel, frame->format, &colour.r, &colour.g, &colour.b);
+        return colour;
+    };
+    struct Bounds {
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+        int count = 0;
+        void Add(int x, int y)
+        {
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            bottom = std::max(bottom, y), ++count;
+        }
+    } box, okFrame, ink;
+    for (int y = 0; y < frame->h; ++y) {
+        for (int x = 0; x < frame->w; ++x) {
+            const SDL_Color c = at(x, y);
+            if (c.r + c.g + c.b > 60) {
+                box.Add(x, y);
+            }
+            if (c.r < 60 && c.g > 80 && c.g < 150 && c.b > 160) {
+                okFrame.Add(x, y);
+            }
+        }
+    }
+    ASSERT_GT(box.count, 0) << "nothing drawn";
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            const SDL_Color c = at(x, y);
+            if (c.r < 64 && c.g < 64 && c.b < 64) {
+                ink.Add(x, y);
+            }
+        }
+    }
+    EXPECT_NEAR(box.left, frame->w - 1 - box.right, 2);
+    EXPECT_NEAR(box.top, frame->h - 1 - box.bottom, 2);
+    EXPECT_GT(box.right - box.left, frame->w / 4);
+    ASSERT_GT(okFrame.count, 0) << "no OK button";
+    EXPECT_GT(okFrame.left, box.left);
+    EXPECT_LT(okFrame.right, box.right);
+    EXPECT_GT(okFrame.top, (box.top + box.bottom) / 2);
+    EXPECT_GT(ink.count, 100) << "no text";
+
+    const int okX = (okFrame.left + okFrame.right) / 2;
+    const int okY = (okFrame.top + okFrame.bottom) / 2;
+    const int besideX = box.left + 4;
+    Push(Button(SDL_MOUSEBUTTONDOWN, okX, okY, SDL_BUTTON_RIGHT));
+    Push(Button(SDL_MOUSEBUTTONUP, okX, okY, SDL_BUTTON_RIGHT));
+    Push(Button(SDL_MOUSEBUTTONDOWN, okX, okY));
+    Push(Button(SDL_MOUSEBUTTONUP, besideX, okY));
+    Push(Button(SDL_MOUSEBUTTONDOWN, besideX, okY));
+    Push(Button(SDL_MOUSEBUTTONUP, okX, okY));
+    Push(Button(SDL_MOUSEBUTTONDOWN, okX, okY));
+    Push(Button(SDL_MOUSEBUTTONUP, okX, okY));
+    Push(Marker());
+    EXPECT_TRUE(Run("DirectDraw: cannot load bmp1.bmp", "Lumiblend")) << error;
+    const std::vector<SDL_Event> left = Queued();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsMarker(left[0]));
+}
+
+// The renderer is the screen's: what the box changes of it is put back.
+TEST_F(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
+{
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0);
+    ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 32, 24), 0);
+    SDL_SetRenderDrawColor(renderer, 12, 34, 56, 78);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_ADD);
+    const SDL_Rect clip{1, 2, 3, 4};
+    SDL_RenderSetClipRect(renderer, &clip);
+    SDL_Rect viewportBefore{};
+    SDL_RenderGetViewport(renderer, &viewportBefore);
+
+    Push(Key(SDLK_RETURN));
+    EXPECT_TRUE(Run()) << error;
+
+    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+    int width = 0;
+    int height = 0;
+    SDL_RenderGetLogicalSize(renderer, &width, &height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 24);
+    Uint8 colour[4] = {};
+    SDL_GetRenderDrawColor(renderer, &colour[0], &colour[1], &colour[2], &colour[3]);
+    EXPECT_EQ(colour[0], 12);
+    EXPECT_EQ(colour[1], 34);
+    EXPECT_EQ(colour[2], 56);
+    EXPECT_EQ(colour[3], 78);
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &blend);
+    EXPECT_EQ(blend, SDL_BLENDMODE_ADD);
+    EXPECT_TRUE(SDL_RenderIsClipEnabled(renderer));
+    SDL_Rect clipAfter{};
+    SDL_RenderGetClipRect(renderer, &clipAfter);
+    EXPECT_TRUE(SDL_RectEquals(&clipAfter, &clip));
+    SDL_Rect viewportAfter{};
+    SDL_RenderGetViewport(renderer, &viewportAfter);
+    EXPECT_TRUE(SDL_RectEquals(&viewportAfter, &viewportBefore));
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_DestroyTexture(target);
+}
+
+// No font has the character: no box, a reason, and the queue left alone.
+TEST_F(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
+{
+    Push(Marker());
+    EXPECT_FALSE(Run("OK \xF4\x8F\xBF\xBD"));
+    EXPECT_NE(error.find("U+10FFFD"), std::string::npos) << error;
+    const std::vector<SDL_Event> left = Queued();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsMarker(left[0]));
+}
+
+} // namespace
