@@ -1,5 +1,6 @@
 // The SDL screen where no display is needed: the no-display paths, and the translation of
 // SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
+#include "platform/core/command_line.h"
 #include "platform/core/screen.h"
 
 #include <SDL.h>
@@ -32,7 +33,7 @@ public:
         Set("SDL_VIDEODRIVER", driver);
         Set("DISPLAY", nullptr);
         Set("WAYLAND_DISPLAY", nullptr);
-        screen = platform::MakeProgramScreen();
+        screen = platform::MakeProgramScreen(platform::ProgramOptions{});
     }
     ~ScreenOnDriver()
     {
