@@ -147,6 +147,31 @@ bool DrawsWithOpenGl(const char* renderer)
     return std::strncmp(renderer, "opengl", 6) == 0;
 }
 
+// Whether the renderer's OpenGL is a rasteriser on the processor (Mesa's llvmpipe, softpipe or
+// swrast, as under Xvfb or in a virtual machine). Drawing through one costs several cores at
+// the display's rate; SDL's own software renderer, drawing straight into the window, costs a
+// fraction of one.
+bool DrawsOnTheProcessor(const char* renderer)
+{
+    if (!DrawsWithOpenGl(renderer)) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned RendererName = 0x1F01;  // GL_RENDERER
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(RendererName) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (text.find(software) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class SdlScreen final : public Screen {
 public:
     explicit SdlScreen(bool waitForDisplay);
@@ -279,6 +304,23 @@ bool SdlScreen::OpenWindow(int width, int height)
         window_ = nullptr;
         return false;
     }
+    SDL_RendererInfo info;
+    if (Unset("SDL_RENDER_DRIVER") && SDL_GetRendererInfo(renderer_, &info) == 0 && DrawsOnTheProcessor(info.name)) {
+        // The window's own surface, not one more OpenGL texture, so that nothing goes through
+        // the processor's OpenGL; kept when the software renderer cannot be had.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+        if (renderer_ == nullptr) {
+            Report("cannot draw in the window: %s", SDL_GetError());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+    }
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int refreshRate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 &&
@@ -287,7 +329,6 @@ bool SdlScreen::OpenWindow(int width, int height)
         : 60;
     refreshNanoseconds_ = 1'000'000'000 / refreshRate;
     presentWaits_ = false;
-    SDL_RendererInfo info;
     if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 && SDL_RenderSetVSync(renderer_, 1) == 0) {
         // SDL reports the flag for a synchronisation it only simulates; for OpenGL the swap
         // interval tells, and the software renderer never has one.
