@@ -245,9 +245,21 @@ SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
         noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
         return;
     }
+    // With only an X display named, only the X server is tried: SDL would otherwise go on to
+    // probe for a Wayland compositor (which complains on standard error) and then fall back to
+    // a driver that shows nothing, when all there is to say is that the server is not there.
+    const bool onlyX11 = Unset("SDL_VIDEODRIVER") && Unset("WAYLAND_DISPLAY");
+    if (onlyX11) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     // Video starts the event subsystem too, which turns SIGINT and SIGTERM into SDL_QUIT.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (onlyX11) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    }
+    if (started != 0) {
+        noDisplay_ = onlyX11 ? UnreachableDisplays()
+                             : std::string("SDL could not start its video (") + SDL_GetError() + ")";
         return;
     }
     videoStarted_ = true;

@@ -27,11 +27,11 @@ using platform::ScreenEventType;
 // back afterwards.
 class ScreenOnDriver {
 public:
-    // A null driver leaves the choice to SDL.
-    explicit ScreenOnDriver(const char* driver)
+    // A null driver leaves the choice to SDL; a display is named only when given.
+    explicit ScreenOnDriver(const char* driver, const char* display = nullptr)
     {
         Set("SDL_VIDEODRIVER", driver);
-        Set("DISPLAY", nullptr);
+        Set("DISPLAY", display);
         Set("WAYLAND_DISPLAY", nullptr);
         screen = platform::MakeProgramScreen(platform::ProgramOptions{});
     }
@@ -107,18 +107,19 @@ std::size_t Lines(const std::string& text)
 struct NoDisplayCase {
     const char* driver;
     const char* cause;  // what the one line must name
+    const char* display = nullptr;
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out)
 {
-    *out << (c.driver != nullptr ? c.driver : "no driver named");
+    *out << (c.driver != nullptr ? c.driver : "no driver named") << ", DISPLAY " << (c.display != nullptr ? c.display : "unset");
 }
 
 class SdlScreenWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(SdlScreenWithoutDisplay, OpenWindowFailsWithOneLineNamingTheCause)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     testing::internal::CaptureStderr();
     const bool opened = run.screen->OpenWindow(1024, 768);
     const std::string error = testing::internal::GetCapturedStderr();
@@ -134,7 +135,7 @@ TEST_P(SdlScreenWithoutDisplay, OpenWindowFailsWithOneLineNamingTheCause)
 
 TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     platform::MessageBoxRequest request;
     request.text = "初始化DirectDraw过程中出错！";
     testing::internal::CaptureStderr();
@@ -149,7 +150,7 @@ TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
 
 TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindow)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     platform::ScreenFormat format;
     EXPECT_FALSE(run.screen->SetDisplayMode(640, 480, 16, format));
 }
@@ -158,9 +159,14 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SdlScreenWithoutDisplay,
                          testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
                                          NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
                                          NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
-                                         NoDisplayCase{"x11", "x11 not available"}),
+                                         NoDisplayCase{"x11", "x11 not available"},
+                                         // No X server listens there: SDL falls back to a driver
+                                         // that shows nothing, and the line names the display.
+                                         NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=:4093",
+                                                       ":4093"}),
                          [](const auto& info) {
-                             return std::string(info.param.driver != nullptr ? info.param.driver : "none");
+                             return std::string(info.param.driver != nullptr ? info.param.driver : "none") +
+                                    (info.param.display != nullptr ? "_unreachable_display" : "");
                          });
 
 // The events below come through SDL's own queue, on its dummy driver.
