@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -148,11 +149,17 @@ TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
     EXPECT_NE(error.find(": Lumiblend: 初始化DirectDraw过程中出错！\n"), std::string::npos) << error;
 }
 
-TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindow)
+TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindowAndNothingToWaitFor)
 {
     ScreenOnDriver run(GetParam().driver, GetParam().display);
     platform::ScreenFormat format;
     EXPECT_FALSE(run.screen->SetDisplayMode(640, 480, 16, format));
+    // A picture handed over without a mode is shown nowhere, so nothing waits for it.
+    const std::uint16_t pixels[4] = {};
+    run.screen->Present(platform::ScreenPicture{pixels, 4, 2, 2, format});
+    EXPECT_TRUE(run.screen->PictureTaken());
+    run.screen->WaitUntilPictureTaken();
+    EXPECT_TRUE(run.screen->PictureTaken());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlScreenWithoutDisplay,
