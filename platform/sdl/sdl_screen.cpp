@@ -6,11 +6,13 @@
 //
 // Pictures are taken at the display's refresh (its mode's rate; 60 Hz where it reports none).
 // Where the renderer really synchronises with the display, presenting waits for its vertical
-// blank, so nothing tears, and the picture is taken when presenting returns. Elsewhere (a
-// software renderer, or a driver that ignores the swap interval, as under Xvfb) the screen
-// keeps the refresh by the clock: a picture presented is taken at the next refresh time, and
-// waiting for it sleeps until then. Asked not to wait for the display, the screen takes every
-// picture at once and presents each as soon as it is handed over.
+// blank, so nothing tears, and the picture is taken when presenting returns. Elsewhere (SDL's
+// software renderer, or an OpenGL that has no swap interval, as under Xvfb) the screen keeps
+// the refresh by the clock: a picture presented is taken at the next refresh time, and waiting
+// for it sleeps until then. Asked not to wait for the display, the screen takes every picture
+// at once and presents each as soon as it is handed over. Where OpenGL itself is drawn on the
+// processor (no graphics hardware, as under Xvfb), SDL's software renderer draws instead,
+// straight into the window: a fraction of the processor time.
 //
 // Limitations: one window, on the first display. The display mode is never really changed:
 // any mode is shown by scaling, always in the 5-6-5 layout. Without a renderer that
@@ -542,7 +544,7 @@ void SdlScreen::WaitUntilPictureTaken()
         pictureTakenAt_ = 0;
         return;
     }
-    // One sleep to the refresh, at most a refresh long; a signal cuts it short and it goes on.
+    // One sleep to the refresh, at most a refresh long, resumed when a signal interrupts it.
     const timespec deadline{static_cast<time_t>(pictureTakenAt_ / 1'000'000'000),
                             static_cast<long>(pictureTakenAt_ % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
