@@ -174,6 +174,9 @@ bool DrawsOnTheProcessor(const char* renderer)
     return false;
 }
 
+// Presents after a mode is set until it is clear whether presenting really waits.
+constexpr int PresentsToTrustTheDriver = 30;
+
 class SdlScreen final : public Screen {
 public:
     explicit SdlScreen(bool waitForDisplay);
@@ -231,6 +234,10 @@ private:
     std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
     std::int64_t firstRefresh_ = 0;
     std::int64_t pictureTakenAt_ = 0;
+    // While presenting is trusted to wait: the presents counted since the mode was set, and
+    // when the first of them was.
+    int presentsCounted_ = 0;
+    std::int64_t firstCountedPresent_ = 0;
 
     std::deque<ScreenEvent> events_;
 };
@@ -517,6 +524,7 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
     format = ScreenFormat{0xF800, 0x07E0, 0x001F};
     firstRefresh_ = MonotonicNanoseconds();
     pictureTakenAt_ = 0;
+    presentsCounted_ = 0;
     return true;
 }
 
@@ -572,8 +580,17 @@ void SdlScreen::Present(const ScreenPicture& picture)
 
     // A renderer that synchronises has waited for the display in presenting; otherwise the
     // picture is taken at the first refresh after now, on the display's cadence.
+    const std::int64_t now = MonotonicNanoseconds();
+    if (presentWaits_ && ++presentsCounted_ == 1) {
+        firstCountedPresent_ = now;
+    } else if (presentWaits_ && presentsCounted_ == PresentsToTrustTheDriver) {
+        // A driver that takes a swap interval and still presents at once (it is switched off
+        // in its settings) would let the pictures go as fast as they are made: by the clock,
+        // then. Waiting ones take a refresh each, less the few a driver may queue.
+        presentWaits_ = now - firstCountedPresent_ >= (PresentsToTrustTheDriver / 2) * refreshNanoseconds_;
+    }
     if (waitForDisplay_ && !presentWaits_) {
-        const std::int64_t since = MonotonicNanoseconds() - firstRefresh_;
+        const std::int64_t since = now - firstRefresh_;
         pictureTakenAt_ = firstRefresh_ + (since / refreshNanoseconds_ + 1) * refreshNanoseconds_;
     }
 }
