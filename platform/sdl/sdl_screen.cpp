@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>  // program_invocation_short_name
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -79,6 +84,42 @@ std::string UnreachableDisplays()
         reason += std::string(" the Wayland compositor at WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
     }
     return reason;
+}
+
+// Whether an X server listens at a display of this machine such as ":1" or "unix:1.0": its
+// socket, in the abstract namespace or as a file, takes a connection. Any other form (a host's
+// display) only the X library can try, so it is taken to answer.
+bool LocalXServerAnswers(std::string_view display)
+{
+    if (display.starts_with("unix:")) {
+        display.remove_prefix(4);
+    }
+    if (!display.starts_with(':')) {
+        return true;
+    }
+    display.remove_prefix(1);
+    const std::string_view number = display.substr(0, display.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+        return true;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
+    for (const bool abstract : {true, false}) {
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connection < 0) {
+            return true;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        const bool answered = connect(connection, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        close(connection);
+        if (answered) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // One line on standard error, under the program's name, as every tool on this system reports.
@@ -254,12 +295,16 @@ SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
         noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
         return;
     }
-    // With only an X display named, only the X server is tried: SDL would otherwise go on to
-    // probe for a Wayland compositor (which complains on standard error) and then fall back to
-    // a driver that shows nothing, when all there is to say is that the server is not there.
+    // With only an X display named, the X server is tried and then a driver that shows
+    // nothing: SDL would otherwise probe for a Wayland compositor in between, which complains
+    // on standard error, when all there is to say is that the X server is not there.
     const bool onlyX11 = Unset("SDL_VIDEODRIVER") && Unset("WAYLAND_DISPLAY");
+    if (onlyX11 && !LocalXServerAnswers(std::getenv("DISPLAY"))) {
+        noDisplay_ = UnreachableDisplays();
+        return;
+    }
     if (onlyX11) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
     }
     // Video starts the event subsystem too, which turns SIGINT and SIGTERM into SDL_QUIT.
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -267,8 +312,7 @@ SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
     }
     if (started != 0) {
-        noDisplay_ = onlyX11 ? UnreachableDisplays()
-                             : std::string("SDL could not start its video (") + SDL_GetError() + ")";
+        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
         return;
     }
     videoStarted_ = true;
