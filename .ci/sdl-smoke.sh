@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real program on the SDL screen, under a virtual X server (Xvfb). It must show the scaled
-# cross-fade with the red frame rate, end on Esc (and on SIGINT and SIGTERM) with exit code 0
-# within a second, and while another window has the focus show no frames and use no processor
-# time, until the focus comes back and it shows the fade again, its pictures reloaded. The
-# failure box has checks of its own, in .ci/sdl-box.sh. Prints
-# one PASS or FAIL line per check and exits non-zero if any failed.
+# cross-fade with the red frame rate, one weight step per display refresh (60 Hz on Xvfb),
+# using well under one processor core; end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit
+# code 0 within a second; and while another window has the focus show no frames and use no
+# processor time, until the focus comes back and it shows the fade again, its pictures
+# reloaded. With --no-vsync the fade runs far faster than the refresh: that run's figures are
+# printed, not checked. The failure box has checks of its own, in .ci/sdl-box.sh. Prints
+# one PASS or FAIL line per check and exits non-zero if any failed; the frame-rate corner of
+# each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
@@ -20,13 +23,63 @@ cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || ech
 program=$PWD/$BUILD/shell/lumiblend
 samples=$PWD/$BUILD/samples
 check=$PWD/.ci/screenshot_check.py
+weigh=$PWD/.ci/fade_weight.py
+kept=$PWD/$BUILD/sdl-smoke
+mkdir -p "$kept"
 
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 
+# Screenshots for about three seconds, each with the monotonic time before and after it, listed
+# in $work/NAME.list.
+sample_screen() {  # sample_screen NAME
+  local end now i=0
+  : >"$work/$1.list"
+  end=$(($(date +%s%N) + 3000000000))
+  while now=$(date +%s%N) && [ "$now" -lt "$end" ]; do
+    xwd -root -silent >"$work/$1-$i.xwd"
+    echo "$(awk -v n="$now" 'BEGIN { printf "%.4f", n / 1e9 }') $(date +%s.%N) $work/$1-$i.xwd" >>"$work/$1.list"
+    i=$((i + 1))
+  done
+}
+
+# The processor time the running program uses over two seconds, in per cent of one core.
+cpu_share() {
+  local before after
+  before=$(cpu_ticks "$running")
+  sleep 2
+  after=$(cpu_ticks "$running")
+  echo $(((after - before) * 100 / (2 * $(getconf CLK_TCK))))
+}
+
 # 1280x1024 takes the picture at twice its size, 1280x960, with black bands above and below.
 start_server 1280x1024
 place=0,32,1280,960
+
+echo "== pacing: one weight step per refresh, then with --no-vsync"
+start_program
+share=$(cpu_share)
+if [ "$share" -le 50 ]; then
+  result pass "running at 1280x1024, the program uses well under one core ($share% of one)"
+else
+  result fail "running at 1280x1024, the program uses well under one core ($share% of one)"
+fi
+sample_screen paced
+python3 "$weigh" crop "$work/paced-0.xwd" 0,32,320,80 "$kept/fps-paced.png"
+python3 "$weigh" pacing "$work/paced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" ||
+  failures=$((failures + 1))
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the paced program"
+start_program --no-vsync
+unpaced_share=$(cpu_share)
+sample_screen unpaced
+python3 "$weigh" crop "$work/unpaced-0.xwd" 0,32,320,80 "$kept/fps-no-vsync.png"
+echo "with --no-vsync: $unpaced_share% of one core; the weight, for comparison:"
+python3 "$weigh" pacing "$work/unpaced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" --expect fast
+echo "the frame rates shown: $kept/fps-paced.png and $kept/fps-no-vsync.png"
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --no-vsync"
+rm -f "$work"/paced-*.xwd "$work"/unpaced-*.xwd
 
 echo "== running, then Esc"
 start_program
@@ -70,8 +123,8 @@ kill "$clock" 2>/dev/null
 wait "$clock" 2>/dev/null
 clock=
 
-echo "== SIGTERM and SIGINT"
-for signal in TERM INT; do
+echo "== SIGTERM, SIGINT and SIGHUP"
+for signal in TERM INT HUP; do
   start_program
   kill -"$signal" "$running"
   expect_exit "SIG$signal ends the program"

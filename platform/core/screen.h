@@ -129,7 +129,10 @@ void InstallScreen(Screen* screen);
 // failure. With no screen installed nothing fails.
 HRESULT AnnounceOperation(Operation operation, SurfaceRole role = SurfaceRole::None, int surfaceId = 0);
 
-// Defined by the screen library that the program links: the screen the program runs on.
-std::unique_ptr<Screen> MakeProgramScreen();
+struct ProgramOptions;
+
+// Defined by the screen library that the program links: the screen the program runs on, made
+// for what the command line asked of it.
+std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions& options);
 
 } // namespace platform

@@ -1,7 +1,12 @@
-// The process start-up: what the platform does around WinMain. The program runs on the screen
-// the executable links, is started without a show command of its own (so SW_SHOWDEFAULT), and
-// WinMain's result is the exit code.
+// The process start-up: what the platform does around WinMain. The command line is read first:
+// help and the version are answered, a wrong command line or a pictures' folder that cannot be
+// entered ends the program with exit code 2, all before any window opens. The program then runs
+// in that folder on the screen the executable links, made for the options, is started without a
+// show command of its own (so SW_SHOWDEFAULT), and WinMain's result is the exit code.
+#include "platform/core/command_line.h"
 #include "platform/core/screen.h"
+
+#include <lumiblend_version.h>
 
 #include <windows.h>
 
@@ -11,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -35,6 +42,37 @@ bool FillClosedStandardDescriptors()
     return true;
 }
 
+// A hang-up (the terminal the program was started from closed) ends the program as SIGTERM
+// does: whichever handler SIGTERM has now acts, so the screen gives the display back first when
+// it turns SIGTERM into a close request. A hang-up ignored by whoever started the program (nohup)
+// stays ignored.
+extern "C" void EndAsTerminated(int)
+{
+    raise(SIGTERM);
+}
+
+void EndOnHangUp()
+{
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN)
+        return;
+    hangUp = {};
+    hangUp.sa_handler = EndAsTerminated;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+// Help or the version on standard output; a failed write is the one way they can go wrong.
+int Answer(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +84,25 @@ int main(int argc, char** argv)
     }
     // A write to a closed pipe or socket fails with EPIPE instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
+    EndOnHangUp();
+
+    const platform::CommandLine parsed = platform::ParseCommandLine(
+        std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0), LUMIBLEND_NAME,
+        LUMIBLEND_VERSION);
+    switch (parsed.action) {
+    case platform::CommandLine::Action::ShowHelp:
+    case platform::CommandLine::Action::ShowVersion:
+        return Answer(parsed.message);
+    case platform::CommandLine::Action::Fail:
+        std::fputs(parsed.message.c_str(), stderr);
+        return parsed.exitCode;
+    case platform::CommandLine::Action::Run:
+        break;
+    }
+    if (std::string error; !platform::EnterPicturesFolder(parsed.options.folder, error)) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+        return platform::UsageErrorExitCode;
+    }
 
     // The command line as WinMain receives it: everything after the program's name.
     std::string commandLine;
@@ -56,7 +113,7 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
 
-    const std::unique_ptr<platform::Screen> screen = platform::MakeProgramScreen();
+    const std::unique_ptr<platform::Screen> screen = platform::MakeProgramScreen(parsed.options);
     if (!screen) {
         std::fprintf(stderr, "%s: no screen to run on\n", argc > 0 ? argv[0] : "program");
         return 1;

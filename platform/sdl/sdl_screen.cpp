@@ -1,18 +1,30 @@
 // The real screen, on SDL2. The program's full-screen window is a borderless SDL window that
 // covers the desktop; the pictures it flips are widened from 16 to 32 bits here, scaled by SDL
-// to the largest size that keeps their aspect, centred on black, and shown at most once per
-// display refresh. Focus, keys, pointer motion and close requests (from the window manager,
-// SIGINT and SIGTERM) become screen events; waiting for one sleeps in SDL's event wait.
+// to the largest size that keeps their aspect, and centred on black. Focus, keys, pointer
+// motion and close requests (from the window manager, SIGINT and SIGTERM) become screen events;
+// waiting for one sleeps in SDL's event wait.
+//
+// Pictures are taken at the display's refresh (its mode's rate; 60 Hz where it reports none).
+// Where the renderer really synchronises with the display, presenting waits for its vertical
+// blank, so nothing tears, and the picture is taken when presenting returns. Elsewhere (SDL's
+// software renderer, or an OpenGL that has no swap interval, as under Xvfb) the screen keeps
+// the refresh by the clock: a picture presented is taken at the next refresh time, and waiting
+// for it sleeps until then. Asked not to wait for the display, the screen takes every picture
+// at once and presents each as soon as it is handed over. Where OpenGL itself is drawn on the
+// processor (no graphics hardware, as under Xvfb), SDL's software renderer draws instead,
+// straight into the window: a fraction of the processor time.
 //
 // Limitations: one window, on the first display. The display mode is never really changed:
-// any mode is shown by scaling, always in the 5-6-5 layout. Pictures are shown without waiting
-// for the vertical blank, so one may tear. Only keys that have a virtual-key code of their own
-// reach the program, and none pressed with Alt (the platform reports those as system keys).
-// Message boxes have an OK button only. With no display to show anything on (no X11 or Wayland
-// display, or only SDL's invisible video drivers) no window opens, and message boxes go to
-// standard error alone.
+// any mode is shown by scaling, always in the 5-6-5 layout. Without a renderer that
+// synchronises, or without waiting for the display, a picture may tear. Only keys that have a
+// virtual-key code of their own reach the program, and none pressed with Alt (the platform
+// reports those as system keys). Message boxes have an OK button only. With no display to show
+// anything on (no X11 or Wayland display, or only SDL's invisible video drivers) no window
+// opens, and message boxes go to standard error alone.
 //
-// Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen.
+// Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen and the
+// command line's options.
+#include "platform/core/command_line.h"
 #include "platform/core/screen.h"
 #include "platform/sdl/convert.h"
 #include "platform/sdl/failure_box.h"
@@ -23,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>  // program_invocation_short_name
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +43,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -50,6 +69,57 @@ bool Unset(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value == nullptr || value[0] == '\0';
+}
+
+// Why SDL fell back to a driver that shows nothing although a display is named: it tries the
+// X server and the Wayland compositor first, so neither of those named could be reached.
+std::string UnreachableDisplays()
+{
+    std::string reason;
+    if (!Unset("DISPLAY")) {
+        reason = std::string("cannot connect to the X server at DISPLAY=") + std::getenv("DISPLAY");
+    }
+    if (!Unset("WAYLAND_DISPLAY")) {
+        reason += reason.empty() ? "cannot connect to" : ", nor to";
+        reason += std::string(" the Wayland compositor at WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+    }
+    return reason;
+}
+
+// Whether an X server listens at a display of this machine such as ":1" or "unix:1.0": its
+// socket, in the abstract namespace or as a file, takes a connection. Any other form (a host's
+// display) only the X library can try, so it is taken to answer.
+bool LocalXServerAnswers(std::string_view display)
+{
+    if (display.starts_with("unix:")) {
+        display.remove_prefix(4);
+    }
+    if (!display.starts_with(':')) {
+        return true;
+    }
+    display.remove_prefix(1);
+    const std::string_view number = display.substr(0, display.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+        return true;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
+    for (const bool abstract : {true, false}) {
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connection < 0) {
+            return true;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        const bool answered = connect(connection, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        close(connection);
+        if (answered) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // One line on standard error, under the program's name, as every tool on this system reports.
@@ -104,9 +174,53 @@ unsigned VirtualKeyOf(SDL_Keycode key)
     }
 }
 
+// Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The renderers that draw with OpenGL: their swap interval says whether presenting really
+// waits for the display, where SDL would otherwise pretend to by sleeping a whole millisecond
+// count.
+bool DrawsWithOpenGl(const char* renderer)
+{
+    return std::strncmp(renderer, "opengl", 6) == 0;
+}
+
+// Whether the renderer's OpenGL is a rasteriser on the processor (Mesa's llvmpipe, softpipe or
+// swrast, as under Xvfb or in a virtual machine). Drawing through one costs several cores at
+// the display's rate; SDL's own software renderer, drawing straight into the window, costs a
+// fraction of one.
+bool DrawsOnTheProcessor(const char* renderer)
+{
+    if (!DrawsWithOpenGl(renderer)) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned RendererName = 0x1F01;  // GL_RENDERER
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(RendererName) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (text.find(software) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Presents after a mode is set until it is clear whether presenting really waits.
+constexpr int PresentsToTrustTheDriver = 30;
+
 class SdlScreen final : public Screen {
 public:
-    SdlScreen();
+    explicit SdlScreen(bool waitForDisplay);
     ~SdlScreen() override;
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
@@ -122,8 +236,9 @@ public:
     int ShowMessageBox(const MessageBoxRequest& request) override;
     bool SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format) override;
     void RestoreDisplayMode() override;
-    bool ReadyToPresent() override;
     void Present(const ScreenPicture& picture) override;
+    bool PictureTaken() override;
+    void WaitUntilPictureTaken() override;
 
 private:
     void Take(const SDL_Event& event);
@@ -151,14 +266,24 @@ private:
     int outputHeight_ = 0;
     PictureScaling scaling_;
 
-    // Performance-counter ticks per display refresh, and when the next picture may go.
-    std::uint64_t refreshTicks_ = 1;
-    std::uint64_t nextPresent_ = 0;
+    // Whether pictures are taken at the display's refresh at all; whether the renderer's
+    // presenting waits for it. Otherwise the refreshes are kept by the clock: they fall every
+    // refreshNanoseconds_ from firstRefresh_, and the picture last presented is taken at
+    // pictureTakenAt_ (0 once it has been).
+    bool waitForDisplay_ = true;
+    bool presentWaits_ = false;
+    std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
+    std::int64_t firstRefresh_ = 0;
+    std::int64_t pictureTakenAt_ = 0;
+    // While presenting is trusted to wait: the presents counted since the mode was set, and
+    // when the first of them was.
+    int presentsCounted_ = 0;
+    std::int64_t firstCountedPresent_ = 0;
 
     std::deque<ScreenEvent> events_;
 };
 
-SdlScreen::SdlScreen()
+SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
@@ -170,15 +295,32 @@ SdlScreen::SdlScreen()
         noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
         return;
     }
+    // With only an X display named, the X server is tried and then a driver that shows
+    // nothing: SDL would otherwise probe for a Wayland compositor in between, which complains
+    // on standard error, when all there is to say is that the X server is not there.
+    const bool onlyX11 = Unset("SDL_VIDEODRIVER") && Unset("WAYLAND_DISPLAY");
+    if (onlyX11 && !LocalXServerAnswers(std::getenv("DISPLAY"))) {
+        noDisplay_ = UnreachableDisplays();
+        return;
+    }
+    if (onlyX11) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
+    }
     // Video starts the event subsystem too, which turns SIGINT and SIGTERM into SDL_QUIT.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (onlyX11) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    }
+    if (started != 0) {
         noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
         return;
     }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (ShowsNothing(driver)) {
-        noDisplay_ = std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
+        noDisplay_ = Unset("SDL_VIDEODRIVER")
+            ? UnreachableDisplays()
+            : std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
         return;
     }
     SDL_DisplayMode desktop;
@@ -218,7 +360,8 @@ bool SdlScreen::OpenWindow(int width, int height)
         Report("cannot open a window: %s", SDL_GetError());
         return false;
     }
-    // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait, so ReadyToPresent paces it.
+    // Made without SDL_RENDERER_PRESENTVSYNC: where the renderer cannot synchronise, SDL would
+    // sleep in whole milliseconds instead (16 ms at 60 Hz), off the display's rate.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
         Report("cannot draw in the window: %s", SDL_GetError());
@@ -226,13 +369,40 @@ bool SdlScreen::OpenWindow(int width, int height)
         window_ = nullptr;
         return false;
     }
+    SDL_RendererInfo info;
+    if (Unset("SDL_RENDER_DRIVER") && SDL_GetRendererInfo(renderer_, &info) == 0 && DrawsOnTheProcessor(info.name)) {
+        // The window's own surface, not one more OpenGL texture, so that nothing goes through
+        // the processor's OpenGL; kept when the software renderer cannot be had.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+        if (renderer_ == nullptr) {
+            Report("cannot draw in the window: %s", SDL_GetError());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+    }
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int refreshRate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 &&
                                     mode.refresh_rate > 0
         ? mode.refresh_rate
         : 60;
-    refreshTicks_ = SDL_GetPerformanceFrequency() / static_cast<std::uint64_t>(refreshRate);
+    refreshNanoseconds_ = 1'000'000'000 / refreshRate;
+    presentWaits_ = false;
+    if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 && SDL_RenderSetVSync(renderer_, 1) == 0) {
+        // SDL reports the flag for a synchronisation it only simulates; for OpenGL the swap
+        // interval tells, and the software renderer never has one.
+        presentWaits_ = DrawsWithOpenGl(info.name) ? SDL_GL_GetSwapInterval() != 0
+                                                   : std::strcmp(info.name, "software") != 0;
+        if (!presentWaits_) {
+            SDL_RenderSetVSync(renderer_, 0);
+        }
+    }
     return true;
 }
 
@@ -396,21 +566,42 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
     modeHeight_ = height;
     outputWidth_ = 0;  // the scaling is chosen afresh at the next drawing
     format = ScreenFormat{0xF800, 0x07E0, 0x001F};
-    nextPresent_ = SDL_GetPerformanceCounter();
+    firstRefresh_ = MonotonicNanoseconds();
+    pictureTakenAt_ = 0;
+    presentsCounted_ = 0;
     return true;
 }
 
 void SdlScreen::RestoreDisplayMode()
 {
+    // A picture given back is read no more: nothing is waited for from here on.
     DestroyTextures();
+    pictureTakenAt_ = 0;
     if (renderer_ != nullptr) {
         Draw();
     }
 }
 
-bool SdlScreen::ReadyToPresent()
+bool SdlScreen::PictureTaken()
 {
-    return picture_ == nullptr || SDL_GetPerformanceCounter() >= nextPresent_;
+    if (pictureTakenAt_ != 0 && MonotonicNanoseconds() >= pictureTakenAt_) {
+        pictureTakenAt_ = 0;
+    }
+    return pictureTakenAt_ == 0;
+}
+
+void SdlScreen::WaitUntilPictureTaken()
+{
+    if (pictureTakenAt_ == 0 || picture_ == nullptr) {
+        pictureTakenAt_ = 0;
+        return;
+    }
+    // One sleep to the refresh, at most a refresh long, resumed when a signal interrupts it.
+    const timespec deadline{static_cast<time_t>(pictureTakenAt_ / 1'000'000'000),
+                            static_cast<long>(pictureTakenAt_ % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    pictureTakenAt_ = 0;
 }
 
 void SdlScreen::Present(const ScreenPicture& picture)
@@ -431,11 +622,21 @@ void SdlScreen::Present(const ScreenPicture& picture)
     hasPicture_ = true;
     Draw();
 
-    // Keep to the display's cadence; after a pause, count from now instead of catching up.
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    nextPresent_ = now >= nextPresent_ && now - nextPresent_ < refreshTicks_
-        ? nextPresent_ + refreshTicks_
-        : now + refreshTicks_;
+    // A renderer that synchronises has waited for the display in presenting; otherwise the
+    // picture is taken at the first refresh after now, on the display's cadence.
+    const std::int64_t now = MonotonicNanoseconds();
+    if (presentWaits_ && ++presentsCounted_ == 1) {
+        firstCountedPresent_ = now;
+    } else if (presentWaits_ && presentsCounted_ == PresentsToTrustTheDriver) {
+        // A driver that takes a swap interval and still presents at once (it is switched off
+        // in its settings) would let the pictures go as fast as they are made: by the clock,
+        // then. Waiting ones take a refresh each, less the few a driver may queue.
+        presentWaits_ = now - firstCountedPresent_ >= (PresentsToTrustTheDriver / 2) * refreshNanoseconds_;
+    }
+    if (waitForDisplay_ && !presentWaits_) {
+        const std::int64_t since = now - firstRefresh_;
+        pictureTakenAt_ = firstRefresh_ + (since / refreshNanoseconds_ + 1) * refreshNanoseconds_;
+    }
 }
 
 void SdlScreen::Draw()
@@ -501,9 +702,9 @@ void SdlScreen::DestroyTextures()
 
 } // namespace
 
-std::unique_ptr<Screen> MakeProgramScreen()
+std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions& options)
 {
-    return std::make_unique<SdlScreen>();
+    return std::make_unique<SdlScreen>(options.vsync);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // failure box is answered at once. Like a display connection, the screen opens a file as it is
 // made, "witness" in the working directory: anything written there but by the screen went to
 // the wrong descriptor.
+#include "platform/core/command_line.h"
 #include "platform/memory/memory_screen.h"
 
 #include <windows.h>
@@ -13,7 +14,7 @@
 
 namespace platform {
 
-std::unique_ptr<Screen> MakeProgramScreen()
+std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions&)
 {
     // Left open for the life of the process, as the screen's connection would be.
     open("witness", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

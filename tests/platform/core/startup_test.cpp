@@ -1,34 +1,180 @@
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The probe's WinMain answers 42 when it got the program's module, no previous instance, the
-// arguments after the program's name and SW_SHOWDEFAULT, on the screen the program links, with
-// standard input, output and error open and SIGPIPE ignored; any other code names the first
-// thing that was wrong.
-int ProbeExitCode(const std::string& redirections)
+struct ProbeRun {
+    int exitCode = -1;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+std::string Contents(const std::filesystem::path& path)
 {
-    const std::string command = std::string("'") + STARTUP_PROBE + "' one two " + redirections;
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status)) << redirections;
-    return WEXITSTATUS(status);
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-TEST(Startup, HandsWinMainItsArgumentsAndMakesItsResultTheExitCode)
+// The probe, started from a scratch folder of its own with the arguments as a shell reads them.
+// Its WinMain answers 42 when it got the program's module, no previous instance and
+// SW_SHOWDEFAULT, on the screen the program links, with standard input, output and error open
+// and SIGPIPE ignored; any other code names the first thing that was wrong. It prints the
+// folder it runs in, its command line and the screen's options.
+class StartupTest : public testing::Test {
+protected:
+    ProbeRun Probe(const std::string& arguments, const std::string& redirections = "")
+    {
+        const std::string command = "cd '" + scratch_.Path().string() + "' && '" STARTUP_PROBE "' " +
+                                    arguments + " >'" + (scratch_ / "out").string() + "' 2>'" +
+                                    (scratch_ / "err").string() + "' " + redirections;
+        const int status = std::system(command.c_str());
+        ProbeRun run;
+        EXPECT_TRUE(WIFEXITED(status)) << arguments;
+        run.exitCode = WEXITSTATUS(status);
+        run.output = Contents(scratch_ / "out");
+        run.errors = Contents(scratch_ / "err");
+        return run;
+    }
+
+    std::string RunLine(const std::filesystem::path& folder, const std::string& commandLine, bool windowed,
+                        bool vsync)
+    {
+        return "run " + std::filesystem::canonical(folder).string() + " [" + commandLine + "] windowed=" +
+               (windowed ? "1" : "0") + " vsync=" + (vsync ? "1" : "0") + "\n";
+    }
+
+    test_support::ScratchFolder scratch_;
+};
+
+TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResultTheExitCode)
 {
-    EXPECT_EQ(ProbeExitCode(""), 42);
+    std::filesystem::create_directory(scratch_ / "pictures");
+    std::filesystem::create_directory(scratch_ / "--windowed");
+    const struct {
+        const char* arguments;
+        const char* folder;  // where the program runs, in the scratch folder
+        bool windowed;
+        bool vsync;
+    } cases[] = {
+        {"", ".", false, true},
+        {"--windowed .", ".", true, true},
+        {"pictures --no-vsync", "pictures", false, false},
+        {"--display=1 --windowed pictures", "pictures", true, true},
+        // A folder named like an option, after the end of the options.
+        {"--no-vsync -- --windowed", "--windowed", false, false},
+    };
+    for (const auto& c : cases) {
+        const ProbeRun run = Probe(c.arguments);
+        EXPECT_EQ(run.exitCode, 42) << c.arguments;
+        EXPECT_EQ(run.output, RunLine(scratch_ / c.folder, c.arguments, c.windowed, c.vsync)) << c.arguments;
+        EXPECT_EQ(run.errors, "") << c.arguments;
+    }
 }
 
 // A closed standard descriptor is open again (on /dev/null) by the time WinMain runs.
-TEST(Startup, OpensWhateverStandardDescriptorWasClosed)
+TEST_F(StartupTest, OpensWhateverStandardDescriptorWasClosed)
 {
     for (const char* closed : {"<&-", ">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"}) {
-        EXPECT_EQ(ProbeExitCode(closed), 42) << closed;
+        EXPECT_EQ(Probe(". " + std::string(closed)).exitCode, 42) << closed;
+    }
+}
+
+TEST_F(StartupTest, HelpAndVersionGoToStandardOutputAndNothingRuns)
+{
+    for (const char* arguments : {"--help", "-h", "--windowed --help missing-folder", "--version"}) {
+        const ProbeRun run = Probe(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments;
+        EXPECT_EQ(run.errors, "") << arguments;
+        EXPECT_EQ(run.output.find("run "), std::string::npos) << arguments << ": " << run.output;
+        if (std::string(arguments) == "--version") {
+            EXPECT_EQ(run.output.rfind("lumiblend ", 0), 0u) << run.output;
+            EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+        } else {
+            EXPECT_EQ(run.output.rfind("Usage: lumiblend [OPTION]... [FOLDER]\n", 0), 0u) << run.output;
+        }
+    }
+}
+
+TEST_F(StartupTest, HelpThatCannotBeWrittenIsAnErrorOfItsOwn)
+{
+    const ProbeRun run = Probe("--help", ">/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("cannot write to standard output: No space left on device\n"), std::string::npos)
+        << run.errors;
+}
+
+// Each ends with exit code 2 and its reason on standard error, before any screen is made.
+TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
+{
+    std::ofstream(scratch_ / "a-file") << "not a folder";
+    const struct {
+        const char* arguments;
+        const char* reason;
+    } cases[] = {
+        {"--bogus", "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
+        {"--display", "option '--display' requires an argument"},
+        {"one two", "extra operand 'two'"},
+        {"missing", "cannot use 'missing' as the pictures' folder: No such file or directory\n"},
+        {"--windowed a-file", "cannot use 'a-file' as the pictures' folder: Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ProbeRun run = Probe(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_EQ(run.output, "") << c.arguments;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.arguments << ": " << run.errors;
+        EXPECT_EQ(run.errors.back(), '\n') << c.arguments;
+    }
+}
+
+// A hang-up ends the program as SIGTERM does, unless whoever started it ignores hang-ups.
+TEST_F(StartupTest, HangUpEndsTheProgramAsTerminationDoes)
+{
+    for (const bool ignored : {false, true}) {
+        int lines[2];
+        ASSERT_EQ(pipe(lines), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            dup2(lines[1], STDOUT_FILENO);
+            close(lines[0]);
+            close(lines[1]);
+            if (ignored) {
+                signal(SIGHUP, SIG_IGN);
+            }
+            execl(STARTUP_PROBE, STARTUP_PROBE, "--display=9", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(lines[1]);
+        // The line WinMain prints says the start-up is done.
+        char text[512];
+        const ssize_t got = read(lines[0], text, sizeof(text));
+        close(lines[0]);
+        EXPECT_GT(got, 0);
+        kill(child, SIGHUP);
+        if (ignored) {
+            usleep(100'000);
+            int status = 0;
+            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "an ignored hang-up ended the program";
+            kill(child, SIGTERM);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ignored " << ignored << ", status " << status;
     }
 }
 

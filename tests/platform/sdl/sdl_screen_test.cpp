@@ -1,5 +1,6 @@
 // The SDL screen where no display is needed: the no-display paths, and the translation of
 // SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
+#include "platform/core/command_line.h"
 #include "platform/core/screen.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -26,13 +28,13 @@ using platform::ScreenEventType;
 // back afterwards.
 class ScreenOnDriver {
 public:
-    // A null driver leaves the choice to SDL.
-    explicit ScreenOnDriver(const char* driver)
+    // A null driver leaves the choice to SDL; a display is named only when given.
+    explicit ScreenOnDriver(const char* driver, const char* display = nullptr)
     {
         Set("SDL_VIDEODRIVER", driver);
-        Set("DISPLAY", nullptr);
+        Set("DISPLAY", display);
         Set("WAYLAND_DISPLAY", nullptr);
-        screen = platform::MakeProgramScreen();
+        screen = platform::MakeProgramScreen(platform::ProgramOptions{});
     }
     ~ScreenOnDriver()
     {
@@ -106,18 +108,19 @@ std::size_t Lines(const std::string& text)
 struct NoDisplayCase {
     const char* driver;
     const char* cause;  // what the one line must name
+    const char* display = nullptr;
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out)
 {
-    *out << (c.driver != nullptr ? c.driver : "no driver named");
+    *out << (c.driver != nullptr ? c.driver : "no driver named") << ", DISPLAY " << (c.display != nullptr ? c.display : "unset");
 }
 
 class SdlScreenWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(SdlScreenWithoutDisplay, OpenWindowFailsWithOneLineNamingTheCause)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     testing::internal::CaptureStderr();
     const bool opened = run.screen->OpenWindow(1024, 768);
     const std::string error = testing::internal::GetCapturedStderr();
@@ -133,7 +136,7 @@ TEST_P(SdlScreenWithoutDisplay, OpenWindowFailsWithOneLineNamingTheCause)
 
 TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     platform::MessageBoxRequest request;
     request.text = "初始化DirectDraw过程中出错！";
     testing::internal::CaptureStderr();
@@ -146,20 +149,31 @@ TEST_P(SdlScreenWithoutDisplay, MessageBoxGoesToStandardErrorAloneAndAnswersOk)
     EXPECT_NE(error.find(": Lumiblend: 初始化DirectDraw过程中出错！\n"), std::string::npos) << error;
 }
 
-TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindow)
+TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindowAndNothingToWaitFor)
 {
-    ScreenOnDriver run(GetParam().driver);
+    ScreenOnDriver run(GetParam().driver, GetParam().display);
     platform::ScreenFormat format;
     EXPECT_FALSE(run.screen->SetDisplayMode(640, 480, 16, format));
+    // A picture handed over without a mode is shown nowhere, so nothing waits for it.
+    const std::uint16_t pixels[4] = {};
+    run.screen->Present(platform::ScreenPicture{pixels, 4, 2, 2, format});
+    EXPECT_TRUE(run.screen->PictureTaken());
+    run.screen->WaitUntilPictureTaken();
+    EXPECT_TRUE(run.screen->PictureTaken());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlScreenWithoutDisplay,
                          testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
                                          NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
                                          NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
-                                         NoDisplayCase{"x11", "x11 not available"}),
+                                         NoDisplayCase{"x11", "x11 not available"},
+                                         // No X server listens there: SDL falls back to a driver
+                                         // that shows nothing, and the line names the display.
+                                         NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=:4093",
+                                                       ":4093"}),
                          [](const auto& info) {
-                             return std::string(info.param.driver != nullptr ? info.param.driver : "none");
+                             return std::string(info.param.driver != nullptr ? info.param.driver : "none") +
+                                    (info.param.display != nullptr ? "_unreachable_display" : "");
                          });
 
 // The events below come through SDL's own queue, on its dummy driver.
