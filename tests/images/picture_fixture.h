@@ -3,6 +3,7 @@
 // surface's pixels read back through a lock.
 #pragma once
 
+#include "platform/core/pixel_layout.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/scratch_folder.h"
@@ -36,7 +37,7 @@ inline constexpr Rgb Green{0, 255, 0};
 // Each colour as the 5-6-5 display mode holds it.
 inline std::uint16_t Packed565(Rgb colour)
 {
-    return static_cast<std::uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);
+    return platform::PackPixel({colour.r, colour.g, colour.b}, platform::Rgb565);
 }
 
 // A surface's pixels, rows packed, as a lock showed them.

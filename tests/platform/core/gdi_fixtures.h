@@ -4,6 +4,7 @@
 
 #include "platform/core/gdi_objects.h"
 #include "platform/core/gdi_targets.h"
+#include "platform/core/pixel_layout.h"
 #include "tests/support/bmp_file.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 
 namespace gdi_test {
 
-inline constexpr platform::ScreenFormat Rgb565{0xF800, 0x07E0, 0x001F};
-inline constexpr platform::ScreenFormat Rgb555{0x7C00, 0x03E0, 0x001F};
+using platform::Rgb555;
+using platform::Rgb565;
 
 // A surface's pixels with spare pixels at the end of every row, all set to a value no test
 // draws, so a write outside the picture or at the wrong pitch shows.
@@ -29,7 +30,7 @@ public:
         : width_(width), height_(height), stride_(width + Padding), format_(format),
           pixels_(static_cast<std::size_t>(stride_) * height, Untouched) {}
 
-    platform::PixelTarget Target()
+    platform::PixelView<std::uint16_t> Target()
     {
         return {pixels_.data(), std::ptrdiff_t{stride_} * 2, width_, height_, format_};
     }
@@ -99,8 +100,7 @@ inline std::vector<std::uint32_t> BitmapPixels(HBITMAP bitmap)
 // what a test is about.
 constexpr std::uint16_t To565(std::uint32_t rgb)
 {
-    return static_cast<std::uint16_t>((rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 |
-                                      (rgb >> 3 & 0x1F));
+    return static_cast<std::uint16_t>(platform::PixelPacker(Rgb565)(rgb));
 }
 
 // A memory context holding a DIB section of the given pixels, both deleted at the end.

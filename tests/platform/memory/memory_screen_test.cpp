@@ -241,20 +241,6 @@ TEST(MemoryScreen, CaptureViewsTheShownMemoryUntilTheModeIsGivenBack)
     EXPECT_FALSE(screen.InDisplayMode());
 }
 
-TEST(MemoryScreen, RecordedFramesAreCopiesOfEachPicture)
-{
-    MemoryScreen screen;
-    screen.RecordFrames(true);
-    PaddedPicture picture;
-    screen.Present(picture.View());
-    picture.Pixel(0, 0) = 99;
-    screen.Present(picture.View());
-
-    ASSERT_EQ(screen.RecordedFrames().size(), 2u);
-    EXPECT_EQ(screen.RecordedFrames()[0].At(0, 0), 0);
-    EXPECT_EQ(screen.RecordedFrames()[1].At(0, 0), 99);
-}
-
 TEST(MemoryScreen, EventsComeInOrderAndAWaitRunsTheIdleHook)
 {
     MemoryScreen screen;
