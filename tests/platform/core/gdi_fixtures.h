@@ -6,6 +6,7 @@
 #include "platform/core/gdi_targets.h"
 #include "platform/core/pixel_layout.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/live_objects.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -147,11 +148,7 @@ private:
 // Every test must give back each device context and bitmap it made.
 class GdiTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
-        EXPECT_EQ(platform::LiveBitmaps(), 0u);
-    }
+    void TearDown() override { EXPECT_TRUE(test_support::NothingAlive()); }
 };
 
 } // namespace gdi_test
