@@ -1,8 +1,9 @@
-// Taking the display as the program does, and the pixels of a surface read back through a lock.
+// The pixels of a surface read back through a lock, and the display taken as the program does.
 #pragma once
 
 #include "platform/core/pixel_view.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/take_display.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -12,20 +13,6 @@
 #include <cstdint>
 
 namespace test_support {
-
-inline constexpr DWORD ExclusiveFlags = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
-
-// A DirectDraw object in exclusive mode on the window, at width x height in 16 bits. The first
-// result that is not DD_OK is returned; `ddraw` holds the object made, to be released, even then.
-inline HRESULT TakeDisplay(HWND window, IDirectDraw*& ddraw, int width = 640, int height = 480,
-                           DWORD flags = ExclusiveFlags)
-{
-    if (const HRESULT result = DirectDrawCreate(nullptr, &ddraw, nullptr); result != DD_OK)
-        return result;
-    if (const HRESULT result = ddraw->SetCooperativeLevel(window, flags); result != DD_OK)
-        return result;
-    return ddraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), 16);
-}
 
 // The pixels a lock record describes, at its pitch.
 inline platform::PixelView<std::uint16_t> LockedPixels(const DDSURFACEDESC& lock)
