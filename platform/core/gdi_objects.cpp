@@ -4,6 +4,7 @@
 // FALSE, 0) instead of reaching freed memory. The table is bounded as the platform bounds a
 // process's GDI objects.
 #include "platform/core/gdi_objects.h"
+#include "platform/core/screen.h"
 
 #include <algorithm>
 #include <cstring>
