@@ -12,7 +12,7 @@
 # Wine stays quiet unless WINEDEBUG is set: WINEDEBUG=-all,+debugstr shows the program's
 # debugger texts. Wine's output is printed when WINEDEBUG is set and after any failure.
 # Screenshots, the in-memory screen's frames and the logs stay in build-windows/wine-check.
-# LINUX_BUILD names the Linux build folder that provides the samples and the checking tools.
+# LINUX_BUILD names the Linux build folder that provides the samples and the in-memory frames.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 fatal() { fail "$*"; exit 1; }
 
 scripts/need-packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 xvfb xdotool x11-apps \
-  x11-utils imagemagick || fatal "installing the Windows toolchain, Wine and the X tools"
+  x11-utils python3 || fatal "installing the Windows toolchain, Wine and the X tools"
 
 echo "-- building lumiblend.exe"
 make windows WINDOWS_BUILD="$WINDOWS_BUILD" || fatal "make windows"
@@ -44,18 +44,17 @@ else
   pass "lumiblend.exe needs only system DLLs ($dlls)"
 fi
 
-echo "-- the in-memory screen's frames and the checking tools ($LINUX_BUILD)"
+echo "-- the in-memory screen's frames and the sample pictures ($LINUX_BUILD)"
 make -s configure BUILD="$LINUX_BUILD" || fatal "configuring $LINUX_BUILD"
-cmake --build "$LINUX_BUILD" -j "$(nproc)" --target samples lumiblend-frames lumiblend-screen-check \
-  -- --no-print-directory -s >/dev/null || fatal "building the samples and the checking tools"
-check="$LINUX_BUILD/tools/lumiblend-screen-check"
+cmake --build "$LINUX_BUILD" -j "$(nproc)" --target samples lumiblend-frames \
+  -- --no-print-directory -s >/dev/null || fatal "building the samples and the frame writer"
+# The one screenshot checker, as the SDL screen's checks use it; the picture fills the screen.
+check() { python3 .ci/screenshot_check.py "$@" --place 0,0,640,480; }
+samples="$LINUX_BUILD/samples"
 rm -rf "$ARTEFACTS"
 mkdir -p "$ARTEFACTS/frames" "$ARTEFACTS/shots"
-"$LINUX_BUILD/tools/lumiblend-frames" --pictures "$LINUX_BUILD/samples" --output "$ARTEFACTS/frames" >/dev/null \
+"$LINUX_BUILD/tools/lumiblend-frames" --pictures "$samples" --output "$ARTEFACTS/frames" >/dev/null \
   || fatal "writing the in-memory screen's first frames"
-for picture in bmp1 bmp2; do
-  convert "$LINUX_BUILD/samples/$picture.bmp" "$ARTEFACTS/$picture.ppm" || fatal "converting $picture.bmp"
-done
 
 echo "-- DirectDraw records on 32- and 64-bit targets, real headers and ours"
 layout=tests/windows/record_layout.cpp
@@ -166,7 +165,7 @@ wait_for_exit() {
 }
 
 screenshot() {
-  timeout 10 xwd -root -silent >"$1.xwd" && timeout 10 convert "xwd:$1.xwd" "$1.ppm" && rm -f "$1.xwd"
+  timeout 10 xwd -root -silent >"$1.xwd"
 }
 
 echo "-- run 1: both pictures"
@@ -184,7 +183,7 @@ while [ ${#weights[@]} -lt 2 ] && [ $SECONDS -lt $deadline ] && running; do
   shot_count=$((shot_count + 1))
   shot="$ARTEFACTS/shots/shot-$shot_count"
   screenshot "$shot" || continue
-  if last_output=$("$check" fade "$shot.ppm" "$ARTEFACTS/bmp1.ppm" "$ARTEFACTS/bmp2.ppm"); then
+  if last_output=$(check fade "$shot.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --exact); then
     weight=$(echo "$last_output" | sed -n 's/^weight //p')
     if [ ${#weights[@]} -eq 0 ] || [ "${weights[0]}" != "$weight" ]; then
       weights+=("$weight")
@@ -197,7 +196,7 @@ if [ ${#weights[@]} -eq 2 ]; then
   pass "the cross-fade moves: weights ${weights[0]} and ${weights[1]} of 32 seen ($shot_count screenshots)"
   echo "   the screen at weight ${weights[0]} against the in-memory screen's frame at that weight:"
   frame=$(printf '%s/frames/frame-%02d.ppm' "$ARTEFACTS" "${weights[0]}")
-  if compare_output=$("$check" same "$first_shot.ppm" "$frame" --diff "$ARTEFACTS/difference.ppm"); then
+  if compare_output=$(check frame "$first_shot.xwd" "$frame" --diff "$ARTEFACTS/difference.ppm"); then
     echo "$compare_output" | show
   else
     echo "$compare_output" | show
@@ -208,7 +207,7 @@ elif [ ${#weights[@]} -eq 1 ]; then
   fail "the cross-fade moves: only weight ${weights[0]} seen in $shot_count screenshots"
 else
   [ -n "$last_output" ] && echo "$last_output" | grep -v '^weight ' | show
-  fail "the screen shows the cross-fade and the frame rate ($shot_count screenshots, the last in $shot.ppm)"
+  fail "the screen shows the cross-fade and the frame rate ($shot_count screenshots, the last in $shot.xwd)"
 fi
 
 if running; then

@@ -9,11 +9,11 @@
 #include "bench/program_display.h"
 #include "render/blend_paths.h"
 #include "render/frame.h"
+#include "tools/options.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -29,20 +29,12 @@ struct Options {
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--frames" && hasValue) {
-            options.frames = std::atoi(argv[++i]);
-        } else if (argument == "--repetitions" && hasValue) {
-            options.repetitions = std::atoi(argv[++i]);
-        } else if (argument == "--pictures" && hasValue) {
-            options.pictures = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return options.frames > 0 && options.repetitions > 0;
+    return OptionList()
+               .Number("--frames", options.frames)
+               .Number("--repetitions", options.repetitions)
+               .Text("--pictures", options.pictures)
+               .Parse(argc, argv) &&
+           options.frames > 0 && options.repetitions > 0;
 }
 
 // Seconds per frame over one run of `frames` frames.

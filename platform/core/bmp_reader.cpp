@@ -144,6 +144,14 @@ struct Layout {
     std::uint32_t paletteSize = 0; // entries that really have a colour
 };
 
+// What the headers say that only the reading of the headers needs.
+struct HeaderFacts {
+    std::uint64_t size = 0;     // the bytes of the header after the file header
+    bool core = false;          // the 12-byte header of OS/2 1.x and Windows 2.x
+    std::uint64_t offBits = 0;  // where the file header says the pixels start; 0 if it does not
+    std::uint32_t colorsUsed = 0;
+};
+
 class Reader {
 public:
     explicit Reader(Bytes file) : file_(file) {}
@@ -174,7 +182,36 @@ private:
         return std::nullopt;
     }
 
+    // The headers, read in the order their facts depend on each other: which header it is, the
+    // picture's size and format, its colour masks, where its pixels start, its palette.
     bool ReadHeaders(Layout& layout)
+    {
+        HeaderFacts header;
+        if (!ReadHeaderKind(header) || !ReadPictureFormat(header, layout) || !CheckFormat(layout, header.core)) {
+            return false;
+        }
+        if (layout.topDown && layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
+            return Fail("a compressed picture stored top-down");
+        }
+        std::uint64_t tableStart = 0;
+        if (!ReadMasks(header, layout, tableStart)) {
+            return false;
+        }
+        const std::uint64_t entrySize = header.core ? 3 : 4;
+        const std::uint64_t fullTable = layout.bitCount <= 8 ? std::uint64_t{1} << layout.bitCount : 0;
+        // The table as written: 2^bpp entries unless the header gives a count.
+        const std::uint64_t written = header.colorsUsed != 0 ? header.colorsUsed : fullTable;
+        if (!LocatePixels(header, tableStart + written * entrySize, tableStart, layout)) {
+            return false;
+        }
+        if (layout.bitCount <= 8) {
+            return ReadPalette(layout, tableStart, entrySize, std::min(written, fullTable), header.colorsUsed != 0);
+        }
+        return true;
+    }
+
+    // Whether this is a BMP file at all, and which of the known headers it has, whole.
+    bool ReadHeaderKind(HeaderFacts& header)
     {
         const std::uint64_t size = file_.size();
         if (size < 2 || file_[0] != 'B' || file_[1] != 'M') {
@@ -183,24 +220,28 @@ private:
         if (size < FileHeaderSize + 4) {
             return Fail("truncated file header");
         }
-        const std::uint64_t offBits = Read32(file_, 10);
-        const std::uint64_t headerSize = Read32(file_, 14);
-        if (headerSize != CoreHeaderSize && headerSize != InfoHeaderSize && headerSize != 52 &&
-            headerSize != 56 && headerSize != 108 && headerSize != 124) {
-            if (headerSize >= SmallestOs2Header && headerSize <= LargestOs2Header) {
-                return Fail(BmpFault::Unsupported, "a " + std::to_string(headerSize) + "-byte OS/2 2.x header");
+        header.offBits = Read32(file_, 10);
+        header.size = Read32(file_, 14);
+        if (header.size != CoreHeaderSize && header.size != InfoHeaderSize && header.size != 52 &&
+            header.size != 56 && header.size != 108 && header.size != 124) {
+            if (header.size >= SmallestOs2Header && header.size <= LargestOs2Header) {
+                return Fail(BmpFault::Unsupported, "a " + std::to_string(header.size) + "-byte OS/2 2.x header");
             }
-            return Fail("a header of " + std::to_string(headerSize) + " bytes, which no BMP has");
+            return Fail("a header of " + std::to_string(header.size) + " bytes, which no BMP has");
         }
-        if (FileHeaderSize + headerSize > size) {
+        if (FileHeaderSize + header.size > size) {
             return Fail("truncated header");
         }
+        header.core = header.size == CoreHeaderSize;
+        return true;
+    }
 
-        const bool core = headerSize == CoreHeaderSize;
+    // The picture's size, its depth and compression, and whether it is too large to load.
+    bool ReadPictureFormat(HeaderFacts& header, Layout& layout)
+    {
         std::int64_t width = 0;
         std::int64_t height = 0;
-        std::uint32_t colorsUsed = 0;
-        if (core) {
+        if (header.core) {
             width = Read16(file_, 18);
             height = Read16(file_, 20);
             if (Read16(file_, 22) != 1) {
@@ -215,7 +256,7 @@ private:
             }
             layout.bitCount = Read16(file_, 28);
             layout.compression = Read32(file_, 30);
-            colorsUsed = Read32(file_, 46);
+            header.colorsUsed = Read32(file_, 46);
         }
 
         // Heights are read 64 bits wide, so the most negative one negates safely.
@@ -233,21 +274,19 @@ private:
         }
         layout.width = static_cast<int>(width);
         layout.height = static_cast<int>(height);
+        return true;
+    }
 
-        if (!CheckFormat(layout, core)) {
-            return false;
-        }
-        if (layout.topDown && layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
-            return Fail("a compressed picture stored top-down");
-        }
-
-        // Masks follow a 40-byte header; the later headers carry them inside.
-        std::uint64_t tableStart = FileHeaderSize + headerSize;
+    // The colour masks, and so where the colour table starts: masks follow a 40-byte header;
+    // the later headers carry them inside.
+    bool ReadMasks(const HeaderFacts& header, Layout& layout, std::uint64_t& tableStart)
+    {
+        tableStart = FileHeaderSize + header.size;
         if (layout.compression == BI_BITFIELDS) {
             const std::uint64_t maskAt = FileHeaderSize + InfoHeaderSize;
-            if (headerSize == InfoHeaderSize) {
+            if (header.size == InfoHeaderSize) {
                 tableStart += 12;
-                if (tableStart > size) {
+                if (tableStart > file_.size()) {
                     return Fail("truncated colour masks");
                 }
             }
@@ -259,25 +298,24 @@ private:
         } else if (layout.bitCount == 32) {
             layout.masks = {0xFF0000, 0x00FF00, 0x0000FF};
         }
+        return true;
+    }
 
-        const std::uint64_t entrySize = core ? 3 : 4;
-        const std::uint64_t fullTable = layout.bitCount <= 8 ? std::uint64_t{1} << layout.bitCount : 0;
-        // The table as written: 2^bpp entries unless the header gives a count.
-        const std::uint64_t written = colorsUsed != 0 ? colorsUsed : fullTable;
-        if (offBits == 0) {
+    // Where the pixels start: at the offset the file header gives, after the headers and
+    // inside the file.
+    bool LocatePixels(const HeaderFacts& header, std::uint64_t afterTable, std::uint64_t tableStart, Layout& layout)
+    {
+        if (header.offBits == 0) {
             // Some writers leave the offset out; the pixels then follow the table.
-            layout.pixelStart = tableStart + written * entrySize;
+            layout.pixelStart = afterTable;
         } else {
-            layout.pixelStart = offBits;
-            if (offBits < tableStart) {
+            layout.pixelStart = header.offBits;
+            if (header.offBits < tableStart) {
                 return Fail("pixel data overlaps the headers");
             }
         }
-        if (layout.pixelStart >= size) {
+        if (layout.pixelStart >= file_.size()) {
             return Fail("the pixel data would start beyond the end of the file");
-        }
-        if (layout.bitCount <= 8) {
-            return ReadPalette(layout, tableStart, entrySize, std::min(written, fullTable), colorsUsed != 0);
         }
         return true;
     }

@@ -4,6 +4,7 @@
 // platform/core; the window manager reaches it through display_events.h.
 #pragma once
 
+#include "platform/core/pixel_view.h"
 #include "platform/core/screen.h"
 
 #include <ddraw.h>
@@ -131,7 +132,13 @@ private:
     bool Busy() const { return locked_ || dc_ != nullptr; }
     DWORD Caps() const;
     void Describe(DDSURFACEDESC& desc) const;
+    // The surface's memory as it is now; empty while the surface is lost.
+    PixelView<std::uint16_t> Pixels() const;
     std::uint16_t* Row(std::ptrdiff_t y) const;
+    // DD_OK when the area (the whole surface for null) may be written now, with the area
+    // clipped into `area`: inside the surface, the memory there, no pending flip (waited for
+    // if told to), neither locked nor lending a device context.
+    HRESULT MayWrite(const RECT* requested, bool wait, RECT& area) const;
     void Renew();
     void FreeDC();
 

@@ -168,9 +168,31 @@ void DirectDrawSurface::Describe(DDSURFACEDESC& desc) const
     }
 }
 
+PixelView<std::uint16_t> DirectDrawSurface::Pixels() const
+{
+    return {memory_.get(), geometry_.pitch, geometry_.width, geometry_.height, geometry_.format};
+}
+
 std::uint16_t* DirectDrawSurface::Row(std::ptrdiff_t y) const
 {
     return memory_.get() + y * (geometry_.pitch / 2);
+}
+
+HRESULT DirectDrawSurface::MayWrite(const RECT* requested, bool wait, RECT& area) const
+{
+    if (!AreaOf(requested, geometry_, area)) {
+        return DDERR_INVALIDRECT;
+    }
+    if (lost_) {
+        return DDERR_SURFACELOST;
+    }
+    if (HRESULT result = FinishPendingFlip(wait); result != DD_OK) {
+        return result;
+    }
+    if (Busy()) {
+        return DDERR_SURFACEBUSY;
+    }
+    return DD_OK;
 }
 
 void DirectDrawSurface::Renew()
@@ -201,17 +223,8 @@ HRESULT DirectDrawSurface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, D
         return DDERR_INVALIDPARAMS;
     }
     RECT area;
-    if (!AreaOf(lpDestRect, geometry_, area)) {
-        return DDERR_INVALIDRECT;
-    }
-    if (lost_) {
-        return DDERR_SURFACELOST;
-    }
-    if (HRESULT result = FinishPendingFlip((dwFlags & DDBLT_WAIT) != 0); result != DD_OK) {
+    if (HRESULT result = MayWrite(lpDestRect, (dwFlags & DDBLT_WAIT) != 0, area); result != DD_OK) {
         return result;
-    }
-    if (Busy()) {
-        return DDERR_SURFACEBUSY;
     }
     // The fill colour is a pixel value in the surface's own layout.
     const auto colour = static_cast<std::uint16_t>(lpDDBltFx->dwFillColor);
@@ -362,8 +375,7 @@ HRESULT DirectDrawSurface::GetDC(HDC* lphDC)
     if (locked_) {
         return DDERR_SURFACEBUSY;
     }
-    dc_ = CreateSurfaceDC(PixelTarget{memory_.get(), geometry_.pitch, geometry_.width, geometry_.height,
-                                      geometry_.format});
+    dc_ = CreateSurfaceDC(Pixels());
     if (dc_ == nullptr) {
         return DDERR_CANTCREATEDC;
     }
@@ -430,17 +442,8 @@ HRESULT DirectDrawSurface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDe
         return DDERR_INVALIDPARAMS;
     }
     RECT area;
-    if (!AreaOf(lpDestRect, geometry_, area)) {
-        return DDERR_INVALIDRECT;
-    }
-    if (lost_) {
-        return DDERR_SURFACELOST;
-    }
-    if (HRESULT result = FinishPendingFlip((dwFlags & DDLOCK_WAIT) != 0); result != DD_OK) {
+    if (HRESULT result = MayWrite(lpDestRect, (dwFlags & DDLOCK_WAIT) != 0, area); result != DD_OK) {
         return result;
-    }
-    if (Busy()) {
-        return DDERR_SURFACEBUSY;
     }
     Describe(*lpDDSurfaceDesc);
     lpDDSurfaceDesc->dwFlags |= DDSD_LPSURFACE;

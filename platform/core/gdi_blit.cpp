@@ -113,8 +113,8 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
     const bool oneToOne = columns->sourceLength == columns->destinationLength &&
                           rows->sourceLength == rows->destinationLength;
     const auto sourceStride = static_cast<std::ptrdiff_t>(source.pitch / 4);
-    const auto* sourceTop = reinterpret_cast<const std::uint32_t*>(source.top);
-    if (oneToOne && source.top != destination.top) {
+    const auto* sourceTop = reinterpret_cast<const std::uint32_t*>(source.pixels);
+    if (oneToOne && source.pixels != destination.pixels) {
         view = sourceTop + rows->sourceStart * sourceStride + columns->sourceStart;
         viewStride = sourceStride;
     } else {

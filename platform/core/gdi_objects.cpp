@@ -4,6 +4,7 @@
 // FALSE, 0) instead of reaching freed memory. The table is bounded as the platform bounds a
 // process's GDI objects.
 #include "platform/core/gdi_objects.h"
+#include "platform/core/screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,10 +142,10 @@ BOOL RemoveDeviceContextOfKind(HDC dc, DeviceContext::Kind kind)
     return TRUE;
 }
 
-Canvas CanvasOf(const PixelTarget& target)
+Canvas CanvasOf(const PixelView<std::uint16_t>& target)
 {
-    return {static_cast<unsigned char*>(target.bits), target.pitch, target.width,
-            target.height, 2, target.format};
+    return {{reinterpret_cast<unsigned char*>(target.pixels), target.pitch, target.width,
+             target.height, target.format}, 2};
 }
 
 // Held by the default bitmap, which GDI keeps black.
@@ -166,8 +167,8 @@ Canvas DrawingCanvas(const DeviceContext& dc)
         return {};
     const std::ptrdiff_t rowBytes = std::ptrdiff_t{bitmap->width} * 4;
     auto* bottom = reinterpret_cast<unsigned char*>(bitmap->pixels.data());
-    return {bottom + (bitmap->height - 1) * rowBytes, -rowBytes, bitmap->width,
-            bitmap->height, 4, DibFormat};
+    return {{bottom + (bitmap->height - 1) * rowBytes, -rowBytes, bitmap->width,
+             bitmap->height, DibFormat}, 4};
 }
 
 Canvas SourceCanvas(const DeviceContext& dc)
@@ -177,7 +178,7 @@ Canvas SourceCanvas(const DeviceContext& dc)
     const Canvas canvas = DrawingCanvas(dc);
     if (canvas.width > 0)
         return canvas;
-    return {reinterpret_cast<unsigned char*>(&DefaultBitmapPixel), 4, 1, 1, 4, DibFormat};
+    return {{reinterpret_cast<unsigned char*>(&DefaultBitmapPixel), 4, 1, 1, DibFormat}, 4};
 }
 
 HBITMAP CreateDibSection(Picture picture)
@@ -196,9 +197,9 @@ HBITMAP CreateDibSection(Picture picture)
         Table().Add(Bitmap{picture.width, picture.height, std::move(picture.pixels), nullptr}));
 }
 
-HDC CreateSurfaceDC(const PixelTarget& target)
+HDC CreateSurfaceDC(const PixelView<std::uint16_t>& target)
 {
-    if (!target.bits || target.width <= 0 || target.height <= 0 ||
+    if (target.Empty() ||
         target.pitch < std::ptrdiff_t{target.width} * 2)
         return nullptr;
     DeviceContext context;

@@ -4,71 +4,23 @@
 
 #include "platform/core/bmp_reader.h"
 #include "platform/core/gdi_targets.h"
-#include "platform/core/screen.h"
+#include "platform/core/pixel_view.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
 
-// Pixels seen through a device context. `top` is the top row; `pitch` is negative for a
+// Pixels seen through a device context, from the top row; `pitch` is negative for a
 // bottom-up DIB. Pixels are 16-bit in a surface's layout or 32-bit 0x00RRGGBB.
-struct Canvas {
-    unsigned char* top = nullptr;
-    std::ptrdiff_t pitch = 0;
-    int width = 0;
-    int height = 0;
+struct Canvas : PixelView<unsigned char> {
     int bytesPerPixel = 0;
-    ScreenFormat format;
-
-    unsigned char* Row(int y) const { return top + y * pitch; }
 };
 
 // The layout of a 32-bit DIB section's pixels.
 inline constexpr ScreenFormat DibFormat{0x00FF0000, 0x0000FF00, 0x000000FF};
-
-// Packs 0x00RRGGBB into a layout by keeping the top bits of each channel, as GDI converts
-// colours for a display of fewer bits. Each channel moves with one shift: the pixel is first
-// raised 32 bits so that a field above its channel is also reached by a right shift.
-class PixelPacker {
-public:
-    explicit PixelPacker(const ScreenFormat& format)
-        : red_(FieldOf(format.redMask, 23)), green_(FieldOf(format.greenMask, 15)),
-          blue_(FieldOf(format.blueMask, 7)) {}
-
-    std::uint32_t operator()(std::uint32_t rgb) const
-    {
-        const std::uint64_t raised = std::uint64_t{rgb} << 32;
-        return static_cast<std::uint32_t>((raised >> red_.shift & red_.mask) |
-                                          (raised >> green_.shift & green_.mask) |
-                                          (raised >> blue_.shift & blue_.mask));
-    }
-
-private:
-    struct Field {
-        int shift;
-        std::uint64_t mask;
-    };
-
-    // A field wider than its 8-bit channel gets the channel in its top bits and zeros below.
-    static Field FieldOf(std::uint32_t mask, int channelTop)
-    {
-        if (mask == 0)
-            return {0, 0};
-        const int fieldTop = 31 - std::countl_zero(mask);
-        const int bits = std::min(std::popcount(mask), 8);
-        const std::uint32_t kept = mask & ~((std::uint32_t{1} << (fieldTop + 1 - bits)) - 1);
-        return {channelTop + 32 - fieldTop, kept};
-    }
-
-    Field red_;
-    Field green_;
-    Field blue_;
-};
 
 // Writes one packed pixel; the caller has clipped (x, y) to the canvas.
 inline void StorePixel(const Canvas& canvas, int x, int y, std::uint32_t packed)
@@ -84,7 +36,7 @@ inline void StorePixel(const Canvas& canvas, int x, int y, std::uint32_t packed)
 struct DeviceContext {
     enum class Kind { Memory, Surface };
     Kind kind = Kind::Memory;
-    PixelTarget target;              // a surface context's pixels
+    PixelView<std::uint16_t> target; // a surface context's pixels
     HGDIOBJ bitmap = nullptr;        // a memory context's selected bitmap
     HGDIOBJ brush = nullptr;
     int backgroundMode = OPAQUE;

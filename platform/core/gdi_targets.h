@@ -2,24 +2,17 @@
 // and the counts that let tests prove no GDI object leaks.
 #pragma once
 
-#include "platform/core/screen.h"
+#include "platform/core/pixel_view.h"
 
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
-struct PixelTarget {
-    void* bits = nullptr;
-    std::ptrdiff_t pitch = 0;  // bytes from one row to the next, top row first
-    int width = 0;
-    int height = 0;
-    ScreenFormat format;       // the 16-bit layout of the pixels
-};
-
-// A device context that draws into the target until DeleteSurfaceDC; NULL on failure.
-HDC CreateSurfaceDC(const PixelTarget& target);
+// A device context that draws into the pixels until DeleteSurfaceDC; NULL on failure.
+HDC CreateSurfaceDC(const PixelView<std::uint16_t>& target);
 BOOL DeleteSurfaceDC(HDC dc);
 
 std::size_t LiveDeviceContexts();

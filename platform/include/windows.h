@@ -9,9 +9,7 @@
 #define WINAPI
 #define WINAPIV
 #define CALLBACK
-#define APIENTRY
 #define STDMETHODCALLTYPE
-#define VOID void
 
 // Windows' integer types keep their sizes on an LP64 system: LONG and DWORD stay 32 bits.
 typedef int BOOL;
@@ -21,9 +19,7 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef unsigned int UINT;
-typedef int INT;
 typedef char CHAR;
-typedef intptr_t INT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t ULONG_PTR;
@@ -34,7 +30,6 @@ typedef LONG HRESULT;
 typedef DWORD COLORREF;
 typedef WORD ATOM;
 typedef void* LPVOID;
-typedef const void* LPCVOID;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef void* HANDLE;
@@ -63,8 +58,6 @@ typedef void* HGDIOBJ;
 #define E_FAIL ((HRESULT)0x80004005L)
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
 #define MAKE_HRESULT(severity, facility, code) \
     ((HRESULT)(((unsigned long)(severity) << 31) | ((unsigned long)(facility) << 16) | ((unsigned long)(code))))
 
@@ -74,12 +67,11 @@ typedef struct tagRECT {
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
-typedef const RECT* LPCRECT;
 
 typedef struct tagPOINT {
     LONG x;
     LONG y;
-} POINT, *LPPOINT;
+} POINT;
 
 typedef struct tagMSG {
     HWND hwnd;
@@ -119,7 +111,7 @@ typedef struct tagCREATESTRUCTA {
     LPCSTR lpszName;
     LPCSTR lpszClass;
     DWORD dwExStyle;
-} CREATESTRUCTA, *LPCREATESTRUCTA;
+} CREATESTRUCTA;
 
 typedef struct tagBITMAP {
     LONG bmType;
@@ -129,7 +121,7 @@ typedef struct tagBITMAP {
     WORD bmPlanes;
     WORD bmBitsPixel;
     LPVOID bmBits;
-} BITMAP, *LPBITMAP;
+} BITMAP;
 
 typedef struct _GUID {
     DWORD Data1;
@@ -137,7 +129,6 @@ typedef struct _GUID {
     WORD Data3;
     BYTE Data4[8];
 } GUID, IID;
-typedef GUID* LPGUID;
 typedef const IID& REFIID;
 
 struct IUnknown {
@@ -145,7 +136,6 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
-typedef IUnknown* LPUNKNOWN;
 extern "C" const IID IID_IUnknown;
 
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
@@ -153,7 +143,6 @@ extern "C" const IID IID_IUnknown;
 #define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) ((BYTE)((rgb) >> 16))
 #define LOWORD(l) ((WORD)(((ULONG_PTR)(l)) & 0xffff))
-#define HIWORD(l) ((WORD)((((ULONG_PTR)(l)) >> 16) & 0xffff))
 #define MAKELONG(low, high) ((LONG)(((WORD)(((ULONG_PTR)(low)) & 0xffff)) | ((DWORD)((WORD)(((ULONG_PTR)(high)) & 0xffff))) << 16))
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 
@@ -165,15 +154,10 @@ extern "C" const IID IID_IUnknown;
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
-#define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_NCCREATE 0x0081
@@ -189,7 +173,6 @@ extern "C" const IID IID_IUnknown;
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
-#define VK_MENU 0x12
 #define VK_PAUSE 0x13
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
@@ -210,10 +193,8 @@ extern "C" const IID IID_IUnknown;
 #define WS_VISIBLE 0x10000000L
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
 #define SW_SHOWMINIMIZED 2
 #define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
@@ -221,7 +202,6 @@ extern "C" const IID IID_IUnknown;
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
-#define STARTF_USESHOWWINDOW 0x00000001
 
 // WM_SETCURSOR's hit-test code for the client area.
 #define HTCLIENT 1
@@ -239,7 +219,6 @@ extern "C" const IID IID_IUnknown;
 #define IDCANCEL 2
 
 #define IMAGE_BITMAP 0
-#define LR_DEFAULTCOLOR 0x00000000
 #define LR_LOADFROMFILE 0x00000010
 #define LR_CREATEDIBSECTION 0x00002000
 

@@ -12,51 +12,10 @@ namespace platform {
 
 namespace {
 
-ScreenFrame CopyPicture(const ScreenPicture& picture)
+// The picture as a view of the program's memory.
+PixelView<const std::uint16_t> ViewOf(const ScreenPicture& picture)
 {
-    ScreenFrame frame;
-    if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
-        return frame;
-    }
-    frame.width = picture.width;
-    frame.height = picture.height;
-    frame.format = picture.format;
-    const auto rowPixels = static_cast<std::size_t>(picture.width);
-    frame.pixels.resize(rowPixels * static_cast<std::size_t>(picture.height));
-    // Rows are taken at the picture's pitch, so padded display memory comes out packed.
-    const auto* row = reinterpret_cast<const unsigned char*>(picture.pixels);
-    for (int y = 0; y < picture.height; ++y, row += picture.pitch) {
-        std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * rowPixels], row, rowPixels * 2);
-    }
-    return frame;
-}
-
-// The bits below a green field hold blue, the bits above it up to 16 hold red.
-ScreenFormat FormatFor(std::uint32_t greenMask)
-{
-    switch (greenMask) {
-    case 0x7E0:
-        return {0xF800, 0x07E0, 0x001F};
-    case 0x3E0:
-        return {0x7C00, 0x03E0, 0x001F};
-    default:
-        break;
-    }
-    ScreenFormat format;
-    format.greenMask = greenMask;
-    if (greenMask == 0) {
-        format.redMask = 0;
-        format.blueMask = 0;
-        return format;
-    }
-    const std::uint32_t lowest = greenMask & (~greenMask + 1);
-    std::uint32_t highest = greenMask;
-    while ((highest & (highest - 1)) != 0) {
-        highest &= highest - 1;
-    }
-    format.blueMask = lowest - 1;
-    format.redMask = 0xFFFFu & ~(highest | (highest - 1));
-    return format;
+    return {picture.pixels, picture.pitch, picture.width, picture.height, picture.format};
 }
 
 bool Matches(const FaultRule& rule, const OperationCall& call)
@@ -67,6 +26,23 @@ bool Matches(const FaultRule& rule, const OperationCall& call)
 }
 
 } // namespace
+
+ScreenFrame ScreenFrame::CopyOf(const PixelView<const std::uint16_t>& view)
+{
+    ScreenFrame frame;
+    if (view.Empty()) {
+        return frame;
+    }
+    frame.width = view.width;
+    frame.height = view.height;
+    frame.format = view.format;
+    const auto rowPixels = static_cast<std::size_t>(view.width);
+    frame.pixels.resize(rowPixels * static_cast<std::size_t>(view.height));
+    for (int y = 0; y < view.height; ++y) {
+        std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * rowPixels], view.Row(y), rowPixels * 2);
+    }
+    return frame;
+}
 
 MemoryScreen::MemoryScreen(int width, int height) : width_(width), height_(height) {}
 
@@ -145,12 +121,7 @@ void MemoryScreen::AnswerMessageBoxesWith(int button)
 
 ScreenFrame MemoryScreen::Capture() const
 {
-    return shown_.pixels != nullptr ? CopyPicture(shown_) : restoredFrame_;
-}
-
-void MemoryScreen::RecordFrames(bool record)
-{
-    recordFrames_ = record;
+    return shown_.pixels != nullptr ? ScreenFrame::CopyOf(ViewOf(shown_)) : restoredFrame_;
 }
 
 bool MemoryScreen::OpenWindow(int width, int height)
@@ -220,7 +191,7 @@ bool MemoryScreen::SetDisplayMode(int width, int height, int bitsPerPixel, Scree
     if (width <= 0 || height <= 0 || bitsPerPixel != 16) {
         return false;
     }
-    format = FormatFor(greenMask_);
+    format = FormatForGreenMask(greenMask_);
     inDisplayMode_ = true;
     return true;
 }
@@ -229,7 +200,7 @@ void MemoryScreen::RestoreDisplayMode()
 {
     // The program may free the memory it showed from now on, so the screen keeps a copy.
     if (shown_.pixels != nullptr) {
-        restoredFrame_ = CopyPicture(shown_);
+        restoredFrame_ = ScreenFrame::CopyOf(ViewOf(shown_));
         shown_ = {};
     }
     // The display has let go of the picture, taken or not.
@@ -251,9 +222,6 @@ void MemoryScreen::Present(const ScreenPicture& picture)
         handedOverAt_ = clock_;
         takenAt_ = firstRefresh_ +
                    static_cast<std::uint32_t>(refresh * refreshMilliseconds_ / refreshesPerInterval_);
-    }
-    if (recordFrames_) {
-        recordedFrames_.push_back(CopyPicture(picture));
     }
     if (presentHook_) {
         presentHook_(*this, picture);

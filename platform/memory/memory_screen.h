@@ -1,10 +1,11 @@
 // The in-memory screen: a real screen for tests and headless runs, with nothing to look at.
 // It shows pictures into memory, takes its events, its clock and its message-box answers from
 // a script, refreshes on that clock if told to, records what the program did (operations on
-// surfaces, message boxes, debugger lines, every picture shown if asked) and can make any
+// surfaces, message boxes, debugger lines, the picture shown last) and can make any
 // display operation fail on demand.
 #pragma once
 
+#include "platform/core/pixel_view.h"
 #include "platform/core/screen.h"
 
 #include <cstdint>
@@ -22,7 +23,15 @@ struct ScreenFrame {
     ScreenFormat format;
     std::vector<std::uint16_t> pixels;  // rows packed, top first
 
+    // The pixels of the view, taken at its pitch, so padded memory comes out packed; an
+    // empty view gives an empty (0 x 0) frame.
+    static ScreenFrame CopyOf(const PixelView<const std::uint16_t>& view);
+
     std::uint16_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    PixelView<const std::uint16_t> View() const
+    {
+        return {pixels.data(), std::ptrdiff_t{width} * 2, width, height, format};
+    }
 };
 
 // Makes matching operations fail. A rule matches an operation of its kind on a surface of its
@@ -98,9 +107,6 @@ public:
     int Waits() const { return waits_; }  // times the program blocked waiting for an event
     // The picture shown last; empty (0 x 0) before the first flip.
     ScreenFrame Capture() const;
-    // When on, a copy of every picture shown is kept.
-    void RecordFrames(bool record);
-    const std::vector<ScreenFrame>& RecordedFrames() const { return recordedFrames_; }
 
     // Screen
     int Width() const override { return width_; }
@@ -152,8 +158,6 @@ private:
     int waits_ = 0;
     ScreenPicture shown_;         // a view of the program's memory, while in the display mode
     ScreenFrame restoredFrame_;  // what was on the screen when the program gave the mode back
-    bool recordFrames_ = false;
-    std::vector<ScreenFrame> recordedFrames_;
 };
 
 } // namespace platform

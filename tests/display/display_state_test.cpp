@@ -2,7 +2,8 @@
 
 #include "platform/core/display_events.h"
 #include "shell/main_window_handle.h"
-#include "tests/images/picture_fixture.h"
+#include "tests/support/live_objects.h"
+#include "tests/support/picture_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ constexpr DWORD Mask555 = 0x03E07C1F;
 constexpr DWORD UnsetMask = 0xDEADBEEF;  // proves a failed set-up left the mask alone
 
 // Both pictures on disk, the test's own window as the shell's MainWindow, and at the end the
-// display given back with no DirectDraw object or surface left alive.
+// display given back with nothing it made left alive.
 class DisplayStateTest : public ScreenTest {
 protected:
     void SetUp() override
@@ -39,8 +40,7 @@ protected:
     void TearDown() override
     {
         ReleaseDisplay();
-        EXPECT_EQ(platform::LiveSurfaces(), 0u);
-        EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+        EXPECT_TRUE(test_support::NothingAlive());
         MainWindow = NULL;
         ScreenTest::TearDown();
     }
@@ -158,8 +158,7 @@ TEST_F(InitDisplayTest, FailureAtEachStepLeavesExactlyWhatWasMadeForReleaseDispl
         EXPECT_EQ(RolesOf(Operation::Release), c.made);
         ExpectEmpty();
         EXPECT_FALSE(screen.InDisplayMode());
-        EXPECT_EQ(platform::LiveSurfaces(), 0u);
-        EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+        EXPECT_TRUE(test_support::NothingAlive());
     }
 }
 
@@ -238,8 +237,7 @@ TEST_F(ReleaseDisplayTest, GivesUpEverythingPicturesFirstOnceAndKeepsTheChannelM
     ExpectEmpty();
     EXPECT_EQ(Display.ChannelMask, Mask565);
     EXPECT_FALSE(screen.InDisplayMode());
-    EXPECT_EQ(platform::LiveSurfaces(), 0u);
-    EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+    EXPECT_TRUE(test_support::NothingAlive());
 
     screen.ClearOperations();
     ReleaseDisplay();

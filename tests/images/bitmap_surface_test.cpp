@@ -1,9 +1,9 @@
 #include "images/bitmap_surface.h"
 
 #include "platform/core/display_events.h"
-#include "platform/core/gdi_targets.h"
 #include "platform/core/modules.h"
-#include "tests/images/picture_fixture.h"
+#include "tests/support/live_objects.h"
+#include "tests/support/picture_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +22,22 @@ using platform::OperationCall;
 using Lines = std::vector<std::string>;
 
 // A DirectDraw object in exclusive mode at 640x480x16, as display set-up leaves it, and a check
-// after every test that no device context or bitmap outlived the path it took.
+// after every test that nothing the path made outlived it.
 class BitmapSurfaceTest : public ScreenTest {
 protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        liveDeviceContexts_ = platform::LiveDeviceContexts();
-        liveBitmaps_ = platform::LiveBitmaps();
-        ASSERT_EQ(DirectDrawCreate(NULL, &directDraw, NULL), DD_OK);
-        ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE),
-                  DD_OK);
-        ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 16), DD_OK);
+        ASSERT_EQ(test_support::TakeDisplay(window, directDraw), DD_OK);
         screen.ClearOperations();
     }
     void TearDown() override
     {
-        EXPECT_EQ(platform::LiveDeviceContexts(), liveDeviceContexts_) << "a device context leaked";
-        EXPECT_EQ(platform::LiveBitmaps(), liveBitmaps_) << "a bitmap leaked";
         for (IDirectDrawSurface* surface : surfaces_)
             surface->Release();
         if (directDraw != NULL)
             directDraw->Release();
+        EXPECT_TRUE(test_support::NothingAlive()) << "a path leaked what it made";
         platform::RemoveBitmapResources();
         ScreenTest::TearDown();
     }
@@ -89,8 +83,6 @@ protected:
 
 private:
     std::vector<IDirectDrawSurface*> surfaces_;
-    std::size_t liveDeviceContexts_ = 0;
-    std::size_t liveBitmaps_ = 0;
     std::size_t linesSeen_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/core/screen.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/program_state.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,9 @@
 
 namespace {
 
-class FrameRateCount : public ::testing::Test {
+class FrameRateCount : public test_support::ScreenFixture {
 protected:
-    FrameRateCount()
-    {
-        test_support::ResetFrameRate();
-        platform::InstallScreen(&screen);
-    }
-    ~FrameRateCount() override { platform::InstallScreen(nullptr); }
+    FrameRateCount() : ScreenFixture(1920, 1080) { test_support::ResetFrameRate(); }
 
     // One frame at each clock reading from `from` up to, not including, `to`.
     void CountFramesEvery(std::uint32_t step, std::uint32_t from, std::uint32_t to)
@@ -29,7 +25,6 @@ protected:
         }
     }
 
-    platform::MemoryScreen screen;
 };
 
 TEST_F(FrameRateCount, FiguresAreHundredThenNinetyNineForFramesEveryTenMilliseconds)

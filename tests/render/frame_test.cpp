@@ -5,6 +5,7 @@
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "tests/shell/program_harness.h"
+#include "tests/support/live_objects.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -416,8 +417,7 @@ TEST_P(EndlessLoss, EveryFrameGivesUpAfterThreeRestoresAndEscStillEndsTheProgram
     const int blended = shownBeforeLoss + (loss.blends ? lostFrames + 1 : 0);
     EXPECT_EQ(Fade.FadeWeight, harness::WeightOfBlendedFrame(blended));
     EXPECT_EQ(FrameRate.FramesCounted, blended);
-    EXPECT_EQ(platform::LiveSurfaces(), 0u);
-    EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+    EXPECT_TRUE(test_support::NothingAlive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, EndlessLoss, harness::InBothLayouts(LossCases), harness::CaseName());

@@ -1,6 +1,7 @@
 #include "tests/shell/program_harness.h"
 
 #include "platform/core/gdi_targets.h"
+#include "platform/core/pixel_layout.h"
 #include "platform/core/screen.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/program_state.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,25 +22,12 @@ namespace harness {
 
 namespace {
 
-struct Field {
-    int shift;
-    int bits;
-};
-
-struct Fields {
-    Field blue;
-    Field green;
-    Field red;
-};
-
-Fields FieldsOf(Layout layout)
+// The fields of a layout, red, green and blue.
+std::array<platform::Field, 3> FieldsOf(Layout layout)
 {
-    return layout == Layout::Rgb565 ? Fields{{0, 5}, {5, 6}, {11, 5}} : Fields{{0, 5}, {5, 5}, {10, 5}};
-}
-
-int FieldValue(std::uint16_t pixel, Field field)
-{
-    return (pixel >> field.shift) & ((1 << field.bits) - 1);
+    const platform::ScreenFormat format = FormatOf(layout);
+    return {platform::Field::Of(format.redMask), platform::Field::Of(format.greenMask),
+            platform::Field::Of(format.blueMask)};
 }
 
 std::string FileNameOf(const std::string& name)
@@ -60,31 +49,25 @@ std::string Hex(std::uint32_t value)
 
 std::uint32_t GreenMask(Layout layout)
 {
-    return layout == Layout::Rgb565 ? 0x7E0 : 0x3E0;
+    return FormatOf(layout).greenMask;
 }
 
 platform::ScreenFormat FormatOf(Layout layout)
 {
-    return layout == Layout::Rgb565 ? platform::ScreenFormat{0xF800, 0x07E0, 0x001F}
-                                    : platform::ScreenFormat{0x7C00, 0x03E0, 0x001F};
+    return layout == Layout::Rgb565 ? platform::Rgb565 : platform::Rgb555;
 }
 
 std::uint16_t ToPixel(Colour colour, Layout layout)
 {
-    const Fields fields = FieldsOf(layout);
-    auto place = [](std::uint8_t channel, Field field) {
-        return static_cast<std::uint16_t>((channel >> (8 - field.bits)) << field.shift);
-    };
-    return static_cast<std::uint16_t>(place(colour.red, fields.red) | place(colour.green, fields.green) |
-                                      place(colour.blue, fields.blue));
+    return platform::PackPixel(colour, FormatOf(layout));
 }
 
 std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int weight, Layout layout)
 {
-    const Fields fields = FieldsOf(layout);
     std::uint16_t result = 0;
-    for (const Field field : {fields.blue, fields.green, fields.red}) {
-        const int mixed = (weight * FieldValue(picture1, field) + (32 - weight) * FieldValue(picture2, field)) / 32;
+    for (const platform::Field field : FieldsOf(layout)) {
+        const auto mixed = (static_cast<unsigned>(weight) * field.From(picture1) +
+                            (32u - static_cast<unsigned>(weight)) * field.From(picture2)) / 32;
         result = static_cast<std::uint16_t>(result | mixed << field.shift);
     }
     return result;
@@ -134,35 +117,14 @@ platform::ScreenFrame UniformFrame(std::uint16_t pixel, Layout layout)
 
 void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
 {
-    platform::PixelTarget target;
-    target.bits = frame.pixels.data();
-    target.pitch = static_cast<std::ptrdiff_t>(frame.width) * 2;
-    target.width = frame.width;
-    target.height = frame.height;
-    target.format = frame.format;
-    const HDC context = platform::CreateSurfaceDC(target);
+    const HDC context = platform::CreateSurfaceDC(
+        {frame.pixels.data(), std::ptrdiff_t{frame.width} * 2, frame.width, frame.height, frame.format});
     ASSERT_NE(context, nullptr);
     SetBkMode(context, TRANSPARENT);
     SetTextColor(context, RGB(255, 0, 0));
     const std::string text = "FPS:" + std::to_string(figure);
     TextOutA(context, 10, 10, text.c_str(), static_cast<int>(text.size()));
     platform::DeleteSurfaceDC(context);
-}
-
-platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
-{
-    platform::ScreenFrame frame;
-    frame.width = picture.width;
-    frame.height = picture.height;
-    frame.format = picture.format;
-    frame.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-    const auto* row = reinterpret_cast<const unsigned char*>(picture.pixels);
-    for (int y = 0; y < picture.height; ++y, row += picture.pitch) {
-        const auto* pixels = reinterpret_cast<const std::uint16_t*>(row);
-        std::copy(pixels, pixels + picture.width,
-                  frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
-    }
-    return frame;
 }
 
 ::testing::AssertionResult SameFrame(const platform::ScreenFrame& actual, const platform::ScreenFrame& expected,
@@ -210,7 +172,9 @@ platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture)
         if (y == actual.height)
             return ::testing::AssertionSuccess();
     }
-    return SameFrame(CopyOf(actual), expected, directory, name);
+    return SameFrame(platform::ScreenFrame::CopyOf({actual.pixels, actual.pitch, actual.width, actual.height,
+                                                    actual.format}),
+                     expected, directory, name);
 }
 
 ProgramRun::ProgramRun(Layout layout, Colour picture1, Colour picture2)

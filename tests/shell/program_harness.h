@@ -17,11 +17,7 @@
 
 namespace harness {
 
-struct Colour {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
+using Colour = platform::Rgb8;
 
 inline constexpr Colour White{0xFF, 0xFF, 0xFF};
 inline constexpr Colour Black{0x00, 0x00, 0x00};
@@ -81,7 +77,6 @@ int RunProgram(platform::MemoryScreen& screen, int showCommand = SW_SHOWDEFAULT)
 platform::ScreenFrame UniformFrame(std::uint16_t pixel, Layout layout);
 // The frame-rate text as the program draws it, through the platform's own text drawing.
 void DrawFrameRateText(platform::ScreenFrame& frame, int figure);
-platform::ScreenFrame CopyOf(const platform::ScreenPicture& picture);
 
 // Equal frames, or a failure that names the first differing pixel and writes both frames as
 // binary PPM files named after `name` into `directory`.

@@ -1,10 +1,9 @@
 // The whole program, end to end through WinMain on the in-memory screen, in both 16-bit layouts:
 // the start, the set-up failures and their message box, activation, the keys and the pointer,
 // the end and the release of the display.
-#include "platform/core/display_events.h"
-#include "platform/core/gdi_targets.h"
 #include "shell/main_window.h"
 #include "tests/shell/program_harness.h"
+#include "tests/support/live_objects.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -59,10 +58,7 @@ std::vector<OperationCall> From(const std::vector<OperationCall>& operations, st
 
 void ExpectNothingLeft(const MemoryScreen& screen)
 {
-    EXPECT_EQ(platform::LiveSurfaces(), 0u);
-    EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
-    EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
-    EXPECT_EQ(platform::LiveBitmaps(), 0u);
+    EXPECT_TRUE(test_support::NothingAlive());
     EXPECT_FALSE(screen.InDisplayMode());
     EXPECT_FALSE(screen.WindowOpen());
 }

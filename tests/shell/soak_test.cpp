@@ -4,8 +4,8 @@
 // deactivation and reactivation. The program must keep answering, bound the work of every
 // frame, leak nothing and still end on Esc within one pass of its loop.
 #include "platform/core/display_events.h"
-#include "platform/core/gdi_targets.h"
 #include "tests/shell/program_harness.h"
+#include "tests/support/live_objects.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -161,10 +161,7 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
     EXPECT_GE(program.screen.PresentCount(), frames * 9 / 10) << "too few frames were shown";
     EXPECT_GT(program.screen.Waits(), 0) << "the run never deactivated";
     EXPECT_TRUE(program.screen.MessageBoxes().empty());
-    EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
-    EXPECT_EQ(platform::LiveBitmaps(), 0u);
-    EXPECT_EQ(platform::LiveSurfaces(), 0u);
-    EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
+    EXPECT_TRUE(test_support::NothingAlive());
     EXPECT_FALSE(program.screen.InDisplayMode());
 }
 

@@ -1,10 +1,12 @@
 // Conformance tests of the DirectDraw stand-in on the in-memory screen: one behaviour each,
 // exact result codes, a sentinel in every output a failing call must leave alone, and every
-// test ends with no DirectDraw object, surface or device context left alive.
+// test ends with nothing it made left alive.
 #include "platform/core/display_events.h"
 #include "platform/core/gdi_targets.h"
 #include "platform/core/window_manager.h"
 #include "tests/platform/core/window_fixture.h"
+#include "tests/support/display.h"
+#include "tests/support/live_objects.h"
 
 #include <ddraw.h>
 #include <windows.h>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD ExclusiveFlags = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
+using test_support::ExclusiveFlags;
 constexpr DWORD FlipChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
 constexpr std::uintptr_t SentinelValue = 0xdeadbeef;
 
@@ -76,7 +78,7 @@ std::uint16_t Black(int, int)
 
 std::uint16_t* RowOf(const DDSURFACEDESC& lock, int y)
 {
-    return reinterpret_cast<std::uint16_t*>(static_cast<BYTE*>(lock.lpSurface) + std::ptrdiff_t{y} * lock.lPitch);
+    return test_support::LockedPixels(lock).Row(y);
 }
 
 using Picture = std::function<std::uint16_t(int, int)>;
@@ -139,9 +141,7 @@ protected:
     void TearDown() override
     {
         ReleaseEverything();
-        EXPECT_EQ(platform::LiveSurfaces(), 0u);
-        EXPECT_EQ(platform::LiveDirectDrawObjects(), 0u);
-        EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
+        EXPECT_TRUE(test_support::NothingAlive());
         WindowTest::TearDown();
     }
 
@@ -154,12 +154,7 @@ protected:
         Drop(ddraw);
     }
 
-    void TakeDisplay()
-    {
-        ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
-        ASSERT_EQ(ddraw->SetCooperativeLevel(window, ExclusiveFlags), DD_OK);
-        ASSERT_EQ(ddraw->SetDisplayMode(640, 480, 16), DD_OK);
-    }
+    void TakeDisplay() { ASSERT_EQ(test_support::TakeDisplay(window, ddraw), DD_OK); }
 
     // The display as the program sets it up: exclusive 640x480x16 and a flip chain.
     void SetUpDisplay()

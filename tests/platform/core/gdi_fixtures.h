@@ -4,7 +4,10 @@
 
 #include "platform/core/gdi_objects.h"
 #include "platform/core/gdi_targets.h"
+#include "platform/core/pixel_layout.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/live_objects.h"
+#include "tests/support/padded_pixels.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,53 +18,14 @@
 
 namespace gdi_test {
 
-inline constexpr platform::ScreenFormat Rgb565{0xF800, 0x07E0, 0x001F};
-inline constexpr platform::ScreenFormat Rgb555{0x7C00, 0x03E0, 0x001F};
+using platform::Rgb555;
+using platform::Rgb565;
 
-// A surface's pixels with spare pixels at the end of every row, all set to a value no test
-// draws, so a write outside the picture or at the wrong pitch shows.
-class TestSurface {
+// A surface's pixels, padded, with its spare pixels set to TestSurface::Untouched.
+class TestSurface : public test_support::PaddedPixels {
 public:
-    static constexpr std::uint16_t Untouched = 0x5A5A;
-    static constexpr int Padding = 3;
-
-    TestSurface(int width, int height, platform::ScreenFormat format)
-        : width_(width), height_(height), stride_(width + Padding), format_(format),
-          pixels_(static_cast<std::size_t>(stride_) * height, Untouched) {}
-
-    platform::PixelTarget Target()
-    {
-        return {pixels_.data(), std::ptrdiff_t{stride_} * 2, width_, height_, format_};
-    }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint16_t At(int x, int y) const
-    {
-        return pixels_[static_cast<std::size_t>(y) * stride_ + x];
-    }
-
-    // Every pixel, padding included, against what `expected` says of (x, y); padding must
-    // stay Untouched. Names the first pixel that differs.
-    ::testing::AssertionResult Matches(const std::function<std::uint16_t(int, int)>& expected) const
-    {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < stride_; ++x) {
-                const std::uint16_t want = x < width_ ? expected(x, y) : Untouched;
-                const std::uint16_t got = pixels_[static_cast<std::size_t>(y) * stride_ + x];
-                if (got != want)
-                    return ::testing::AssertionFailure()
-                           << "first difference at (" << x << ", " << y << "): 0x" << std::hex
-                           << got << " instead of 0x" << want;
-            }
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    int width_;
-    int height_;
-    int stride_;
-    platform::ScreenFormat format_;
-    std::vector<std::uint16_t> pixels_;
+    TestSurface(int width, int height, platform::ScreenFormat format) : PaddedPixels(width, height, format) {}
+    platform::PixelView<std::uint16_t> Target() { return View(); }
 };
 
 // A DIB section of 0x00RRGGBB pixels given top row first.
@@ -99,8 +63,7 @@ inline std::vector<std::uint32_t> BitmapPixels(HBITMAP bitmap)
 // what a test is about.
 constexpr std::uint16_t To565(std::uint32_t rgb)
 {
-    return static_cast<std::uint16_t>((rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 |
-                                      (rgb >> 3 & 0x1F));
+    return static_cast<std::uint16_t>(platform::PixelPacker(Rgb565)(rgb));
 }
 
 // A memory context holding a DIB section of the given pixels, both deleted at the end.
@@ -147,11 +110,7 @@ private:
 // Every test must give back each device context and bitmap it made.
 class GdiTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        EXPECT_EQ(platform::LiveDeviceContexts(), 0u);
-        EXPECT_EQ(platform::LiveBitmaps(), 0u);
-    }
+    void TearDown() override { EXPECT_TRUE(test_support::NothingAlive()); }
 };
 
 } // namespace gdi_test

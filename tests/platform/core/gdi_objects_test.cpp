@@ -223,13 +223,13 @@ TEST_F(GdiObjects, SurfaceContextBelongsToItsSurface)
 TEST_F(GdiObjects, SurfaceContextNeedsPixelsToDrawOn)
 {
     std::uint16_t pixels[16] = {};
-    const platform::PixelTarget bad[] = {
+    const platform::PixelView<std::uint16_t> bad[] = {
         {nullptr, 8, 4, 4, Rgb565},  // no pixels
         {pixels, 8, 0, 4, Rgb565},   // no width
         {pixels, 8, 4, 0, Rgb565},   // no height
         {pixels, 6, 4, 4, Rgb565},   // rows overlap
     };
-    for (const platform::PixelTarget& target : bad)
+    for (const platform::PixelView<std::uint16_t>& target : bad)
         EXPECT_EQ(platform::CreateSurfaceDC(target), nullptr);
     EXPECT_EQ(LiveDeviceContexts(), 0u);
 }

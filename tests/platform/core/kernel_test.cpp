@@ -1,6 +1,7 @@
 #include "platform/core/modules.h"
 #include "platform/core/screen.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>
@@ -11,16 +12,14 @@
 
 namespace {
 
-class Kernel : public ::testing::Test {
+class Kernel : public test_support::ScreenFixture {
 protected:
-    void SetUp() override { platform::InstallScreen(&screen); }
+    Kernel() : ScreenFixture(1920, 1080) {}
     void TearDown() override
     {
-        platform::InstallScreen(nullptr);
+        ScreenFixture::TearDown();
         platform::RemoveBitmapResources();
     }
-
-    platform::MemoryScreen screen;
 };
 
 TEST_F(Kernel, ClockIsTheScreensAndWrapsAsUnsigned32Bits)

@@ -1,5 +1,7 @@
 #include "platform/core/resample.h"
 
+#include "platform/core/bmp_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +18,8 @@ namespace {
 // Written where the filter must not write.
 constexpr std::uint32_t Sentinel = 0xDEADBEEF;
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
+// Rows top first, as 0x00RRGGBB: the pictures the reader makes and the filter scales.
+using Image = platform::Picture;
 
 // Grey levels, rows top first, as 0x00RRGGBB with the three channels equal.
 Image Grey(int width, int height, std::vector<std::uint32_t> levels)

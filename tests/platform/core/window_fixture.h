@@ -2,8 +2,7 @@
 // receives before it hands the message to a test's handler or to the default handling.
 #pragma once
 
-#include "platform/core/screen.h"
-#include "platform/memory/memory_screen.h"
+#include "tests/support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,7 +19,7 @@ struct ReceivedMessage {
     LPARAM lParam;
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public test_support::ScreenFixture {
 protected:
     // A handler answers a message itself, or leaves it (nullopt) to DefWindowProcA.
     using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
@@ -28,11 +27,11 @@ protected:
     void SetUp() override
     {
         current = this;
-        platform::InstallScreen(&screen);
+        ScreenFixture::SetUp();
     }
     void TearDown() override
     {
-        platform::InstallScreen(nullptr);
+        ScreenFixture::TearDown();
         current = nullptr;
     }
 
@@ -62,14 +61,7 @@ protected:
     // of its making are cleared from the record.
     HWND MakeWindow(int showCommand = SW_SHOWNORMAL)
     {
-        const WNDCLASSA windowClass = TestClass();
-        RegisterClassA(&windowClass);
-        const HWND window = CreateWindowExA(0, "Test", "Test", WS_POPUP, 0, 0, screen.Width(),
-                                            screen.Height(), nullptr, nullptr,
-                                            GetModuleHandleA(nullptr), nullptr);
-        if (window != nullptr && showCommand >= 0) {
-            ShowWindow(window, showCommand);
-        }
+        const HWND window = test_support::MakeTestWindow(TestClass(), screen.Width(), screen.Height(), showCommand);
         received.clear();
         return window;
     }
@@ -95,7 +87,6 @@ protected:
         return activations;
     }
 
-    platform::MemoryScreen screen{640, 480};
     std::vector<ReceivedMessage> received;
     Handler handler;
     static inline WindowTest* current = nullptr;

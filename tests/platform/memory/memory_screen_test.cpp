@@ -1,4 +1,5 @@
 #include "platform/memory/memory_screen.h"
+#include "tests/support/padded_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,11 @@ using platform::SurfaceRole;
 const HRESULT Lost = static_cast<HRESULT>(0x887601C2);
 
 // A small picture in memory padded as display memory is, with every pixel numbered.
-struct PaddedPicture {
+struct PaddedPicture : test_support::PaddedPixels {
     static constexpr int Width = 3;
     static constexpr int Height = 2;
-    static constexpr std::ptrdiff_t Pitch = Width * 2 + 4;
-    std::vector<std::uint16_t> memory = std::vector<std::uint16_t>(Pitch / 2 * Height, 0xDEAD);
 
-    PaddedPicture()
+    PaddedPicture() : PaddedPixels(Width, Height, ScreenFormat{}, 2, 0xDEAD)
     {
         for (int y = 0; y < Height; ++y) {
             for (int x = 0; x < Width; ++x) {
@@ -32,8 +31,12 @@ struct PaddedPicture {
             }
         }
     }
-    std::uint16_t& Pixel(int x, int y) { return memory[static_cast<std::size_t>(y * Pitch / 2 + x)]; }
-    ScreenPicture View() const { return {memory.data(), Pitch, Width, Height, ScreenFormat{}}; }
+    std::uint16_t& Pixel(int x, int y) { return At(x, y); }
+    ScreenPicture Picture() const
+    {
+        const platform::PixelView<const std::uint16_t> view = View();
+        return {view.pixels, view.pitch, view.width, view.height, view.format};
+    }
 };
 
 TEST(MemoryScreen, DisplayModeReportsTheLayoutOfItsGreenMask)
@@ -153,7 +156,7 @@ TEST(MemoryScreen, PictureIsTakenAtTheFirstRefreshAfterItIsHandedOver)
         screen.SetRefreshInterval(c.milliseconds, c.refreshes);
         EXPECT_TRUE(screen.PictureTaken()) << "nothing handed over yet";
         screen.SetClock(c.handedAt);
-        screen.Present(picture.View());
+        screen.Present(picture.Picture());
         EXPECT_FALSE(screen.PictureTaken());
         screen.SetClock(c.takenAt - 1);
         EXPECT_FALSE(screen.PictureTaken());
@@ -161,7 +164,7 @@ TEST(MemoryScreen, PictureIsTakenAtTheFirstRefreshAfterItIsHandedOver)
         EXPECT_TRUE(screen.PictureTaken()) << "the clock reached the refresh";
 
         screen.SetClock(c.handedAt);
-        screen.Present(picture.View());
+        screen.Present(picture.Picture());
         screen.WaitUntilPictureTaken();
         EXPECT_EQ(screen.Milliseconds(), c.takenAt) << "a wait moves the clock to the refresh";
         EXPECT_TRUE(screen.PictureTaken());
@@ -176,7 +179,7 @@ TEST(MemoryScreen, SixtyHertzKeepsItsPaceOverAnyNumberOfRefreshes)
     PaddedPicture picture;
     screen.SetRefreshInterval(1000, 60);
     for (std::uint32_t refresh = 1; refresh <= 6000; ++refresh) {
-        screen.Present(picture.View());
+        screen.Present(picture.Picture());
         screen.WaitUntilPictureTaken();
         ASSERT_EQ(screen.Milliseconds(), refresh * 1000 / 60) << "refresh " << refresh;
     }
@@ -189,13 +192,13 @@ TEST(MemoryScreen, WithoutARefreshEveryPictureIsTakenAtOnce)
     PaddedPicture picture;
     screen.SetClock(40);
     for (int i = 0; i < 3; ++i) {
-        screen.Present(picture.View());
+        screen.Present(picture.Picture());
         EXPECT_TRUE(screen.PictureTaken());
         screen.WaitUntilPictureTaken();
     }
     screen.SetRefreshInterval(16);
     screen.SetRefreshInterval(0);
-    screen.Present(picture.View());
+    screen.Present(picture.Picture());
     EXPECT_TRUE(screen.PictureTaken()) << "the refresh can be turned off again";
     EXPECT_EQ(screen.Milliseconds(), 40u);
     EXPECT_EQ(screen.PresentCount(), 4);
@@ -208,7 +211,7 @@ TEST(MemoryScreen, GivingTheModeBackEndsTheWaitForAPicture)
     ASSERT_TRUE(screen.SetDisplayMode(640, 480, 16, format));
     PaddedPicture picture;
     screen.SetRefreshInterval(16);
-    screen.Present(picture.View());
+    screen.Present(picture.Picture());
     ASSERT_FALSE(screen.PictureTaken());
     screen.RestoreDisplayMode();
     EXPECT_TRUE(screen.PictureTaken());
@@ -225,7 +228,7 @@ TEST(MemoryScreen, CaptureViewsTheShownMemoryUntilTheModeIsGivenBack)
     std::vector<ScreenPicture> hooked;
     screen.OnPresent([&](MemoryScreen&, const ScreenPicture& shown) { hooked.push_back(shown); });
     auto picture = std::make_unique<PaddedPicture>();
-    screen.Present(picture->View());
+    screen.Present(picture->Picture());
 
     picture->Pixel(1, 1) = 0x1234;
     EXPECT_EQ(screen.Capture().At(1, 1), 0x1234) << "the screen shows the program's memory";
@@ -239,20 +242,6 @@ TEST(MemoryScreen, CaptureViewsTheShownMemoryUntilTheModeIsGivenBack)
     EXPECT_EQ(screen.PresentCount(), 1);
     EXPECT_EQ(hooked.size(), 1u);
     EXPECT_FALSE(screen.InDisplayMode());
-}
-
-TEST(MemoryScreen, RecordedFramesAreCopiesOfEachPicture)
-{
-    MemoryScreen screen;
-    screen.RecordFrames(true);
-    PaddedPicture picture;
-    screen.Present(picture.View());
-    picture.Pixel(0, 0) = 99;
-    screen.Present(picture.View());
-
-    ASSERT_EQ(screen.RecordedFrames().size(), 2u);
-    EXPECT_EQ(screen.RecordedFrames()[0].At(0, 0), 0);
-    EXPECT_EQ(screen.RecordedFrames()[1].At(0, 0), 99);
 }
 
 TEST(MemoryScreen, EventsComeInOrderAndAWaitRunsTheIdleHook)
