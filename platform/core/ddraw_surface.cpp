@@ -326,8 +326,7 @@ HRESULT DirectDrawSurface::Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, D
         return DDERR_WASSTILLDRAWING;
     }
     std::swap(memory_, partner_->memory_);
-    owner_->Show(memory_, ScreenPicture{memory_.get(), geometry_.pitch, geometry_.width, geometry_.height,
-                                        geometry_.format});
+    owner_->Show(memory_, Pixels());
     return DD_OK;
 }
 

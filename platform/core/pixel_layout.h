@@ -3,13 +3,18 @@
 // at pixels without linking the stand-in use the same arithmetic as the stand-in itself.
 #pragma once
 
-#include "platform/core/screen.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
 namespace platform {
+
+// The 16-bit layout a display mode runs in.
+struct ScreenFormat {
+    std::uint32_t redMask = 0xF800;
+    std::uint32_t greenMask = 0x07E0;
+    std::uint32_t blueMask = 0x001F;
+};
 
 inline constexpr ScreenFormat Rgb565{0xF800, 0x07E0, 0x001F};
 inline constexpr ScreenFormat Rgb555{0x7C00, 0x03E0, 0x001F};

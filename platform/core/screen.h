@@ -3,6 +3,8 @@
 // provide one. Only those two know what kind of screen they are.
 #pragma once
 
+#include "platform/core/pixel_view.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -26,22 +28,9 @@ struct ScreenEvent {
     unsigned virtualKey = 0;
 };
 
-// The 16-bit layout a display mode runs in.
-struct ScreenFormat {
-    std::uint32_t redMask = 0xF800;
-    std::uint32_t greenMask = 0x07E0;
-    std::uint32_t blueMask = 0x001F;
-};
-
 // A picture the screen is asked to show. The pixels stay valid until the next Present or
 // until the display mode is given back, so a screen may keep the pointer instead of copying.
-struct ScreenPicture {
-    const std::uint16_t* pixels = nullptr;
-    std::ptrdiff_t pitch = 0;  // bytes from one row to the next
-    int width = 0;
-    int height = 0;
-    ScreenFormat format;
-};
+using ScreenPicture = PixelView<const std::uint16_t>;
 
 struct MessageBoxRequest {
     HWND owner = nullptr;

@@ -12,12 +12,6 @@ namespace platform {
 
 namespace {
 
-// The picture as a view of the program's memory.
-PixelView<const std::uint16_t> ViewOf(const ScreenPicture& picture)
-{
-    return {picture.pixels, picture.pitch, picture.width, picture.height, picture.format};
-}
-
 bool Matches(const FaultRule& rule, const OperationCall& call)
 {
     return rule.operation == call.operation &&
@@ -121,7 +115,7 @@ void MemoryScreen::AnswerMessageBoxesWith(int button)
 
 ScreenFrame MemoryScreen::Capture() const
 {
-    return shown_.pixels != nullptr ? ScreenFrame::CopyOf(ViewOf(shown_)) : restoredFrame_;
+    return shown_.pixels != nullptr ? ScreenFrame::CopyOf(shown_) : restoredFrame_;
 }
 
 bool MemoryScreen::OpenWindow(int width, int height)
@@ -200,7 +194,7 @@ void MemoryScreen::RestoreDisplayMode()
 {
     // The program may free the memory it showed from now on, so the screen keeps a copy.
     if (shown_.pixels != nullptr) {
-        restoredFrame_ = ScreenFrame::CopyOf(ViewOf(shown_));
+        restoredFrame_ = ScreenFrame::CopyOf(shown_);
         shown_ = {};
     }
     // The display has let go of the picture, taken or not.

@@ -172,9 +172,7 @@ void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
         if (y == actual.height)
             return ::testing::AssertionSuccess();
     }
-    return SameFrame(platform::ScreenFrame::CopyOf({actual.pixels, actual.pitch, actual.width, actual.height,
-                                                    actual.format}),
-                     expected, directory, name);
+    return SameFrame(platform::ScreenFrame::CopyOf(actual), expected, directory, name);
 }
 
 ProgramRun::ProgramRun(Layout layout, Colour picture1, Colour picture2)

@@ -32,11 +32,7 @@ struct PaddedPicture : test_support::PaddedPixels {
         }
     }
     std::uint16_t& Pixel(int x, int y) { return At(x, y); }
-    ScreenPicture Picture() const
-    {
-        const platform::PixelView<const std::uint16_t> view = View();
-        return {view.pixels, view.pitch, view.width, view.height, view.format};
-    }
+    ScreenPicture Picture() const { return View(); }
 };
 
 TEST(MemoryScreen, DisplayModeReportsTheLayoutOfItsGreenMask)
