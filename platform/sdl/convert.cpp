@@ -1,5 +1,7 @@
 #include "platform/sdl/convert.h"
 
+#include "platform/core/pixel_layout.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,17 +10,11 @@ namespace platform {
 
 namespace {
 
-// A field's top bits repeated into its new low bits: 0 stays 0 and a full field becomes 255.
-constexpr std::uint32_t WidenFive(std::uint32_t field) { return field << 3 | field >> 2; }
-constexpr std::uint32_t WidenSix(std::uint32_t field) { return field << 2 | field >> 4; }
-
-constexpr std::uint32_t RedOf(std::uint32_t pixel) { return WidenFive(pixel >> 11); }
-constexpr std::uint32_t GreenOf(std::uint32_t pixel) { return WidenSix((pixel >> 5) & 0x3F); }
-constexpr std::uint32_t BlueOf(std::uint32_t pixel) { return WidenFive(pixel & 0x1F); }
-
-std::uint32_t WidenPixel(std::uint32_t pixel)
+// The layout's own widening, the one every screen and tool uses.
+std::uint32_t ToArgb8888(std::uint16_t pixel)
 {
-    return 0xFF000000u | RedOf(pixel) << 16 | GreenOf(pixel) << 8 | BlueOf(pixel);
+    const Rgb8 colour = WidenPixel(pixel, Rgb565);
+    return 0xFF000000u | std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
 }
 
 void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restrict destination,
@@ -29,8 +25,8 @@ void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restric
     // Eight pixels at a time in 16-bit lanes. A field moved to the top of its lane and
     // multiplied by 33 << 3 (five bits) or 65 << 2 (six bits), keeping the high half, is the
     // field with its top bits repeated below it: (f * 33) >> 2 is f << 3 | f >> 2.
-    const __m128i redMask = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i greenMask = _mm_set1_epi16(0x07E0);
+    const __m128i redMask = _mm_set1_epi16(static_cast<short>(Rgb565.redMask));
+    const __m128i greenMask = _mm_set1_epi16(static_cast<short>(Rgb565.greenMask));
     const __m128i fiveBits = _mm_set1_epi16(33 << 3);
     const __m128i sixBits = _mm_set1_epi16(65 << 2);
     const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
@@ -50,7 +46,7 @@ void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restric
     }
 #endif
     for (; x < width; ++x) {
-        destination[x] = WidenPixel(source[x]);
+        destination[x] = ToArgb8888(source[x]);
     }
 }
 
@@ -66,9 +62,10 @@ void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePit
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const std::uint16_t*>(sourceRow);
         for (int x = 0; x < width; ++x) {
-            destinationRow[3 * x] = static_cast<std::uint8_t>(RedOf(pixels[x]));
-            destinationRow[3 * x + 1] = static_cast<std::uint8_t>(GreenOf(pixels[x]));
-            destinationRow[3 * x + 2] = static_cast<std::uint8_t>(BlueOf(pixels[x]));
+            const Rgb8 colour = WidenPixel(pixels[x], Rgb565);
+            destinationRow[3 * x] = colour.red;
+            destinationRow[3 * x + 1] = colour.green;
+            destinationRow[3 * x + 2] = colour.blue;
         }
         sourceRow += sourcePitch;
         destinationRow += destinationPitch;
