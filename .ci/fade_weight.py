@@ -17,67 +17,17 @@ the standard library is used.
 """
 import argparse
 import math
+import os
 import struct
 import sys
 import zlib
 
-PICTURE_WIDTH, PICTURE_HEIGHT = 640, 480
-TEXT_BOX = (8, 8, 92, 20)  # the frame-rate text, in picture pixels: never blended
+# The pictures' size, the text's box and how the screen shows a blend are the screenshot
+# checker's, so the two can never disagree.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screenshot_check import PICTURE_HEIGHT, PICTURE_WIDTH, TEXT_BOX, blended, fields, read_picture  # noqa: E402
+
 CYCLE = 64  # refreshes from weight 0 to 31 and back: each end is shown twice
-
-
-def read_xwd(path):
-    """(width, height, pixel(x, y) -> (r, g, b)) of a 24- or 32-bit ZPixmap XWD file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    header = struct.unpack(">25I", data[:100])
-    header_size, version, pixmap_format = header[0], header[1], header[2]
-    width, height, byte_order = header[4], header[5], header[7]
-    bits_per_pixel, bytes_per_line = header[11], header[12]
-    masks = header[14:17]
-    colours = header[19]
-    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
-        raise ValueError(f"{path}: only XWD files of 24- or 32-bit ZPixmap pixels are read here")
-    offset = header_size + colours * 12
-    size = bits_per_pixel // 8
-    if len(data) < offset + (height - 1) * bytes_per_line + width * size:
-        raise ValueError(f"{path}: cut short")
-    order = "little" if byte_order == 0 else "big"
-    shifts = [(m, (m & -m).bit_length() - 1) for m in masks]
-
-    def pixel(x, y):
-        start = offset + y * bytes_per_line + x * size
-        word = int.from_bytes(data[start:start + size], order)
-        return tuple((word & m) >> s for m, s in shifts)
-
-    return width, height, pixel
-
-
-def read_bmp(path):
-    """pixel(x, y) -> (r, g, b) of an uncompressed 24-bit 640x480 BMP file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pixel_offset = struct.unpack_from("<I", data, 10)[0]
-    width, height, _planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
-    if data[:2] != b"BM" or bits != 24 or compression != 0 or (width, abs(height)) != (PICTURE_WIDTH, PICTURE_HEIGHT):
-        raise ValueError(f"{path}: expected an uncompressed 24-bit BMP file of 640x480")
-    stride = (width * 3 + 3) & ~3
-
-    def pixel(x, y):
-        stored = abs(height) - 1 - y if height > 0 else y
-        start = pixel_offset + stored * stride + x * 3
-        blue, green, red = data[start:start + 3]
-        return red, green, blue
-
-    return pixel
-
-
-def blended(p1, p2, weight):
-    """The colour the screen shows for the program's 16-bit blend of two picture pixels."""
-    f1 = (p1[0] >> 3, p1[1] >> 2, p1[2] >> 3)
-    f2 = (p2[0] >> 3, p2[1] >> 2, p2[2] >> 3)
-    r, g, b = ((a * weight + c * (32 - weight)) >> 5 for a, c in zip(f1, f2))
-    return (r << 3 | r >> 2), (g << 2 | g >> 4), (b << 3 | b >> 2)
 
 
 def points(place, step=16):
@@ -94,14 +44,15 @@ class Weigher:
     """Finds the weight a shot shows, from the expected colours at each weight."""
 
     def __init__(self, bmp1, bmp2, place):
-        first, second = read_bmp(bmp1), read_bmp(bmp2)
+        first, second = read_picture(bmp1), read_picture(bmp2)
         self.points = list(points(place))
-        self.expected = [[blended(first(px, py), second(px, py), weight) for px, py, _, _ in self.points]
+        self.expected = [[blended(fields(first.at(px, py)), fields(second.at(px, py)), weight)
+                          for px, py, _, _ in self.points]
                          for weight in range(32)]
 
     def weigh(self, shot):
-        _, _, pixel = read_xwd(shot)
-        shown = [pixel(x, y) for _, _, x, y in self.points]
+        shot = read_picture(shot)
+        shown = [shot.at(x, y) for _, _, x, y in self.points]
         scores = [sum(max(abs(a - b) for a, b in zip(s, e)) <= 8 for s, e in zip(shown, colours))
                   for colours in self.expected]
         best = max(range(32), key=lambda w: scores[w])
@@ -169,7 +120,8 @@ def check_pacing(args):
 
 
 def crop(args):
-    width, height, pixel = read_xwd(args.shot)
+    shot = read_picture(args.shot)
+    width, height, pixel = shot.width, shot.height, shot.at
     x0, y0, w, h = args.box
     rows = b"".join(b"\0" + bytes(c for x in range(x0, min(x0 + w, width)) for c in pixel(x, y))
                     for y in range(y0, min(y0 + h, height)))
