@@ -164,9 +164,11 @@ if ! { mount -t proc proc "$root/proc" &&
 fi
 
 # The commands run as root in a clean environment, as on a new machine's console: nothing of
-# this shell's (DISPLAY, CI, the build folders) leaks in.
+# this shell's (DISPLAY, CI, the build folders) leaks in, and every signal has its default
+# action, even where this script was started with SIGINT ignored (in the background, by a CI
+# runner), so that the checks of what SIGINT does see what a user's terminal would give.
 inside() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+  chroot "$root" /usr/bin/env --default-signal -i HOME=/root TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /root/lumiblend && $1"
 }
