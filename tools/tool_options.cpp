@@ -1,9 +1,11 @@
 #include "tools/tool_options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -178,14 +180,16 @@ ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, con
             }
             break;
         }
-        if (argument == "-h") {
-            return Help(tool);
-        }
         if (!argument.starts_with("--")) {
-            if (argument.size() > 1 && argument[0] == '-') {
-                return Failure(tool, "invalid option -- " + Quoted(argument.substr(1, 1)));
+            if (argument.size() < 2 || argument[0] != '-') {
+                return Failure(tool, "unexpected argument " + Quoted(argument));
             }
-            return Failure(tool, "unexpected argument " + Quoted(argument));
+            // -h is the one short option, so in a group like "-hx" it is taken first, as getopt
+            // would.
+            if (argument[1] == 'h') {
+                return Help(tool);
+            }
+            return Failure(tool, "invalid option -- " + Quoted(argument.substr(1, 1)));
         }
 
         const std::size_t equals = argument.find('=');
@@ -239,8 +243,13 @@ std::optional<int> ReadToolCommandLine(int argc, char** argv, const ToolDescript
     case ToolCommandLine::Action::Run:
         return std::nullopt;
     case ToolCommandLine::Action::ShowHelp:
-        std::fputs(commandLine.message.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        // A help that cannot be written (standard output closed or full) says so.
+        if (std::fputs(commandLine.message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "%s: cannot write the help: %s\n", std::string(tool.program).c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
     case ToolCommandLine::Action::Fail:
         std::fputs(commandLine.message.c_str(), stderr);
         break;

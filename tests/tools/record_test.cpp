@@ -79,7 +79,8 @@ TEST(Recorder, FailsClearlyWithoutThePictures)
     const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " + Quoted(empty.Path())
         + " --output " + Quoted(empty / "out.gif") + " 2> /dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(empty / "out.gif"));
+    // Neither the GIF nor the temporary it was being made in.
+    EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
 }
 
 } // namespace

@@ -211,7 +211,7 @@ TEST(ToolHelp, GoesToStandardOutputWithExitCode0)
     const test_support::ScratchCurrentFolder scratch;
     for (const char* tool : {Recorder, Frames}) {
         for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-                 {"--help"}, {"-h"}, {"--help", "--bogus"}, {"--pictures", "/nowhere", "--help"}}) {
+                 {"--help"}, {"-h"}, {"-hx"}, {"--help", "--bogus"}, {"--pictures", "/nowhere", "--help"}}) {
             const ToolRun run = RunTool(tool, arguments);
             EXPECT_EQ(run.exitCode, 0) << Name(tool) << " " << arguments[0];
             EXPECT_EQ(run.err, "") << Name(tool) << " " << arguments[0];
