@@ -62,14 +62,14 @@ commit=$(git rev-parse HEAD)
 subject=$(git log -1 --format=%s HEAD)
 
 say() { echo "$*" | tee -a "$log"; }
-finish() {  # finish pass|fail what
+finish() {  # finish pass|fail what [exit code]
   local minutes=$(((SECONDS - started) / 60)) seconds=$(((SECONDS - started) % 60))
   if [ "$1" = pass ]; then
     say "PASS: a fresh $suite machine: $2 (commit $commit, ${minutes}m${seconds}s; log $log)"
     exit 0
   fi
   say "FAIL: a fresh $suite machine: $2 (commit $commit, ${minutes}m${seconds}s; log $log)"
-  exit 1
+  exit "${3:-1}"
 }
 
 # Everything under the run's root that is mounted, innermost first.
@@ -112,7 +112,8 @@ remove_run() {
 }
 
 trap release_root EXIT
-trap 'say "fresh-machine.sh: interrupted"; exit 130' INT TERM HUP
+# Interrupted, what runs in the chroot is ended and its last words are out before the verdict.
+trap 'release_root; wait; finish fail "interrupted by a signal" 130' INT TERM HUP
 
 say "== fresh machine: commit $commit ($subject)"
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -173,10 +174,17 @@ inside() {
     /bin/bash -c "cd /root/lumiblend && $1"
 }
 
-say "== fresh machine: make test"
-inside "make test" 2>&1 | tee -a "$log" || finish fail "make test failed"
+# A stage runs in the background and is waited for, so that a signal to this script is taken at
+# once, not after the stage: the exit trap then ends what runs in the chroot and unmounts.
+stage() {  # stage command
+  say "== fresh machine: $1"
+  rm -f "$run/status"
+  { inside "$1"; echo $? >"$run/status"; } 2>&1 | tee -a "$log" &
+  wait $!
+  [ "$(cat "$run/status" 2>/dev/null)" = 0 ]
+}
 
-say "== fresh machine: bash .ci/run"
-inside "bash .ci/run" 2>&1 | tee -a "$log" || finish fail "bash .ci/run failed"
+stage "make test" || finish fail "make test failed"
+stage "bash .ci/run" || finish fail "bash .ci/run failed"
 
 finish pass "make test and bash .ci/run passed"
