@@ -1,21 +1,25 @@
 // lumiblend-frames: runs Lumiblend on the in-memory screen and writes the first frames it shows
 // as 24-bit PPM pictures, frame-00.ppm, frame-01.ppm, ... Headless: it needs no display.
 //
-//   lumiblend-frames [--count N] [--pictures DIR] [--output DIR]
+//   lumiblend-frames [--count N] [--pictures FOLDER] [--output FOLDER]
 //
 // The fade starts at weight 0 and climbs by one per frame, so frame n (n < 32) is the blend at
 // weight n: these are the references a screenshot of the program on another platform is
 // compared with. The 5- and 6-bit fields are widened by repeating their top bits, so keeping
 // the top bits of each channel gives the shown 16-bit pixel back exactly.
 #include "tools/headless.h"
+#include "tools/tool_options.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Every frame is kept in memory until the run ends: 600 KB each.
+constexpr int MaxCount = 1000;
 
 struct Options {
     int count = 32;  // one of each weight
@@ -23,32 +27,31 @@ struct Options {
     std::string output = ".";
 };
 
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--count" && hasValue) {
-            options.count = std::atoi(argv[++i]);
-        } else if (argument == "--pictures" && hasValue) {
-            options.pictures = argv[++i];
-        } else if (argument == "--output" && hasValue) {
-            options.output = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return options.count > 0 && options.count <= 1000;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--count N (1..1000)] [--pictures DIR] [--output DIR]\n", argv[0]);
-        return 2;
+    const tools::ToolOption table[] = {
+        tools::NumberOption("count", "N", "write the first N frames", options.count, 1, MaxCount),
+        tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
+                          "the current folder"),
+        tools::TextOption("output", "FOLDER", "write frame-00.ppm, frame-01.ppm, ... into FOLDER",
+                          options.output, "the current folder"),
+    };
+    const tools::ToolDescription tool{
+        "lumiblend-frames",
+        "Run Lumiblend on an in-memory screen and write the first N frames it shows as\n"
+        "24-bit PPM pictures; frame n (n < 32) is the blend at weight n. Needs no\n"
+        "display.\n",
+        table,
+        "Exit status:\n"
+        " 0  if the frames were written,\n"
+        " 1  if the pictures' folder could not be entered, the program showed fewer\n"
+        "      frames, or a frame could not be written,\n"
+        " 2  if the command line is wrong.\n"};
+    if (const std::optional<int> exitCode = tools::ReadToolCommandLine(argc, argv, tool)) {
+        return *exitCode;
     }
     HeadlessRun run;
     if (!RunHeadless("lumiblend-frames", options.pictures, options.count, 0, run))
@@ -65,8 +68,9 @@ int main(int argc, char** argv)
     for (int n = 0; n < options.count; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%02d.ppm", n);
-        if (!WriteFramePpm(output / name, frames[static_cast<std::size_t>(n)])) {
-            std::fprintf(stderr, "lumiblend-frames: cannot write %s\n", (output / name).c_str());
+        std::string error;
+        if (!WriteFramePpm(output / name, frames[static_cast<std::size_t>(n)], &error)) {
+            std::fprintf(stderr, "lumiblend-frames: %s\n", error.c_str());
             return 1;
         }
     }

@@ -1,11 +1,13 @@
 #include "tools/headless.h"
 
+#include "tools/output_file.h"
+
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t refreshInterval,
                  HeadlessRun& run)
@@ -50,18 +52,24 @@ Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format)
             widen5(blue)};
 }
 
-bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame)
+bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame, std::string* error)
 {
-    std::vector<char> rgb;
-    rgb.reserve(frame.pixels.size() * 3);
+    std::string bytes = "P6\n" + std::to_string(frame.width) + ' ' + std::to_string(frame.height) + "\n255\n";
+    const std::size_t header = bytes.size();
+    bytes.resize(header + frame.pixels.size() * 3);
+    char* rgb = bytes.data() + header;
     for (const std::uint16_t p : frame.pixels) {
         const Rgb8 pixel = WidenPixel(p, frame.format);
-        rgb.push_back(static_cast<char>(pixel.red));
-        rgb.push_back(static_cast<char>(pixel.green));
-        rgb.push_back(static_cast<char>(pixel.blue));
+        *rgb++ = static_cast<char>(pixel.red);
+        *rgb++ = static_cast<char>(pixel.green);
+        *rgb++ = static_cast<char>(pixel.blue);
     }
-    std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    file.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(file);
+    tools::OutputFile file;
+    if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) {
+        return true;
+    }
+    if (error) {
+        *error = file.Error();
+    }
+    return false;
 }

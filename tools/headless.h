@@ -27,9 +27,10 @@ struct Rgb8 {
     std::uint8_t red, green, blue;
 };
 
-// A shown frame as a binary 24-bit PPM picture, widened as below; false if it could not be
-// written.
-bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame);
+// A shown frame as a binary 24-bit PPM picture, widened as below, put in place only once it is
+// whole. False if it could not be written, with the reason, naming the file, in *error.
+bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame,
+                   std::string* error = nullptr);
 
 // A shown pixel in 8-bit channels. Each field is widened by repeating its top bits, so white
 // stays white and keeping the top bits gives the field back exactly.

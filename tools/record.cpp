@@ -1,18 +1,19 @@
 // lumiblend-record: runs Lumiblend on the in-memory screen for a number of frames, then presses
 // Esc, and writes what the screen showed as an animated GIF. Headless: it needs no display.
 //
-//   lumiblend-record [--frames N (at most 512)] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]
+//   lumiblend-record [--frames N] [--delay N] [--half] [--pictures FOLDER] [--output FILE]
 //
 // The program's clock moves by the GIF's frame delay on every frame shown, so the frame-rate
 // figure in the recording is the pace at which the recording plays. The rate at which this
 // machine composed the frames is printed at the end.
 #include "tools/headless.h"
+#include "tools/output_file.h"
+#include "tools/tool_options.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace {
 // Every frame is kept in memory until the GIF is written: 600 KB each.
 constexpr int MaxFrames = 512;
 
+// A GIF's frame delay is a 16-bit count of hundredths of a second.
+constexpr int MaxDelay = 65535;
+
 struct Options {
     int frames = 128;  // two full fade cycles
     std::string output = "lumiblend.gif";
@@ -28,28 +32,6 @@ struct Options {
     int delayCentiseconds = 4;
     bool half = false;
 };
-
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--frames" && hasValue) {
-            options.frames = std::atoi(argv[++i]);
-        } else if (argument == "--output" && hasValue) {
-            options.output = argv[++i];
-        } else if (argument == "--pictures" && hasValue) {
-            options.pictures = argv[++i];
-        } else if (argument == "--delay" && hasValue) {
-            options.delayCentiseconds = std::atoi(argv[++i]);
-        } else if (argument == "--half") {
-            options.half = true;
-        } else {
-            return false;
-        }
-    }
-    return options.frames > 0 && options.frames <= MaxFrames && options.delayCentiseconds > 0;
-}
 
 struct Rgb {
     std::vector<GifByteType> red, green, blue;
@@ -89,16 +71,32 @@ Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
     return rgb;
 }
 
-bool WriteGif(const std::string& path, const std::vector<platform::ScreenFrame>& frames, const Options& options)
+// giflib writes through the output file, which keeps the reason of a failed write.
+int WriteToOutput(GifFileType* gif, const GifByteType* data, int size)
+{
+    auto* file = static_cast<tools::OutputFile*>(gif->UserData);
+    return size >= 0 && file->Write(data, static_cast<std::size_t>(size)) ? size : 0;
+}
+
+// A failure of the file beneath giflib, whose reason giflib does not know (it calls every short
+// write a full disk), or else of giflib's own.
+bool GifFailed(tools::OutputFile& file, const std::string& path, int error)
+{
+    if (!file.Error().empty()) {
+        std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
+    } else {
+        std::fprintf(stderr, "lumiblend-record: cannot write '%s': %s\n", path.c_str(), GifErrorString(error));
+    }
+    return false;
+}
+
+bool WriteGif(tools::OutputFile& file, const std::string& path, const std::vector<platform::ScreenFrame>& frames,
+              const Options& options)
 {
     int error = 0;
-    // Opened here rather than by giflib, which would make the file readable by its owner alone.
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    GifFileType* gif = file >= 0 ? EGifOpenFileHandle(file, &error) : nullptr;
-    if (file < 0) error = E_GIF_ERR_OPEN_FAILED;
+    GifFileType* gif = EGifOpen(&file, WriteToOutput, &error);
     if (!gif) {
-        std::fprintf(stderr, "lumiblend-record: cannot write %s: %s\n", path.c_str(), GifErrorString(error));
-        return false;
+        return GifFailed(file, path, error);
     }
     EGifSetGifVersion(gif, true);
     const int width = frames.front().width / (options.half ? 2 : 1);
@@ -120,22 +118,37 @@ bool WriteGif(const std::string& path, const std::vector<platform::ScreenFrame>&
         // Each frame gets its own 256-colour map: a fade passes through colours neither picture has.
         int colours = 256;
         ColorMapObject* map = GifMakeMapObject(256, nullptr);
-        ok = map && GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
+        if (!map || GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
                                       rgb.red.data(), rgb.green.data(), rgb.blue.data(), indices.data(),
-                                      map->Colors) == GIF_OK;
+                                      map->Colors) != GIF_OK) {
+            gif->Error = E_GIF_ERR_NOT_ENOUGH_MEM;  // the quantizer fails only for want of memory
+            ok = false;
+        }
+        // The delay is in range (the command line saw to it), so its two bytes hold it whole.
         const GifByteType control[] = {
             0x04,  // leave the frame in place; no transparency
             static_cast<GifByteType>(options.delayCentiseconds & 0xFF),
-            static_cast<GifByteType>(options.delayCentiseconds >> 8), 0};
+            static_cast<GifByteType>((options.delayCentiseconds >> 8) & 0xFF), 0};
         ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
             && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
         for (int y = 0; ok && y < height; ++y)
             ok = EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * width, width) == GIF_OK;
         if (map) GifFreeMapObject(map);
     }
-    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-    if (!ok) std::fprintf(stderr, "lumiblend-record: writing %s failed\n", path.c_str());
-    return ok;
+    error = gif->Error;
+    int closeError = 0;
+    if (EGifCloseFile(gif, &closeError) != GIF_OK && ok) {
+        ok = false;
+        error = closeError;
+    }
+    if (!ok) {
+        return GifFailed(file, path, error);
+    }
+    if (!file.Commit()) {
+        std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -143,22 +156,46 @@ bool WriteGif(const std::string& path, const std::vector<platform::ScreenFrame>&
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--frames N (1..%d)] [--output FILE] [--pictures DIR] [--delay CENTISECONDS] [--half]\n",
-                     argv[0], MaxFrames);
-        return 2;
+    const tools::ToolOption table[] = {
+        tools::NumberOption("frames", "N", "record N frames", options.frames, 1, MaxFrames),
+        tools::NumberOption("delay", "N", "the delay between frames, in 1/100 s", options.delayCentiseconds, 1,
+                            MaxDelay),
+        tools::FlagOption("half", "record at half the size, each 2x2 block of pixels averaged", options.half),
+        tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
+                          "the current folder"),
+        tools::TextOption("output", "FILE", "write the GIF to FILE", options.output),
+    };
+    const tools::ToolDescription tool{
+        "lumiblend-record",
+        "Run Lumiblend on an in-memory screen until it has shown N frames, press Esc,\n"
+        "and write what it showed as a looping animated GIF. Needs no display.\n",
+        table,
+        "Exit status:\n"
+        " 0  if the recording was written,\n"
+        " 1  if the pictures' folder could not be entered, the program showed no frame,\n"
+        "      or the GIF could not be written,\n"
+        " 2  if the command line is wrong.\n"};
+    if (const std::optional<int> exitCode = tools::ReadToolCommandLine(argc, argv, tool)) {
+        return *exitCode;
+    }
+
+    // The output is made first, so that a file that cannot be written is reported at once,
+    // before the recording; it appears under its name only once the GIF is whole.
+    tools::OutputFile file;
+    if (!file.Open(options.output)) {
+        std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
+        return 1;
     }
     HeadlessRun run;
     if (!RunHeadless("lumiblend-record", options.pictures, options.frames,
-                     static_cast<std::uint32_t>(options.delayCentiseconds * 10), run))
+                     static_cast<std::uint32_t>(options.delayCentiseconds) * 10, run))
         return 1;
     if (run.frames.empty()) {
         std::fprintf(stderr, "lumiblend-record: the program showed no frame (exit code %d); "
                              "are bmp1.bmp and bmp2.bmp in %s?\n", run.exitCode, options.pictures.c_str());
         return 1;
     }
-    if (!WriteGif(options.output, run.frames, options))
+    if (!WriteGif(file, options.output, run.frames, options))
         return 1;
     std::printf("Recorded %zu frames to %s\n", run.frames.size(), options.output.c_str());
     std::printf("Frame rate on the in-memory screen, recording included: %.0f frames/s\n",

@@ -51,13 +51,36 @@ TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
     DGifCloseFile(gif, &error);
 }
 
+// The GIF holds a delay in 16 bits: the longest the command line takes is written whole.
+TEST(Recorder, WritesTheLongestDelayWhole)
+{
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path output = scratch / "slow.gif";
+    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --delay 65535 --half --pictures "
+        + Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(output.c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->SWidth, 320);
+    ASSERT_EQ(gif->ImageCount, 2);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DelayTime, 65535) << "frame " << i;
+    }
+    DGifCloseFile(gif, &error);
+}
+
 TEST(Recorder, FailsClearlyWithoutThePictures)
 {
     const test_support::ScratchFolder empty;
     const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " + Quoted(empty.Path())
         + " --output " + Quoted(empty / "out.gif") + " 2> /dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(empty / "out.gif"));
+    // Neither the GIF nor the temporary it was being made in.
+    EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
 }
 
 } // namespace

@@ -1,0 +1,260 @@
+#include "tools/tool_options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace tools {
+namespace {
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+
+std::string Spelled(const ToolOption& option)
+{
+    return "--" + std::string(option.name);
+}
+
+std::string Range(const ToolOption& option)
+{
+    return "a whole number from " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+}
+
+const ToolOption* FindOption(const ToolDescription& tool, std::string_view name)
+{
+    for (const ToolOption& option : tool.options) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+std::string Usage(const ToolDescription& tool)
+{
+    std::string usage = "Usage: ";
+    usage += tool.program;
+    for (const ToolOption& option : tool.options) {
+        usage += " [" + Spelled(option);
+        if (!option.valueName.empty()) {
+            usage += ' ';
+            usage += option.valueName;
+        }
+        usage += ']';
+    }
+    return usage + "\n";
+}
+
+std::string HelpText(const ToolDescription& tool)
+{
+    std::string text = "Usage: ";
+    text += tool.program;
+    text += " [OPTION]...\n";
+    text += tool.purpose;
+    text += '\n';
+    for (const ToolOption& option : tool.options) {
+        std::string left = "      " + Spelled(option);
+        if (!option.valueName.empty()) {
+            left += '=';
+            left += option.valueName;
+        }
+        std::string right(option.help);
+        if (std::holds_alternative<int*>(option.target)) {
+            right += ", " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+        }
+        if (!option.defaultText.empty()) {
+            right += " (default: " + option.defaultText + ")";
+        }
+        // The descriptions line up in one column, wrapped at a word before the 80th; a long
+        // option starts its description on a line of its own.
+        constexpr std::size_t column = 26;
+        constexpr std::size_t width = 79;
+        text += left;
+        std::size_t at = left.size();
+        if (at + 2 > column) {
+            text += '\n';
+            at = 0;
+        }
+        text += std::string(column - at, ' ');
+        at = column;
+        std::size_t start = 0;
+        while (start < right.size()) {
+            std::size_t end = right.find(' ', start);
+            if (end == std::string::npos) {
+                end = right.size();
+            }
+            const std::size_t word = end - start;
+            if (at > column && at + 1 + word > width) {
+                text += '\n' + std::string(column, ' ');
+                at = column;
+            } else if (at > column) {
+                text += ' ';
+                ++at;
+            }
+            text.append(right, start, word);
+            at += word;
+            start = end + 1;
+        }
+        text += '\n';
+    }
+    text += "  -h, --help              display this help and exit\n\n";
+    text += tool.epilogue;
+    return text;
+}
+
+ToolCommandLine Failure(const ToolDescription& tool, std::string_view reason)
+{
+    ToolCommandLine result;
+    result.action = ToolCommandLine::Action::Fail;
+    result.message = std::string(tool.program) + ": " + std::string(reason) + "\n" + Usage(tool) + "Try '" +
+        std::string(tool.program) + " --help' for more information.\n";
+    result.exitCode = ToolUsageExitCode;
+    return result;
+}
+
+ToolCommandLine Help(const ToolDescription& tool)
+{
+    ToolCommandLine result;
+    result.action = ToolCommandLine::Action::ShowHelp;
+    result.message = HelpText(tool);
+    return result;
+}
+
+// The whole text must be the number: no sign, space or suffix, and a value too large for any
+// integer is out of range rather than wrapped.
+std::optional<std::string> ReadNumber(const ToolOption& option, std::string_view text, int& value)
+{
+    const std::string range = Range(option);
+    const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool negative = text.size() > 1 && text[0] == '-' &&
+        text.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    if (!digitsOnly && !negative) {
+        return "invalid number " + Quoted(text) + " for " + Quoted(Spelled(option)) + ": it takes " + range;
+    }
+    std::int64_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || stop != text.data() + text.size() || number < option.minimum ||
+        number > option.maximum) {
+        return Quoted(text) + " is out of range for " + Quoted(Spelled(option)) + ": it takes " + range;
+    }
+    value = static_cast<int>(number);
+    return std::nullopt;
+}
+
+} // namespace
+
+ToolOption NumberOption(std::string_view name, std::string_view valueName, std::string_view help, int& target,
+                        int minimum, int maximum)
+{
+    return ToolOption{name, valueName, help, &target, minimum, maximum, std::to_string(target)};
+}
+
+ToolOption TextOption(std::string_view name, std::string_view valueName, std::string_view help, std::string& target,
+                      std::string_view shownDefault)
+{
+    return ToolOption{name, valueName, help, &target, 0, 0, std::string(shownDefault.empty() ? target : shownDefault)};
+}
+
+ToolOption FlagOption(std::string_view name, std::string_view help, bool& target)
+{
+    return ToolOption{name, {}, help, &target, 0, 0, {}};
+}
+
+ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, const ToolDescription& tool)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size()) {
+                return Failure(tool, "unexpected argument " + Quoted(arguments[i + 1]));
+            }
+            break;
+        }
+        if (!argument.starts_with("--")) {
+            if (argument.size() < 2 || argument[0] != '-') {
+                return Failure(tool, "unexpected argument " + Quoted(argument));
+            }
+            // -h is the one short option, so in a group like "-hx" it is taken first, as getopt
+            // would.
+            if (argument[1] == 'h') {
+                return Help(tool);
+            }
+            return Failure(tool, "invalid option -- " + Quoted(argument.substr(1, 1)));
+        }
+
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+        if (name == "help") {
+            if (equals != std::string_view::npos) {
+                return Failure(tool, "option '--help' doesn't allow an argument");
+            }
+            return Help(tool);
+        }
+        const ToolOption* const option = FindOption(tool, name);
+        if (!option) {
+            return Failure(tool, "unrecognized option " + Quoted(argument));
+        }
+        const std::string spelled = Spelled(*option);
+        if (option->valueName.empty()) {
+            if (equals != std::string_view::npos) {
+                return Failure(tool, "option " + Quoted(spelled) + " doesn't allow an argument");
+            }
+            *std::get<bool*>(option->target) = true;
+            continue;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return Failure(tool, "option " + Quoted(spelled) + " requires an argument");
+        }
+        if (int* const* number = std::get_if<int*>(&option->target)) {
+            if (const std::optional<std::string> error = ReadNumber(*option, value, **number)) {
+                return Failure(tool, *error);
+            }
+        } else {
+            if (value.empty()) {
+                return Failure(tool, "option " + Quoted(spelled) + " requires a " + std::string(option->valueName) +
+                                         ", not an empty argument");
+            }
+            *std::get<std::string*>(option->target) = value;
+        }
+    }
+    return {};
+}
+
+std::optional<int> ReadToolCommandLine(int argc, char** argv, const ToolDescription& tool)
+{
+    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+    const ToolCommandLine commandLine = ParseToolCommandLine(arguments, tool);
+    switch (commandLine.action) {
+    case ToolCommandLine::Action::Run:
+        return std::nullopt;
+    case ToolCommandLine::Action::ShowHelp:
+        // A help that cannot be written (standard output closed or full) says so.
+        if (std::fputs(commandLine.message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "%s: cannot write the help: %s\n", std::string(tool.program).c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    case ToolCommandLine::Action::Fail:
+        std::fputs(commandLine.message.c_str(), stderr);
+        break;
+    }
+    return commandLine.exitCode;
+}
+
+} // namespace tools
