@@ -9,13 +9,14 @@
 #include "bench/program_display.h"
 #include "render/blend_paths.h"
 #include "render/frame.h"
-#include "tools/options.h"
+#include "tools/tool_options.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,18 +25,8 @@ namespace {
 struct Options {
     int frames = 256;  // four fade cycles
     int repetitions = 5;
-    std::filesystem::path pictures = SamplePictures();
+    std::string pictures = SamplePictures().string();
 };
-
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    return OptionList()
-               .Number("--frames", options.frames)
-               .Number("--repetitions", options.repetitions)
-               .Text("--pictures", options.pictures)
-               .Parse(argc, argv) &&
-           options.frames > 0 && options.repetitions > 0;
-}
 
 // Seconds per frame over one run of `frames` frames.
 double SecondsPerFrame(int frames, const std::function<void()>& frame)
@@ -59,11 +50,22 @@ struct Measured {
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--frames N] [--repetitions R] [--pictures DIR]\n",
-                     argv[0]);
-        return 2;
-    }
+    const tools::ToolOption table[] = {
+        tools::NumberOption("frames", "N", "time N whole frames in each run", options.frames, 1, 1 << 20),
+        tools::NumberOption("repetitions", "R", "keep the fastest of R runs of each path", options.repetitions, 1,
+                            1000),
+        tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
+                          "the sample pictures"),
+    };
+    const tools::ToolDescription tool{
+        "lumiblend-bench",
+        "Time whole frames of Lumiblend on the in-memory screen, on each blend path this\n"
+        "machine offers, beside the frame's memory floor.\n",
+        table,
+        "Exit status: 0 if the frames were timed, 1 if the display could not be set up,\n"
+        "2 if the command line is wrong.\n"};
+    if (const std::optional<int> exitCode = tools::ReadToolCommandLine(argc, argv, tool))
+        return *exitCode;
     ProgramDisplay display(options.pictures);
     if (!display.Ready()) {
         std::fprintf(stderr, "lumiblend-bench: %s\n", display.Error().c_str());

@@ -41,17 +41,6 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     return true;
 }
 
-Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format)
-{
-    const bool is565 = format.greenMask == 0x7E0;
-    auto widen5 = [](unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
-    const unsigned red = (pixel >> (is565 ? 11 : 10)) & 0x1F;
-    const unsigned green = (pixel >> 5) & (is565 ? 0x3F : 0x1F);
-    const unsigned blue = pixel & 0x1F;
-    return {widen5(red), is565 ? static_cast<std::uint8_t>((green << 2) | (green >> 4)) : widen5(green),
-            widen5(blue)};
-}
-
 bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame, std::string* error)
 {
     std::string bytes = "P6\n" + std::to_string(frame.width) + ' ' + std::to_string(frame.height) + "\n255\n";
@@ -59,7 +48,7 @@ bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFram
     bytes.resize(header + frame.pixels.size() * 3);
     char* rgb = bytes.data() + header;
     for (const std::uint16_t p : frame.pixels) {
-        const Rgb8 pixel = WidenPixel(p, frame.format);
+        const platform::Rgb8 pixel = platform::WidenPixel(p, frame.format);
         *rgb++ = static_cast<char>(pixel.red);
         *rgb++ = static_cast<char>(pixel.green);
         *rgb++ = static_cast<char>(pixel.blue);

@@ -1,6 +1,7 @@
 // The whole program on the in-memory screen, as the headless tools run it.
 #pragma once
 
+#include "platform/core/pixel_layout.h"
 #include "platform/memory/memory_screen.h"
 
 #include <cstdint>
@@ -23,15 +24,8 @@ struct HeadlessRun {
 bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t refreshInterval,
                  HeadlessRun& run);
 
-struct Rgb8 {
-    std::uint8_t red, green, blue;
-};
-
-// A shown frame as a binary 24-bit PPM picture, widened as below, put in place only once it is
-// whole. False if it could not be written, with the reason, naming the file, in *error.
+// A shown frame as a binary 24-bit PPM picture, each pixel widened by the layout's own rule,
+// put in place only once it is whole. False if it could not be written, with the reason,
+// naming the file, in *error.
 bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame,
                    std::string* error = nullptr);
-
-// A shown pixel in 8-bit channels. Each field is widened by repeating its top bits, so white
-// stays white and keeping the top bits gives the field back exactly.
-Rgb8 WidenPixel(std::uint16_t pixel, const platform::ScreenFormat& format);

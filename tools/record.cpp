@@ -55,7 +55,7 @@ Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
             unsigned r = 0, g = 0, b = 0;
             for (int dy = 0; dy < step; ++dy) {
                 for (int dx = 0; dx < step; ++dx) {
-                    const Rgb8 p = WidenPixel(frame.At(x * step + dx, y * step + dy), frame.format);
+                    const platform::Rgb8 p = platform::WidenPixel(frame.At(x * step + dx, y * step + dy), frame.format);
                     r += p.red;
                     g += p.green;
                     b += p.blue;
