@@ -2,7 +2,8 @@
 # What a new user's machine makes of the project: a Debian 12 (bookworm) minbase root with only
 # make, git and ca-certificates in it, made once with mmdebstrap and kept in build-fresh/, is
 # copied afresh for every run; the current commit (HEAD, not uncommitted changes) is cloned
-# into the copy, and `make test`, then `bash .ci/run`, run inside it as root, in a chroot with
+# into the copy, and `make test`, then `bash .ci/run`, then `make package` and an install of the
+# package with apt-get and `lumiblend --version`, run inside it as root, in a chroot with
 # /proc, /sys and /dev bound and the host's resolv.conf, so that apt-get can install what the
 # project's files ask for. The kept root is never touched by a run. Prints the stage it is in,
 # ends with one PASS or FAIL line and exits non-zero on failure; the whole output is in
@@ -186,5 +187,8 @@ stage() {  # stage command
 
 stage "make test" || finish fail "make test failed"
 stage "bash .ci/run" || finish fail "bash .ci/run failed"
+# The Debian package, as a user installs it on a machine that has only what apt-get brings.
+stage "make package && apt-get install -y -qq ./build/lumiblend_*.deb && lumiblend --version" ||
+  finish fail "the Debian package did not install or run"
 
-finish pass "make test and bash .ci/run passed"
+finish pass "make test, bash .ci/run and the Debian package passed"
