@@ -69,8 +69,15 @@ start_wm() {
 }
 
 # Sets X, Y, WIDTH and HEIGHT to the window's place on the screen (its inside, without the frame).
+# xwininfo's, not xdotool's: under a window manager that puts a frame around the window, xdotool
+# counts the frame's offset twice.
 geometry() {  # geometry window
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
 # --exclude boxes for the screen around a place, where other windows and the desktop show.
