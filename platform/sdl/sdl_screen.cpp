@@ -275,6 +275,7 @@ private:
     // Whether the window covers its monitor now; and while it does, where it was as a window
     // (unknown for one that started full-screen).
     bool fullScreen_ = false;
+    bool fullScreenOnFocus_ = false;
     bool windowedPlaceKnown_ = false;
     SDL_Rect windowedPlace_{};
     // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
@@ -396,7 +397,16 @@ bool SdlScreen::OpenWindow(int width, int height)
         height = size.height;
         flags |= SDL_WINDOW_RESIZABLE;
     } else {
-        flags |= SDL_WINDOW_BORDERLESS | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    // An X window manager may put a window that maps full-screen where it likes (Weston's goes
+    // on the monitor with the pointer); one that maps covering its monitor, and is made
+    // full-screen once the window manager has it in hand, stays there. Its first focus says
+    // so, and the program shows nothing before that. On Wayland SDL names the monitor in
+    // asking for full-screen.
+    fullScreenOnFocus_ = fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (fullScreen_ && !fullScreenOnFocus_) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display_),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display_), width, height, flags);
@@ -522,6 +532,12 @@ void SdlScreen::Take(const SDL_Event& event)
             QueuePointerMoved();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (fullScreenOnFocus_ && window_ != nullptr) {
+                fullScreenOnFocus_ = false;
+                if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                    Report("cannot make the window full-screen: %s", SDL_GetError());
+                }
+            }
             Queue({ScreenEventType::Activate});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
