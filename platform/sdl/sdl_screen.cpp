@@ -1,8 +1,16 @@
-// The real screen, on SDL2. The program's full-screen window is a borderless SDL window that
-// covers the desktop; the pictures it flips are widened from 16 to 32 bits here, scaled by SDL
-// to the largest size that keeps their aspect, and centred on black. Focus, keys, pointer
-// motion and close requests (from the window manager, SIGINT and SIGTERM) become screen events;
-// waiting for one sleeps in SDL's event wait.
+// The real screen, on SDL2. The program's full-screen window covers exactly one monitor: the
+// one --display names, else the one holding the pointer, else the primary; its size is the
+// desktop the program is told of. SDL's desktop full-screen shows it, which changes no display
+// mode. With --windowed that same window is shown instead as a resizable, decorated window
+// titled "Lumiblend", twice the picture's size or the largest whole multiple that fits the
+// monitor's work area. Alt+Enter and F11 switch between the two at run time: only the window
+// changes, so the textures, the program's surfaces and the fade go on. PrintScreen and F12
+// write the picture last handed over, 640x480, as a PNG (platform/sdl/screenshot). The pictures
+// the program flips are widened from 16 to 32 bits here, scaled by SDL to the largest size that
+// keeps their aspect (afresh whenever the window's size changes), and centred on black. Focus,
+// keys, pointer motion and close requests (from the window manager, SIGINT and SIGTERM) become
+// screen events; waiting for one sleeps in SDL's event wait. The pointer is hidden or shown as
+// the program asks, in a window too: over the picture it is hidden, over the frame it shows.
 //
 // Pictures are taken at the display's refresh (its mode's rate; 60 Hz where it reports none).
 // Where the renderer really synchronises with the display, presenting waits for its vertical
@@ -14,16 +22,22 @@
 // processor (no graphics hardware, as under Xvfb), SDL's software renderer draws instead,
 // straight into the window: a fraction of the processor time.
 //
-// Limitations: one window, on the first display. The display mode is never really changed:
-// any mode is shown by scaling, always in the 5-6-5 layout. Without a renderer that
-// synchronises, or without waiting for the display, a picture may tear. Only keys that have a
-// virtual-key code of their own reach the program, and none pressed with Alt (the platform
-// reports those as system keys). Message boxes have an OK button only. With no display to show
-// anything on (no X11 or Wayland display, or only SDL's invisible video drivers) no window
-// opens, and message boxes go to standard error alone.
+// Limitations: one window. The display mode is never really changed: any mode is shown by
+// scaling, always in the 5-6-5 layout. The refresh rate is the one of the monitor the window
+// opened on. Without a renderer that synchronises, or without waiting for the display, a
+// picture may tear. Only keys that have a virtual-key code of their own reach the program, and
+// none pressed with Alt (the platform reports those as system keys); Alt+Enter, F11,
+// PrintScreen and F12 never do. On X11 a full-screen window maps covering its monitor and asks
+// for full-screen at its first focus (a window manager may put a window that maps full-screen
+// on another monitor); under Weston's X window manager, which takes a window at 0,0 for one
+// that asks for no place, the monitor at 0,0 is had only with the pointer on it (on Wayland
+// itself any monitor is). Message boxes have an OK button only. With no display to show
+// anything on (no X11 or Wayland display, or only SDL's invisible video drivers), or no monitor
+// --display names, no window opens, and message boxes go to standard error alone.
 //
 // Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen and the
-// command line's options.
+// command line's options; platform/sdl's monitor choice, hot keys, screenshots, conversion,
+// scaling and failure box.
 #include "platform/core/command_line.h"
 #include "platform/core/screen.h"
 #include "platform/sdl/convert.h"
