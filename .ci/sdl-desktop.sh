@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a desktop, under virtual X servers: --windowed gives a window smaller than the
 # screen showing the fade; Alt+Enter and F11 switch to full-screen and back with the fade going
-# on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; full-screen
+# on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; another
+# window's focus pauses the fade in the window until the focus comes back; full-screen
 # covers exactly one of two monitors, the one --display names or else the one holding the
 # pointer. Prints one PASS or FAIL line per check and exits non-zero if any failed.
 #
@@ -252,6 +253,25 @@ for key in Print F12; do
 done
 # shellcheck disable=SC2046
 fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
+
+# In a window as full-screen, another window's focus pauses the fade until the focus comes back.
+xclock -geometry 100x100+20+20 -update 1 &
+clock=$!
+other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
+timeout 10 xdotool windowfocus --sync "$other"
+sleep 0.5
+shot paused-1
+sleep 0.5
+shot paused-2
+# shellcheck disable=SC2046
+screenshot_check same "$work/paused-1.xwd" "$work/paused-2.xwd" --place "$place" $(around "$place" 1920 1080)
+timeout 10 xdotool windowfocus --sync "$window"
+sleep 0.5
+# shellcheck disable=SC2046
+fade_at "focus-back" "$place" $(around "$place" 1920 1080)
+kill "$clock" 2>/dev/null
+wait "$clock" 2>/dev/null
+clock=
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
 stop_wm
