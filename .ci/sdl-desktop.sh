@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a desktop, under virtual X servers: --windowed gives a window smaller than the
 # screen showing the fade; Alt+Enter and F11 switch to full-screen and back with the fade going
-# on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; full-screen
+# on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; another
+# window's focus pauses the fade in the window until the focus comes back; full-screen
 # covers exactly one of two monitors, the one --display names or else the one holding the
 # pointer. Prints one PASS or FAIL line per check and exits non-zero if any failed.
 #
@@ -69,8 +70,15 @@ start_wm() {
 }
 
 # Sets X, Y, WIDTH and HEIGHT to the window's place on the screen (its inside, without the frame).
+# xwininfo's, not xdotool's: under a window manager that puts a frame around the window, xdotool
+# counts the frame's offset twice.
 geometry() {  # geometry window
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
 # --exclude boxes for the screen around a place, where other windows and the desktop show.
@@ -150,6 +158,25 @@ open(xwd, "wb").write(header + pixels)
 EOF
 }
 
+# The weights at which every pixel of a 640x480 shot, away from the frame rate's text, is
+# exactly the program's blend of the samples: one weight for a single frame.
+one_weight() {  # one_weight XWD
+  python3 - "$1" "$samples/bmp1.bmp" "$samples/bmp2.bmp" "$(dirname "$check")" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[4])
+import screenshot_check as check
+shot, first, second = (check.read_xwd(sys.argv[1]), check.read_bmp(sys.argv[2]),
+                       check.read_bmp(sys.argv[3]))
+weights = set(range(32))
+for y in range(0, 480, 3):
+    for x in range(0, 640, 3):
+        if not check.inside(x, y, check.TEXT_BOX):
+            p1, p2 = check.fields(first.at(x, y)), check.fields(second.at(x, y))
+            weights = {w for w in weights if check.blended(p1, p2, w) == shot.at(x, y)}
+print(", ".join(map(str, sorted(weights))) or "none")
+EOF
+}
+
 # ---------------------------------------------------------------------------------------------
 echo "== --windowed, Alt+Enter and F11, PrintScreen (Xvfb 1920x1080, openbox)"
 start_server 1920x1080
@@ -216,16 +243,35 @@ for key in Print F12; do
   if message=$(png_as_xwd "$written" "$work/$key.xwd" 2>&1); then
     result pass "$key: a 640x480 PNG of widened 5-6-5 colours"
     screenshot_check fade "$work/$key.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 0,0,640,480
-    weights=$(python3 "$check" fade "$work/$key.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" \
-      --place 0,0,640,480 | sed -n 's/.*at weights \[\(.*\)\]).*/\1/p')
-    [[ $weights =~ ^[0-9]+$ ]] && result pass "$key: one frame, at weight $weights" ||
-      result fail "$key: one frame, at one weight (weights: $weights)"
+    # Exactly: within the fade check's tolerance neighbouring weights look alike.
+    weights=$(one_weight "$work/$key.xwd")
+    [[ $weights =~ ^[0-9]+$ ]] && result pass "$key: one frame, every pixel exactly the blend at weight $weights" ||
+      result fail "$key: one frame, every pixel exactly the blend at one weight (weights that fit: $weights)"
   else
     result fail "$key: $message"
   fi
 done
 # shellcheck disable=SC2046
 fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
+
+# In a window as full-screen, another window's focus pauses the fade until the focus comes back.
+xclock -geometry 100x100+20+20 -update 1 &
+clock=$!
+other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
+timeout 10 xdotool windowfocus --sync "$other"
+sleep 0.5
+shot paused-1
+sleep 0.5
+shot paused-2
+# shellcheck disable=SC2046
+screenshot_check same "$work/paused-1.xwd" "$work/paused-2.xwd" --place "$place" $(around "$place" 1920 1080)
+timeout 10 xdotool windowfocus --sync "$window"
+sleep 0.5
+# shellcheck disable=SC2046
+fade_at "focus-back" "$place" $(around "$place" 1920 1080)
+kill "$clock" 2>/dev/null
+wait "$clock" 2>/dev/null
+clock=
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
 stop_wm
@@ -292,10 +338,12 @@ on_xwayland() {  # on_xwayland what geometry place [option]...
 
 echo "-- on Xwayland"
 runs=0
-# The pointer on the other monitor, so that only --display can have chosen.
+# The pointer on the other monitor, so that only --display can have chosen. Not for monitor 0:
+# Weston's X window manager places a window that asks for 0,0 as one that asks for no place, on
+# the monitor with the pointer, so that case is tried on Wayland below.
 point_at 0
 on_xwayland "--display 1" 1280x1024+1280+0 "$second" --display 1
-point_at 1
+point_at 0
 on_xwayland "--display 0" 1280x1024+0+0 "$first" --display 0
 for output in 1 0; do
   point_at "$output"
@@ -312,17 +360,26 @@ else
 fi
 
 echo "-- on Wayland"
-point_at 0
-(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
-  DISPLAY= exec "$program" --display 1) 2>>"$work/lumiblend.err" &
-running=$!
-sleep 2.5
-fade_at wayland-second "$second" --exclude 0,0,1280,1024
-# Weston's panel on the first monitor has a clock; the rest of it must stand still.
-screenshot_check same "$work/wayland-second-1.xwd" "$work/wayland-second-2.xwd" --place 0,0,1280,1024 \
-  --exclude 0,0,1280,40
-press 1 Escape
-expect_exit "on Wayland, Esc ends the program"
+# Each time with the pointer on the other monitor. Weston's panel there has a clock; the rest
+# of that monitor must stand still.
+for output in 1 0; do
+  point_at $((1 - output))
+  (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+    DISPLAY= exec "$program" --display "$output") 2>>"$work/lumiblend.err" &
+  running=$!
+  sleep 2.5
+  if [ "$output" = 1 ]; then
+    place=$second other=0,0,1280,1024
+  else
+    place=$first other=1280,0,1280,1024
+  fi
+  echo "--display $output, the pointer on monitor $((1 - output)):"
+  fade_at "wayland-$output" "$place" --exclude "$other"
+  screenshot_check same "$work/wayland-$output-1.xwd" "$work/wayland-$output-2.xwd" --place "$other" \
+    --exclude "${other%,*,*},1280,40"
+  press "$output" Escape
+  expect_exit "on Wayland, --display $output: Esc ends the program"
+done
 
 if [ -s "$work/lumiblend.err" ]; then
   echo "-- the program's standard error:"

@@ -62,7 +62,7 @@ stop_server() {
 start_program() {  # start_program [option]...
   (cd "$samples" && exec "$program" "$@") 2>>"$work/lumiblend.err" &
   running=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lumiblend$' | head -n1)
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^[Ll]umiblend$' | head -n1)
   if [ -z "$window" ]; then
     result fail "the program's window appears (standard error: $(cat "$work/lumiblend.err"))"
     exit 1

@@ -46,8 +46,9 @@ std::string HelpText(std::string_view program)
             "      --windowed      start in a window instead of full-screen\n"
             "      --display=N     cover monitor N when full-screen; 0 is the first one\n"
             "                        (default: the one with the pointer, else the primary)\n"
-            "      --no-vsync      show each frame at once instead of at the display's\n"
-            "                        refresh, so the frame rate measures the blend's speed\n"
+            "      --no-vsync      present each frame at once instead of at the display's\n"
+            "                        refresh, so the frame rate measures how fast frames\n"
+            "                        are composed and presented\n"
             "  -h, --help          display this help and exit\n"
             "      --version       output version information and exit\n"
             "\n"
@@ -60,8 +61,8 @@ std::string HelpText(std::string_view program)
             "\n"
             "Exit status:\n"
             " 0  if OK,\n"
-            " 1  if the program could not start (no display, or a picture missing or\n"
-            "      unreadable),\n"
+            " 1  if the program could not start (no display, no monitor N, or a picture\n"
+            "      missing or unreadable),\n"
             " 2  if the command line is wrong or FOLDER cannot be entered.\n";
     return text;
 }

@@ -1,8 +1,16 @@
-// The real screen, on SDL2. The program's full-screen window is a borderless SDL window that
-// covers the desktop; the pictures it flips are widened from 16 to 32 bits here, scaled by SDL
-// to the largest size that keeps their aspect, and centred on black. Focus, keys, pointer
-// motion and close requests (from the window manager, SIGINT and SIGTERM) become screen events;
-// waiting for one sleeps in SDL's event wait.
+// The real screen, on SDL2. The program's full-screen window covers exactly one monitor: the
+// one --display names, else the one holding the pointer, else the primary; its size is the
+// desktop the program is told of. SDL's desktop full-screen shows it, which changes no display
+// mode. With --windowed that same window is shown instead as a resizable, decorated window
+// titled "Lumiblend", twice the picture's size or the largest whole multiple that fits the
+// monitor's work area. Alt+Enter and F11 switch between the two at run time: only the window
+// changes, so the textures, the program's surfaces and the fade go on. PrintScreen and F12
+// write the picture last handed over, 640x480, as a PNG (platform/sdl/screenshot). The pictures
+// the program flips are widened from 16 to 32 bits here, scaled by SDL to the largest size that
+// keeps their aspect (afresh whenever the window's size changes), and centred on black. Focus,
+// keys, pointer motion and close requests (from the window manager, SIGINT and SIGTERM) become
+// screen events; waiting for one sleeps in SDL's event wait. The pointer is hidden or shown as
+// the program asks, in a window too: over the picture it is hidden, over the frame it shows.
 //
 // Pictures are taken at the display's refresh (its mode's rate; 60 Hz where it reports none).
 // Where the renderer really synchronises with the display, presenting waits for its vertical
@@ -14,21 +22,30 @@
 // processor (no graphics hardware, as under Xvfb), SDL's software renderer draws instead,
 // straight into the window: a fraction of the processor time.
 //
-// Limitations: one window, on the first display. The display mode is never really changed:
-// any mode is shown by scaling, always in the 5-6-5 layout. Without a renderer that
-// synchronises, or without waiting for the display, a picture may tear. Only keys that have a
-// virtual-key code of their own reach the program, and none pressed with Alt (the platform
-// reports those as system keys). Message boxes have an OK button only. With no display to show
-// anything on (no X11 or Wayland display, or only SDL's invisible video drivers) no window
-// opens, and message boxes go to standard error alone.
+// Limitations: one window. The display mode is never really changed: any mode is shown by
+// scaling, always in the 5-6-5 layout. The refresh rate is the one of the monitor the window
+// opened on. Without a renderer that synchronises, or without waiting for the display, a
+// picture may tear. Only keys that have a virtual-key code of their own reach the program, and
+// none pressed with Alt (the platform reports those as system keys); Alt+Enter, F11,
+// PrintScreen and F12 never do. On X11 a full-screen window maps covering its monitor and asks
+// for full-screen at its first focus (a window manager may put a window that maps full-screen
+// on another monitor); under Weston's X window manager, which takes a window at 0,0 for one
+// that asks for no place, the monitor at 0,0 is had only with the pointer on it (on Wayland
+// itself any monitor is). Message boxes have an OK button only. With no display to show
+// anything on (no X11 or Wayland display, or only SDL's invisible video drivers), or no monitor
+// --display names, no window opens, and message boxes go to standard error alone.
 //
 // Dependencies: SDL2 (video, events, renderer, message boxes); platform/core's Screen and the
-// command line's options.
+// command line's options; platform/sdl's monitor choice, hot keys, screenshots, conversion,
+// scaling and failure box.
 #include "platform/core/command_line.h"
 #include "platform/core/screen.h"
 #include "platform/sdl/convert.h"
 #include "platform/sdl/failure_box.h"
+#include "platform/sdl/hot_keys.h"
+#include "platform/sdl/monitors.h"
 #include "platform/sdl/scaling.h"
+#include "platform/sdl/screenshot.h"
 
 #include <SDL.h>
 
@@ -218,9 +235,16 @@ bool DrawsOnTheProcessor(const char* renderer)
 // Presents after a mode is set until it is clear whether presenting really waits.
 constexpr int PresentsToTrustTheDriver = 30;
 
+// The program's window as the window manager lists it.
+constexpr const char* WindowTitle = "Lumiblend";
+
+// A window's first size is a whole multiple of the program's pictures, which are this large.
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
+
 class SdlScreen final : public Screen {
 public:
-    explicit SdlScreen(bool waitForDisplay);
+    explicit SdlScreen(const ProgramOptions& options);
     ~SdlScreen() override;
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
@@ -242,6 +266,8 @@ public:
 
 private:
     void Take(const SDL_Event& event);
+    void ToggleFullScreen();
+    void SaveScreenshot();
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueuePointerMoved();
     void Draw();
@@ -251,11 +277,21 @@ private:
     bool videoStarted_ = false;
     // Empty while there is a display to show things on; otherwise why there is none.
     std::string noDisplay_;
+    // The monitor the window goes on, and its size: the desktop the program covers.
+    int display_ = 0;
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
+    // A window of the desktop's size is shown in a window of its own size instead.
+    bool windowed_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    // Whether the window covers its monitor now; and while it does, where it was as a window
+    // (unknown for one that started full-screen).
+    bool fullScreen_ = false;
+    bool fullScreenOnFocus_ = false;
+    bool windowedPlaceKnown_ = false;
+    SDL_Rect windowedPlace_{};
     // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;
@@ -265,6 +301,9 @@ private:
     int outputWidth_ = 0;
     int outputHeight_ = 0;
     PictureScaling scaling_;
+    // The picture last handed over, valid until the next one or until the mode is given back:
+    // what a screenshot writes. No pixels while there is none.
+    ScreenPicture shown_;
 
     // Whether pictures are taken at the display's refresh at all; whether the renderer's
     // presenting waits for it. Otherwise the refreshes are kept by the clock: they fall every
@@ -283,7 +322,8 @@ private:
     std::deque<ScreenEvent> events_;
 };
 
-SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
+SdlScreen::SdlScreen(const ProgramOptions& options)
+    : windowed_(options.windowed), waitForDisplay_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
@@ -323,13 +363,22 @@ SdlScreen::SdlScreen(bool waitForDisplay) : waitForDisplay_(waitForDisplay)
             : std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
         return;
     }
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-        noDisplay_ = std::string("the desktop's size is unknown (") + SDL_GetError() + ")";
+    // One monitor, never the whole desktop: a window covering two would split the picture at
+    // their seam.
+    const DisplayChoice choice = ChooseProgramDisplay(options.display);
+    if (!choice.error.empty()) {
+        noDisplay_ = choice.error;
         return;
     }
-    desktopWidth_ = desktop.w;
-    desktopHeight_ = desktop.h;
+    display_ = choice.display;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display_, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+        noDisplay_ = std::string("the size of display ") + std::to_string(display_) + " is unknown (" +
+                     SDL_GetError() + ")";
+        return;
+    }
+    desktopWidth_ = bounds.w;
+    desktopHeight_ = bounds.h;
 }
 
 SdlScreen::~SdlScreen()
@@ -349,13 +398,32 @@ bool SdlScreen::OpenWindow(int width, int height)
         return false;
     }
     // Hidden until shown, as a window without WS_VISIBLE is. A window of the desktop's size
-    // covers it in SDL's desktop full-screen, which changes no display mode.
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (width == desktopWidth_ && height == desktopHeight_) {
+    // covers its monitor in SDL's desktop full-screen, which changes no display mode; with
+    // --windowed it is a window the user can move and resize instead. Any other size is the
+    // borderless window the program asked for.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    const bool coversDesktop = width == desktopWidth_ && height == desktopHeight_;
+    fullScreen_ = coversDesktop && !windowed_;
+    windowedPlaceKnown_ = !fullScreen_;
+    if (coversDesktop && windowed_) {
+        const WindowSize size = ChooseProgramWindowSize(display_, PictureWidth, PictureHeight);
+        width = size.width;
+        height = size.height;
+        flags |= SDL_WINDOW_RESIZABLE;
+    } else {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    // An X window manager may put a window that maps full-screen where it likes (Weston's goes
+    // on the monitor with the pointer); one that maps covering its monitor, and is made
+    // full-screen once the window manager has it in hand, stays there. Its first focus says
+    // so, and the program shows nothing before that. On Wayland SDL names the monitor in
+    // asking for full-screen.
+    fullScreenOnFocus_ = fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (fullScreen_ && !fullScreenOnFocus_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display_),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(display_), width, height, flags);
     if (window_ == nullptr) {
         Report("cannot open a window: %s", SDL_GetError());
         return false;
@@ -450,6 +518,18 @@ void SdlScreen::Take(const SDL_Event& event)
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
+        switch (KeyActionOf(key, event.key.repeat != 0)) {
+        case KeyAction::PassOn:
+            break;
+        case KeyAction::Ignore:
+            return;
+        case KeyAction::ToggleFullScreen:
+            ToggleFullScreen();
+            return;
+        case KeyAction::TakeScreenshot:
+            SaveScreenshot();
+            return;
+        }
         const unsigned virtualKey = VirtualKeyOf(key.sym);
         if (virtualKey != 0 && (key.mod & KMOD_ALT) == 0) {
             Queue({ScreenEventType::KeyDown, virtualKey});
@@ -466,13 +546,21 @@ void SdlScreen::Take(const SDL_Event& event)
             QueuePointerMoved();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (fullScreenOnFocus_ && window_ != nullptr) {
+                fullScreenOnFocus_ = false;
+                if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                    Report("cannot make the window full-screen: %s", SDL_GetError());
+                }
+            }
             Queue({ScreenEventType::Activate});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             Queue({ScreenEventType::Deactivate});
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            // The window's pixels were lost; show the last picture again (or black).
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window's pixels were lost, or it has another size: show the last picture
+            // again (or black), scaled afresh, even while the fade is paused.
             if (renderer_ != nullptr) {
                 Draw();
             }
@@ -483,6 +571,56 @@ void SdlScreen::Take(const SDL_Event& event)
         break;
     default:
         break;
+    }
+}
+
+void SdlScreen::ToggleFullScreen()
+{
+    if (window_ == nullptr) {
+        return;
+    }
+    // Only the window changes: the mode, the textures and the program's surfaces stay as they
+    // are, so the fade goes on through it.
+    if (!fullScreen_) {
+        SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+        SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
+        windowedPlaceKnown_ = true;
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Report("cannot make the window full-screen: %s", SDL_GetError());
+            return;
+        }
+        fullScreen_ = true;
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+        Report("cannot show the picture in a window: %s", SDL_GetError());
+        return;
+    }
+    fullScreen_ = false;
+    if (!windowedPlaceKnown_) {
+        // Started full-screen: the window a --windowed start would have, on the monitor it
+        // covered, one the user can move and resize.
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        const WindowSize size = ChooseProgramWindowSize(display, PictureWidth, PictureHeight);
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(display, &bounds);
+        windowedPlace_ = {bounds.x + (bounds.w - size.width) / 2, bounds.y + (bounds.h - size.height) / 2,
+                          size.width, size.height};
+        windowedPlaceKnown_ = true;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+    }
+    SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+}
+
+void SdlScreen::SaveScreenshot()
+{
+    const ScreenshotResult result = TakeScreenshot(shown_);
+    if (result.written) {
+        Report("screenshot written to %s", result.path.c_str());
+    } else {
+        Report("cannot take a screenshot: %s", result.error.c_str());
     }
 }
 
@@ -574,7 +712,8 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
 
 void SdlScreen::RestoreDisplayMode()
 {
-    // A picture given back is read no more: nothing is waited for from here on.
+    // A picture given back is read no more: nothing is waited for from here on, and no
+    // screenshot can be taken of it.
     DestroyTextures();
     pictureTakenAt_ = 0;
     if (renderer_ != nullptr) {
@@ -620,6 +759,9 @@ void SdlScreen::Present(const ScreenPicture& picture)
                             std::min(picture.height, modeHeight_));
     SDL_UnlockTexture(picture_);
     hasPicture_ = true;
+    shown_ = picture;
+    shown_.width = std::min(picture.width, modeWidth_);
+    shown_.height = std::min(picture.height, modeHeight_);
     Draw();
 
     // A renderer that synchronises has waited for the display in presenting; otherwise the
@@ -698,13 +840,14 @@ void SdlScreen::DestroyTextures()
         picture_ = nullptr;
     }
     hasPicture_ = false;
+    shown_ = ScreenPicture{};
 }
 
 } // namespace
 
 std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions& options)
 {
-    return std::make_unique<SdlScreen>(options.vsync);
+    return std::make_unique<SdlScreen>(options);
 }
 
 } // namespace platform

@@ -75,11 +75,12 @@ std::vector<ScreenEvent> PollAll(platform::Screen& screen)
     return events;
 }
 
-void PushKey(SDL_Keycode key, Uint16 modifiers = KMOD_NONE, Uint32 type = SDL_KEYDOWN)
+void PushKey(SDL_Keycode key, Uint16 modifiers = KMOD_NONE, Uint32 type = SDL_KEYDOWN, bool repeat = false)
 {
     SDL_Event event{};
     event.type = type;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.sym = key;
     event.key.keysym.mod = modifiers;
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -192,7 +193,7 @@ TEST_F(SdlScreenEvents, KeysBecomeVirtualKeyCodes)
         {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
         {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB},
         {SDLK_a, 'A'},            {SDLK_z, 'Z'},             {SDLK_0, '0'},
-        {SDLK_9, '9'},            {SDLK_F1, VK_F1},          {SDLK_F12, 0x7B},
+        {SDLK_9, '9'},            {SDLK_F1, VK_F1},          {SDLK_F10, 0x79},
         {SDLK_F13, 0x7C},         {SDLK_F24, 0x87},          {SDLK_LEFT, VK_LEFT},
         {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},    {SDLK_DOWN, VK_DOWN},
         {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_HOME, VK_HOME},
@@ -220,6 +221,31 @@ TEST_F(SdlScreenEvents, KeysWithoutCodeReleasesAndAltKeysAreNotReported)
     const std::vector<ScreenEvent> events = PollAll(screen);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].virtualKey, static_cast<unsigned>(VK_ESCAPE));
+}
+
+// Alt+Enter, F11, PrintScreen and F12 are the screen's own, held down or not: the program hears
+// nothing of them, while Enter with other modifiers and the keys around them still reach it.
+// Without a picture shown, a screenshot says so and the program goes on.
+TEST_F(SdlScreenEvents, TheScreensOwnKeysNeverReachTheProgram)
+{
+    testing::internal::CaptureStderr();
+    for (const bool repeat : {false, true}) {
+        PushKey(SDLK_RETURN, KMOD_LALT, SDL_KEYDOWN, repeat);
+        PushKey(SDLK_KP_ENTER, KMOD_RALT, SDL_KEYDOWN, repeat);
+        PushKey(SDLK_F11, KMOD_NONE, SDL_KEYDOWN, repeat);
+        PushKey(SDLK_PRINTSCREEN, KMOD_NONE, SDL_KEYDOWN, repeat);
+        PushKey(SDLK_F12, KMOD_NONE, SDL_KEYDOWN, repeat);
+    }
+    PushKey(SDLK_RETURN, KMOD_LCTRL);
+    PushKey(SDLK_F10);
+    const std::vector<ScreenEvent> events = PollAll(screen);
+    const std::string error = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].virtualKey, static_cast<unsigned>(VK_RETURN));
+    EXPECT_EQ(events[1].virtualKey, 0x79u);
+    // One line for each press of PrintScreen and F12, none for their repeats.
+    EXPECT_EQ(Lines(error), 2u) << error;
+    EXPECT_NE(error.find(": cannot take a screenshot: no picture is shown yet\n"), std::string::npos) << error;
 }
 
 TEST_F(SdlScreenEvents, FocusBecomesActivationInOrder)
