@@ -18,18 +18,11 @@ BUILD=${BUILD:-build}
 packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
 scripts/need-packages "${packages[@]}" || exit 1
-make -s configure BUILD="$BUILD" || exit 1
-cmake --build "$BUILD" --target lumiblend -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
-  echo "FAIL: building lumiblend"
-  exit 1
-}
-program=$PWD/$BUILD/shell/lumiblend
-check=$PWD/.ci/screenshot_check.py
-keep=$PWD/$BUILD/box-check
-mkdir -p "$keep"
-
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
+build_program || exit 1
+keep=$PWD/$BUILD/box-check
+mkdir -p "$keep"
 
 # The program starts among no pictures at all.
 empty=$work/empty

@@ -20,17 +20,9 @@ BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland \
   python3 || exit 1
-make -s configure BUILD="$BUILD" || exit 1
-cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
-  echo "FAIL: building lumiblend and the sample pictures"
-  exit 1
-}
-program=$PWD/$BUILD/shell/lumiblend
-samples=$PWD/$BUILD/samples
-check=$PWD/.ci/screenshot_check.py
-
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
+build_program || exit 1
 
 wm=
 compositor=

@@ -15,20 +15,12 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps python3 || exit 1
-make -s configure BUILD="$BUILD" || exit 1
-cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
-  echo "FAIL: building lumiblend and the sample pictures"
-  exit 1
-}
-program=$PWD/$BUILD/shell/lumiblend
-samples=$PWD/$BUILD/samples
-check=$PWD/.ci/screenshot_check.py
+# shellcheck source=.ci/x11-session.sh
+source .ci/x11-session.sh
+build_program || exit 1
 weigh=$PWD/.ci/fade_weight.py
 kept=$PWD/$BUILD/sdl-smoke
 mkdir -p "$kept"
-
-# shellcheck source=.ci/x11-session.sh
-source .ci/x11-session.sh
 
 # Screenshots for about three seconds, each with the monotonic time before and after it, listed
 # in $work/NAME.list.

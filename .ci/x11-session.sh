@@ -1,6 +1,19 @@
 # What the checks on a virtual X server share: a scratch folder, PASS/FAIL lines, an Xvfb of a
 # given size, the program started among the sample pictures, its end awaited, screenshots and
-# processor time. Sourced by the .ci/sdl-*.sh scripts, after they set `program` and `samples`.
+# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set.
+
+# Builds the program and the sample pictures in $BUILD and sets `program`, `samples` and `check`
+# (the screenshot checker); a FAIL line and false when the build fails.
+build_program() {
+  make -s configure BUILD="$BUILD" || return 1
+  cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
+    echo "FAIL: building lumiblend and the sample pictures"
+    return 1
+  }
+  program=$PWD/$BUILD/shell/lumiblend
+  samples=$PWD/$BUILD/samples
+  check=$PWD/.ci/screenshot_check.py
+}
 
 work=$(mktemp -d)
 failures=0

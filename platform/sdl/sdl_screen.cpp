@@ -232,6 +232,25 @@ bool DrawsOnTheProcessor(const char* renderer)
     return false;
 }
 
+// The window's renderer, made without SDL_RENDERER_PRESENTVSYNC: where the renderer cannot
+// synchronise, SDL would sleep in whole milliseconds instead (16 ms at 60 Hz), off the display's
+// rate. Where SDL's choice draws on the processor through OpenGL, its software renderer on the
+// window's own surface does the same work without OpenGL's extra texture; SDL's choice stays
+// when that cannot be had, or when the user names a driver in SDL_RENDER_DRIVER.
+SDL_Renderer* MakeRenderer(SDL_Window* window)
+{
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    SDL_RendererInfo info;
+    if (renderer == nullptr || !Unset("SDL_RENDER_DRIVER") || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        !DrawsOnTheProcessor(info.name)) {
+        return renderer;
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_DestroyRenderer(renderer);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
 // Presents after a mode is set until it is clear whether presenting really waits.
 constexpr int PresentsToTrustTheDriver = 30;
 
@@ -428,31 +447,12 @@ bool SdlScreen::OpenWindow(int width, int height)
         Report("cannot open a window: %s", SDL_GetError());
         return false;
     }
-    // Made without SDL_RENDERER_PRESENTVSYNC: where the renderer cannot synchronise, SDL would
-    // sleep in whole milliseconds instead (16 ms at 60 Hz), off the display's rate.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = MakeRenderer(window_);
     if (renderer_ == nullptr) {
         Report("cannot draw in the window: %s", SDL_GetError());
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;
-    }
-    SDL_RendererInfo info;
-    if (Unset("SDL_RENDER_DRIVER") && SDL_GetRendererInfo(renderer_, &info) == 0 && DrawsOnTheProcessor(info.name)) {
-        // The window's own surface, not one more OpenGL texture, so that nothing goes through
-        // the processor's OpenGL; kept when the software renderer cannot be had.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ == nullptr) {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
-        if (renderer_ == nullptr) {
-            Report("cannot draw in the window: %s", SDL_GetError());
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-            return false;
-        }
     }
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
@@ -462,6 +462,7 @@ bool SdlScreen::OpenWindow(int width, int height)
         : 60;
     refreshNanoseconds_ = 1'000'000'000 / refreshRate;
     presentWaits_ = false;
+    SDL_RendererInfo info;
     if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 && SDL_RenderSetVSync(renderer_, 1) == 0) {
         // SDL reports the flag for a synchronisation it only simulates; for OpenGL the swap
         // interval tells, and the software renderer never has one.

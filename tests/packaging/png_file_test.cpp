@@ -1,13 +1,12 @@
 #include "packaging/png_file.h"
 #include "tests/packaging/read_png.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -78,17 +77,14 @@ TEST_F(PngFile, SaysWhyAFolderCannotBeWrittenTo)
 // the file is gone.
 TEST_F(PngFile, LeavesNoPartOfAFileItCouldNotFinish)
 {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const fs::path path = folder / "picture.png";
     std::string reason;
-    const bool written = WritePng(path, 640, 480, Noise(640, 480), reason);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    bool written = false;
+    {
+        const test_support::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        written = WritePng(path, 640, 480, Noise(640, 480), reason);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(reason.empty());

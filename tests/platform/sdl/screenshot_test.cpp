@@ -2,14 +2,13 @@
 
 #include "platform/sdl/convert.h"
 #include "tests/packaging/read_png.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -183,15 +182,12 @@ TEST_F(Screenshot, SaysWhyItCannotWriteAndLeavesNoFile)
 // The writer fails part-way (the file-size limit stands for a full disk): nothing is left.
 TEST_F(Screenshot, LeavesNoPartOfAShotItCouldNotFinish)
 {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const platform::ScreenshotResult result = platform::WriteScreenshot(picture.shown, folder, time);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    platform::ScreenshotResult result;
+    {
+        const test_support::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        result = platform::WriteScreenshot(picture.shown, folder, time);
+    }
     EXPECT_FALSE(result.written);
     EXPECT_FALSE(result.error.empty());
     EXPECT_TRUE(fs::is_empty(folder)) << result.error;
