@@ -139,8 +139,8 @@ int main(int argc, char** argv)
         auto* onPath = benchmark::RegisterBenchmark(
             name.c_str(), [&path](benchmark::State& state) { BlendOnPath(state, path); });
         const std::string cached = "BlendPathInCache/" + std::string(path.Name);
-        benchmark::RegisterBenchmark(
-            cached.c_str(), [&path](benchmark::State& state) { BlendCachedRows(state, path); });
+        benchmark::RegisterBenchmark(cached.c_str(),
+                                     [&path](benchmark::State& state) { BlendCachedRows(state, path); });
         inCache.push_back({cached, "MemoryFloor", 0});
         for (const int weight : Weights) {
             onPath->Arg(weight);

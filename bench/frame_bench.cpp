@@ -38,9 +38,8 @@ class FlipChain {
 public:
     FlipChain(int width, int height) : window_(width, height), width_(width), height_(height)
     {
-        if (!window_.Ready() ||
-            test_support::TakeDisplay(MainWindow, directDraw_, width, height, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) !=
-                DD_OK)
+        if (!window_.Ready() || test_support::TakeDisplay(MainWindow, directDraw_, width, height,
+                                                          DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != DD_OK)
             return;
         DDSURFACEDESC chain = {};
         chain.dwSize = sizeof(chain);
@@ -116,8 +115,7 @@ struct CallCounter {
     void Report(benchmark::State& state, const char* calls) const
     {
         const auto count = static_cast<double>(state.iterations());
-        state.counters[std::string(calls) + "/s"] =
-            benchmark::Counter(count, benchmark::Counter::kIsRate);
+        state.counters[std::string(calls) + "/s"] = benchmark::Counter(count, benchmark::Counter::kIsRate);
         state.counters["allocs/call"] = static_cast<double>(allocations) / count;
     }
     std::uint64_t before = 0;
@@ -183,8 +181,7 @@ void ColourFill(benchmark::State& state)
     fill.dwSize = sizeof(fill);
     fill.dwFillColor = 0;
     for (auto _ : state) {
-        if (Display.BackBuffer->Blt(NULL, NULL, NULL, DDBLT_COLORFILL | DDBLT_WAIT, &fill) !=
-            DD_OK) {
+        if (Display.BackBuffer->Blt(NULL, NULL, NULL, DDBLT_COLORFILL | DDBLT_WAIT, &fill) != DD_OK) {
             state.SkipWithError("the colour fill failed");
             break;
         }
@@ -268,8 +265,7 @@ void WidenPicture(benchmark::State& state)
     std::memcpy(picture.data(), RandomPicture(5).data(), PictureBytes);
     std::vector<std::uint32_t> wide(640 * 480);
     for (auto _ : state) {
-        platform::ConvertRgb565ToArgb8888(picture.data(), 640 * 2, wide.data(), 640 * 4, 640,
-                                          480);
+        platform::ConvertRgb565ToArgb8888(picture.data(), 640 * 2, wide.data(), 640 * 4, 640, 480);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
@@ -292,21 +288,16 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ColourFill", ColourFill);
     benchmark::RegisterBenchmark("Memset", Memset);
     benchmark::RegisterBenchmark("Copy", Copy);
-    benchmark::RegisterBenchmark("Memcpy", [](benchmark::State& state) {
-        TimeMemcpy(state, PictureBytes);
-    });
+    benchmark::RegisterBenchmark("Memcpy", [](benchmark::State& state) { TimeMemcpy(state, PictureBytes); });
     benchmark::RegisterBenchmark("FrameRateText", FrameRateText);
     const std::string smallFlip = FlipName(640, 480);
     const std::string largeFlip = FlipName(LargeWidth, LargeHeight);
-    benchmark::RegisterBenchmark(smallFlip.c_str(),
-                                 [](benchmark::State& state) { Flip(state, 640, 480); });
-    benchmark::RegisterBenchmark(largeFlip.c_str(), [](benchmark::State& state) {
-        Flip(state, LargeWidth, LargeHeight);
-    });
+    benchmark::RegisterBenchmark(smallFlip.c_str(), [](benchmark::State& state) { Flip(state, 640, 480); });
+    benchmark::RegisterBenchmark(largeFlip.c_str(),
+                                 [](benchmark::State& state) { Flip(state, LargeWidth, LargeHeight); });
     benchmark::RegisterBenchmark("WidenPicture", WidenPicture);
-    benchmark::RegisterBenchmark("MemcpyWidePicture", [](benchmark::State& state) {
-        TimeMemcpy(state, PictureBytes * 2);
-    });
+    benchmark::RegisterBenchmark("MemcpyWidePicture",
+                                 [](benchmark::State& state) { TimeMemcpy(state, PictureBytes * 2); });
 
     std::vector<RatioGoal> ratios;
     for (const int weight : Weights)
@@ -319,8 +310,8 @@ int main(int argc, char** argv)
             continue;
         offered += (offered.empty() ? "" : ", ") + std::string(path.Name);
         const std::string name = std::string("RenderFrameOnPath/") + path.Name;
-        benchmark::RegisterBenchmark(
-            name.c_str(), [&path](benchmark::State& state) { RenderFrameOnPath(state, path); });
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [&path](benchmark::State& state) { RenderFrameOnPath(state, path); });
         onPaths.push_back({name, "FrameFloor", 0});
     }
     ratios.insert(ratios.end(), onPaths.begin(), onPaths.end());
@@ -336,8 +327,8 @@ int main(int argc, char** argv)
         largeFlip + " shows " + std::to_string(LargeWidth * LargeHeight / (640 * 480)) +
             " times the pixels of " + smallFlip + ": a flip that swaps costs the same.",
     };
-    const int result = RunBenchmarksWithRatios(argc, argv, ratios, notes,
-                                               {{"FrameRateText", 5.0}, {smallFlip, 1.0}});
+    const int result =
+        RunBenchmarksWithRatios(argc, argv, ratios, notes, {{"FrameRateText", 5.0}, {smallFlip, 1.0}});
     programDisplay.reset();
     flipChain.reset();
     return result;

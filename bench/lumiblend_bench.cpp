@@ -23,7 +23,7 @@
 namespace {
 
 struct Options {
-    int frames = 256;  // four fade cycles
+    int frames = 256; // four fade cycles
     int repetitions = 5;
     std::string pictures = SamplePictures().string();
 };
@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     Options options;
     const tools::ToolOption table[] = {
         tools::NumberOption("frames", "N", "time N whole frames in each run", options.frames, 1, 1 << 20),
-        tools::NumberOption("repetitions", "R", "keep the fastest of R runs of each path", options.repetitions, 1,
-                            1000),
+        tools::NumberOption("repetitions", "R", "keep the fastest of R runs of each path",
+                            options.repetitions, 1, 1000),
         tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
                           "the sample pictures"),
     };
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
                 options.repetitions, options.frames);
     std::printf("%-14s %10s %10s %14s\n", "blend path", "frames/s", "ms/frame", "vs the floor");
     for (const Measured& entry : measured) {
-        const char* remark = entry.path == nullptr           ? "  (fill + copy + blend traffic alone)"
+        const char* remark = entry.path == nullptr            ? "  (fill + copy + blend traffic alone)"
                              : entry.path == &BestBlendPath() ? "  (the program's choice)"
                                                               : "";
         std::printf("%-14s %10.0f %10.3f %13.2fx%s\n",

@@ -15,15 +15,14 @@ std::vector<std::uint64_t> RandomPicture(unsigned seed)
 {
     std::mt19937_64 random(seed);
     std::vector<std::uint64_t> picture(PictureWords);
-    for (auto& word : picture) word = random();
+    for (auto& word : picture)
+        word = random();
     return picture;
 }
 
 FrameFloor::FrameFloor()
-    : pages_{RandomPicture(1), RandomPicture(2)}, picture1_(RandomPicture(3)),
-      picture2_(RandomPicture(4))
-{
-}
+    : pages_{RandomPicture(1), RandomPicture(2)}, picture1_(RandomPicture(3)), picture2_(RandomPicture(4))
+{}
 
 void FrameFloor::Run()
 {

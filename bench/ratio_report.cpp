@@ -33,15 +33,13 @@ public:
 } // namespace
 
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
-                            const std::vector<std::string>& notes,
-                            const std::vector<TimeGoal>& times)
+                            const std::vector<std::string>& notes, const std::vector<TimeGoal>& times)
 {
     // The defaults come first: a flag given on the command line comes later and wins.
     std::string repetitions = "--benchmark_repetitions=10";
     std::string minTime = "--benchmark_min_time=0.1";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> arguments = {argv[0], repetitions.data(), minTime.data(),
-                                    interleaving.data()};
+    std::vector<char*> arguments = {argv[0], repetitions.data(), minTime.data(), interleaving.data()};
     arguments.insert(arguments.end(), argv + 1, argv + argc);
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
@@ -62,13 +60,13 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>&
         if (measured == reporter.Times.end() || floor == reporter.Times.end() || floor->second <= 0)
             continue;
         if (!printedHeader) {
-            std::printf("\n%-28s %10s   %-24s %10s %8s %8s\n", "measured", "us", "against", "us",
-                        "ratio", "goal");
+            std::printf("\n%-28s %10s   %-24s %10s %8s %8s\n", "measured", "us", "against", "us", "ratio",
+                        "goal");
             printedHeader = true;
         }
         const double value = measured->second / floor->second;
-        std::printf("%-28s %10.2f   %-24s %10.2f %7.2fx", ratio.measured.c_str(),
-                    measured->second * 1e6, ratio.floor.c_str(), floor->second * 1e6, value);
+        std::printf("%-28s %10.2f   %-24s %10.2f %7.2fx", ratio.measured.c_str(), measured->second * 1e6,
+                    ratio.floor.c_str(), floor->second * 1e6, value);
         if (ratio.goal > 0)
             std::printf(" %7.2fx %s\n", ratio.goal, value <= ratio.goal ? "met" : "NOT MET");
         else
@@ -84,8 +82,8 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>&
             printedHeader = true;
         }
         const double microseconds = measured->second * 1e6;
-        std::printf("%-28s %10.2f %10.2f %s\n", time.measured.c_str(), microseconds,
-                    time.microseconds, microseconds <= time.microseconds ? "met" : "NOT MET");
+        std::printf("%-28s %10.2f %10.2f %s\n", time.measured.c_str(), microseconds, time.microseconds,
+                    microseconds <= time.microseconds ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 struct RatioGoal {
-    std::string measured;  // benchmark name, as registered (with its arguments)
-    std::string floor;     // the benchmark it is compared with
-    double goal;           // the ratio it should stay under; 0: no goal, just reported
+    std::string measured; // benchmark name, as registered (with its arguments)
+    std::string floor;    // the benchmark it is compared with
+    double goal;          // the ratio it should stay under; 0: no goal, just reported
 };
 
 // A time a benchmark should stay under, for a step that has no floor to be compared with.
@@ -26,5 +26,4 @@ struct TimeGoal {
 // each side counts its fastest repetition: other work on the machine only ever adds time.
 // Returns the process exit code.
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<RatioGoal>& ratios,
-                            const std::vector<std::string>& notes,
-                            const std::vector<TimeGoal>& times = {});
+                            const std::vector<std::string>& notes, const std::vector<TimeGoal>& times = {});

@@ -28,8 +28,8 @@ int InitDisplay()
     // for ReleaseDisplay, and a failed creation hands back no object.
     if (DirectDrawCreate(NULL, &Display.DirectDrawObject, NULL) != DD_OK)
         return 0;
-    if (Display.DirectDrawObject->SetCooperativeLevel(
-            MainWindow, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE) != DD_OK)
+    if (Display.DirectDrawObject->SetCooperativeLevel(MainWindow, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT |
+                                                                      DDSCL_EXCLUSIVE) != DD_OK)
         return 0;
     if (Display.DirectDrawObject->SetDisplayMode(BlendWidth, BlendHeight, ScreenBitsPerPixel) != DD_OK)
         return 0;
@@ -57,12 +57,12 @@ int InitDisplay()
     Display.ChannelMask = channelMask;
 
     // The pictures come last: their surfaces take the display mode's layout, set above.
-    Display.Image1Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp1.bmp", BlendWidth,
-                                                BlendHeight);
+    Display.Image1Surface =
+        CreateBitmapSurface(Display.DirectDrawObject, "bmp1.bmp", BlendWidth, BlendHeight);
     if (Display.Image1Surface == NULL)
         return 0;
-    Display.Image2Surface = CreateBitmapSurface(Display.DirectDrawObject, "bmp2.bmp", BlendWidth,
-                                                BlendHeight);
+    Display.Image2Surface =
+        CreateBitmapSurface(Display.DirectDrawObject, "bmp2.bmp", BlendWidth, BlendHeight);
     return Display.Image2Surface != NULL ? 1 : 0;
 }
 

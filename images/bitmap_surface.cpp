@@ -7,11 +7,10 @@ namespace {
 // surface's layout.
 HBITMAP LoadPicture(LPCSTR name, int width, int height)
 {
-    HANDLE picture = LoadImageA(GetModuleHandleA(NULL), name, IMAGE_BITMAP, width, height,
-                                LR_CREATEDIBSECTION);
+    HANDLE picture =
+        LoadImageA(GetModuleHandleA(NULL), name, IMAGE_BITMAP, width, height, LR_CREATEDIBSECTION);
     if (picture == NULL)
-        picture = LoadImageA(NULL, name, IMAGE_BITMAP, width, height,
-                             LR_CREATEDIBSECTION | LR_LOADFROMFILE);
+        picture = LoadImageA(NULL, name, IMAGE_BITMAP, width, height, LR_CREATEDIBSECTION | LR_LOADFROMFILE);
     return static_cast<HBITMAP>(picture);
 }
 
@@ -67,8 +66,7 @@ HRESULT ReloadBitmapSurface(IDirectDrawSurface* surface, LPCSTR name)
     return result;
 }
 
-HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width,
-                            int height)
+HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width, int height)
 {
     if (bitmap == NULL || surface == NULL)
         return E_FAIL;
@@ -104,8 +102,7 @@ HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, 
         result = surface->GetDC(&surfaceContext);
     if (result == DD_OK) {
         StretchBlt(surfaceContext, 0, 0, static_cast<int>(description.dwWidth),
-                   static_cast<int>(description.dwHeight), memoryContext, x, y, width, height,
-                   SRCCOPY);
+                   static_cast<int>(description.dwHeight), memoryContext, x, y, width, height, SRCCOPY);
         surface->ReleaseDC(surfaceContext);
     }
     // The picture is still selected: the context goes first, so the caller can then delete the

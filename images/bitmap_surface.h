@@ -19,5 +19,4 @@ HRESULT ReloadBitmapSurface(IDirectDrawSurface* surface, LPCSTR name);
 // (0: the picture's own width or height) over the whole surface. E_FAIL when the picture or the
 // surface is missing or no memory context can be made, else the first failure of the surface's
 // GetSurfaceDesc and GetDC, or DD_OK.
-HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width,
-                            int height);
+HRESULT CopyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width, int height);

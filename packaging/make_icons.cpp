@@ -30,7 +30,8 @@ std::optional<platform::Picture> ReadPicture(const char* path)
         std::fprintf(stderr, "make_icons: %s: cannot be opened\n", path);
         return std::nullopt;
     }
-    platform::BmpReading reading = platform::ReadBmp(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    platform::BmpReading reading =
+        platform::ReadBmp(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
     if (!reading.picture)
         std::fprintf(stderr, "make_icons: %s: %s\n", path, platform::Describe(reading.rejection).c_str());
     return std::move(reading.picture);
@@ -56,13 +57,15 @@ std::vector<std::uint8_t> DrawIcon(const platform::Picture& first, const platfor
     const int band = std::max(size / 4, 1);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int across = x + y + 1 - size;  // negative above the diagonal
+            const int across = x + y + 1 - size; // negative above the diagonal
             const int weight = std::clamp((across + band) * 128 / band, 0, 256);
             const std::size_t at = static_cast<std::size_t>(y) * size + x;
             for (int channel = 0; channel < 3; ++channel) {
                 const int shift = 16 - 8 * channel;
-                const int a = static_cast<int>(above[at] >> shift & 0xFF), b = static_cast<int>(below[at] >> shift & 0xFF);
-                rgb[at * 3 + channel] = static_cast<std::uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
+                const int a = static_cast<int>(above[at] >> shift & 0xFF),
+                          b = static_cast<int>(below[at] >> shift & 0xFF);
+                rgb[at * 3 + channel] =
+                    static_cast<std::uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
             }
         }
     }
@@ -78,7 +81,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::optional<platform::Picture> first = ReadPicture(argv[1]), second = ReadPicture(argv[2]);
-    if (!first || !second) return 1;
+    if (!first || !second)
+        return 1;
     for (int i = 4; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0) {
@@ -90,7 +94,8 @@ int main(int argc, char** argv)
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         std::string reason;
-        if (error || !WritePng(folder / "lumiblend.png", size, size, DrawIcon(*first, *second, size), reason)) {
+        if (error ||
+            !WritePng(folder / "lumiblend.png", size, size, DrawIcon(*first, *second, size), reason)) {
             std::fprintf(stderr, "make_icons: cannot write %s: %s\n", (folder / "lumiblend.png").c_str(),
                          error ? error.message().c_str() : reason.c_str());
             return 1;

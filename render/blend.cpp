@@ -46,9 +46,8 @@ void BlendRowPlain(void* destination, const void* source, std::size_t count, int
     }
 }
 
-void BlendImages(void* destination, std::ptrdiff_t destinationPitch,
-                 const void* source, std::ptrdiff_t sourcePitch,
-                 int weight, std::uint32_t channelMask)
+void BlendImages(void* destination, std::ptrdiff_t destinationPitch, const void* source,
+                 std::ptrdiff_t sourcePitch, int weight, std::uint32_t channelMask)
 {
     BlendImagesWith(ActiveBlendPath(), destination, destinationPitch, source, sourcePitch, weight,
                     channelMask);

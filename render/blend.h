@@ -29,8 +29,7 @@ std::uint16_t BlendPixel(std::uint16_t picture1, std::uint16_t picture2, int wei
 // Blends the source (picture 2) into the destination (picture 1) in place, 640 x 480 pixels.
 // Each pitch is the distance between rows in bytes, as a lock reports it. It runs on the
 // fastest path the processor offers; every path gives exactly BlendPixel's result.
-void BlendImages(void* destination, std::ptrdiff_t destinationPitch,
-                 const void* source, std::ptrdiff_t sourcePitch,
-                 int weight, std::uint32_t channelMask);
+void BlendImages(void* destination, std::ptrdiff_t destinationPitch, const void* source,
+                 std::ptrdiff_t sourcePitch, int weight, std::uint32_t channelMask);
 
 void AdvanceFade(FadeState& fade);

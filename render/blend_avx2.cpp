@@ -15,22 +15,25 @@ struct Avx2Lanes {
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
-    static void Store(unsigned char* at, Vector v)
-    {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
-    }
-    static Vector Splat(std::uint16_t value)
-    {
-        return _mm256_set1_epi16(static_cast<short>(value));
-    }
+    static void Store(unsigned char* at, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
+    static Vector Splat(std::uint16_t value) { return _mm256_set1_epi16(static_cast<short>(value)); }
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector MulLow(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
     static Vector MulHighSigned(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
-    template <int Bits> static Vector ShiftLeft(Vector v) { return _mm256_slli_epi16(v, Bits); }
-    template <int Bits> static Vector ShiftRight(Vector v) { return _mm256_srli_epi16(v, Bits); }
-    template <int Bits> static Vector ShiftRightSigned(Vector v)
+    template <int Bits>
+    static Vector ShiftLeft(Vector v)
+    {
+        return _mm256_slli_epi16(v, Bits);
+    }
+    template <int Bits>
+    static Vector ShiftRight(Vector v)
+    {
+        return _mm256_srli_epi16(v, Bits);
+    }
+    template <int Bits>
+    static Vector ShiftRightSigned(Vector v)
     {
         return _mm256_srai_epi16(v, Bits);
     }

@@ -27,18 +27,24 @@ struct Avx512Lanes {
     {
         _mm512_mask_storeu_epi16(at, FirstPixels(pixels), v);
     }
-    static Vector Splat(std::uint16_t value)
-    {
-        return _mm512_set1_epi16(static_cast<short>(value));
-    }
+    static Vector Splat(std::uint16_t value) { return _mm512_set1_epi16(static_cast<short>(value)); }
     static Vector And(Vector a, Vector b) { return _mm512_and_si512(a, b); }
     static Vector Add(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
     static Vector Sub(Vector a, Vector b) { return _mm512_sub_epi16(a, b); }
     static Vector MulLow(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
     static Vector MulHighSigned(Vector a, Vector b) { return _mm512_mulhi_epi16(a, b); }
-    template <int Bits> static Vector ShiftLeft(Vector v) { return _mm512_slli_epi16(v, Bits); }
-    template <int Bits> static Vector ShiftRight(Vector v) { return _mm512_srli_epi16(v, Bits); }
-    template <int Bits> static Vector ShiftRightSigned(Vector v)
+    template <int Bits>
+    static Vector ShiftLeft(Vector v)
+    {
+        return _mm512_slli_epi16(v, Bits);
+    }
+    template <int Bits>
+    static Vector ShiftRight(Vector v)
+    {
+        return _mm512_srli_epi16(v, Bits);
+    }
+    template <int Bits>
+    static Vector ShiftRightSigned(Vector v)
     {
         return _mm512_srai_epi16(v, Bits);
     }

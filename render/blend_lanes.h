@@ -35,12 +35,10 @@ struct ChannelWeights {
         : Weight(Lanes::Splat(static_cast<std::uint16_t>(weight))),
           GreenWeight(Lanes::Splat(static_cast<std::uint16_t>(weight << 6))),
           TopWeight(Lanes::Splat(static_cast<std::uint16_t>(weight << (TopShift - 5)))),
-          Bottom(Lanes::Splat(0x001F)),
-          Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16))),
+          Bottom(Lanes::Splat(0x001F)), Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16))),
           TopAndAbove(Lanes::Splat(TopFieldAndAbove<TopShift>)),
           Colours(Lanes::Splat(static_cast<std::uint16_t>(channelMask | channelMask >> 16)))
-    {
-    }
+    {}
 
     Vector Weight, GreenWeight, TopWeight, Bottom, Green, TopAndAbove, Colours;
 };
@@ -48,9 +46,9 @@ struct ChannelWeights {
 // Inlined wherever it is used, as is BlendVector, so that the weights stay in registers for
 // the whole row.
 template <class Lanes, int TopShift>
-[[gnu::always_inline]] inline typename Lanes::Vector
-BlendLanes(typename Lanes::Vector picture1, typename Lanes::Vector picture2,
-           const ChannelWeights<Lanes, TopShift>& k)
+[[gnu::always_inline]] inline typename Lanes::Vector BlendLanes(typename Lanes::Vector picture1,
+                                                                typename Lanes::Vector picture2,
+                                                                const ChannelWeights<Lanes, TopShift>& k)
 {
     using L = Lanes;
     typename L::Vector base = picture2;
@@ -61,11 +59,10 @@ BlendLanes(typename Lanes::Vector picture1, typename Lanes::Vector picture2,
     }
     const auto bottomStep = L::template ShiftRightSigned<5>(
         L::MulLow(L::Sub(L::And(picture1, k.Bottom), L::And(picture2, k.Bottom)), k.Weight));
-    const auto greenStep = L::template ShiftLeft<5>(L::MulHighSigned(
-        L::Sub(L::And(picture1, k.Green), L::And(picture2, k.Green)), k.GreenWeight));
-    const auto topStep = L::And(
-        L::MulLow(L::Sub(top1, L::template ShiftRight<TopShift>(base)), k.TopWeight),
-        k.TopAndAbove);
+    const auto greenStep = L::template ShiftLeft<5>(
+        L::MulHighSigned(L::Sub(L::And(picture1, k.Green), L::And(picture2, k.Green)), k.GreenWeight));
+    const auto topStep =
+        L::And(L::MulLow(L::Sub(top1, L::template ShiftRight<TopShift>(base)), k.TopWeight), k.TopAndAbove);
     return L::Add(L::Add(base, bottomStep), L::Add(greenStep, topStep));
 }
 
@@ -138,8 +135,8 @@ void BlendRowOfLayout(void* destination, const void* source, std::size_t count, 
         BlendVector<Lanes, TopShift>(out, in, k);
     if (bytes > 0) {
         const std::size_t pixels = bytes / 2;
-        const auto blended = BlendLanes<Lanes, TopShift>(LoadLast<Lanes>(out, pixels),
-                                                         LoadLast<Lanes>(in, pixels), k);
+        const auto blended =
+            BlendLanes<Lanes, TopShift>(LoadLast<Lanes>(out, pixels), LoadLast<Lanes>(in, pixels), k);
         StoreLast<Lanes>(out, blended, pixels);
     }
 }
@@ -151,14 +148,8 @@ void BlendRowWith(void* destination, const void* source, std::size_t count, int 
                   std::uint32_t channelMask)
 {
     switch (channelMask) {
-    case ChannelMask565:
-        BlendRowOfLayout<Lanes, 11>(destination, source, count, weight, channelMask);
-        break;
-    case ChannelMask555:
-        BlendRowOfLayout<Lanes, 10>(destination, source, count, weight, channelMask);
-        break;
-    default:
-        BlendRowPlain(destination, source, count, weight, channelMask);
-        break;
+    case ChannelMask565: BlendRowOfLayout<Lanes, 11>(destination, source, count, weight, channelMask); break;
+    case ChannelMask555: BlendRowOfLayout<Lanes, 10>(destination, source, count, weight, channelMask); break;
+    default: BlendRowPlain(destination, source, count, weight, channelMask); break;
     }
 }

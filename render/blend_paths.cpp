@@ -47,8 +47,8 @@ std::span<const BlendPath> BlendPaths()
 
 const BlendPath& BestBlendPath()
 {
-    static const BlendPath& best = *std::ranges::find_if(
-        BlendPaths(), [](const BlendPath& path) { return path.Runnable; });
+    static const BlendPath& best =
+        *std::ranges::find_if(BlendPaths(), [](const BlendPath& path) { return path.Runnable; });
     return best;
 }
 
@@ -69,13 +69,12 @@ bool SelectBlendPath(std::string_view name)
 }
 
 void BlendImagesWith(const BlendPath& path, void* destination, std::ptrdiff_t destinationPitch,
-                     const void* source, std::ptrdiff_t sourcePitch, int weight,
-                     std::uint32_t channelMask)
+                     const void* source, std::ptrdiff_t sourcePitch, int weight, std::uint32_t channelMask)
 {
     auto* destinationFirst = static_cast<unsigned char*>(destination);
     const auto* sourceFirst = static_cast<const unsigned char*>(source);
     for (std::ptrdiff_t row = 0; row < BlendHeight; ++row) {
-        path.Row(destinationFirst + row * destinationPitch, sourceFirst + row * sourcePitch,
-                 BlendWidth, weight, channelMask);
+        path.Row(destinationFirst + row * destinationPitch, sourceFirst + row * sourcePitch, BlendWidth,
+                 weight, channelMask);
     }
 }

@@ -10,13 +10,13 @@
 
 // Blends `count` pixels of the source (picture 2) into the destination (picture 1) in place.
 // The pointers need no alignment: rows start wherever a lock's pitch puts them.
-using BlendRowFunction = void (*)(void* destination, const void* source, std::size_t count,
-                                  int weight, std::uint32_t channelMask);
+using BlendRowFunction = void (*)(void* destination, const void* source, std::size_t count, int weight,
+                                  std::uint32_t channelMask);
 
 struct BlendPath {
-    const char* Name;      // "AVX-512BW", "AVX2", "SSE2", "plain"
-    bool Runnable;         // built for this processor family and offered by this processor
-    BlendRowFunction Row;  // null when this build does not carry the path
+    const char* Name;     // "AVX-512BW", "AVX2", "SSE2", "plain"
+    bool Runnable;        // built for this processor family and offered by this processor
+    BlendRowFunction Row; // null when this build does not carry the path
 };
 
 // Every path, best first; the last, the plain loop, runs on any processor.
@@ -35,5 +35,4 @@ bool SelectBlendPath(std::string_view name);
 // BlendImages on the given path, which must be runnable: 640 x 480 pixels, rows taken at each
 // side's pitch in bytes.
 void BlendImagesWith(const BlendPath& path, void* destination, std::ptrdiff_t destinationPitch,
-                     const void* source, std::ptrdiff_t sourcePitch, int weight,
-                     std::uint32_t channelMask);
+                     const void* source, std::ptrdiff_t sourcePitch, int weight, std::uint32_t channelMask);

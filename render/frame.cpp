@@ -57,8 +57,7 @@ void RenderFrame()
 
     RECT picture;
     SetRect(&picture, 0, 0, BlendWidth, BlendHeight);
-    Display.BackBuffer->BltFast(0, 0, Display.Image1Surface, &picture,
-                                DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY);
+    Display.BackBuffer->BltFast(0, 0, Display.Image1Surface, &picture, DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY);
 
     // After a restore the clear and the copy are not repeated: that one frame blends into
     // whatever the restored back buffer holds, and the next frame is whole again.
@@ -68,8 +67,8 @@ void RenderFrame()
         return;
 
     // Rows are taken at each lock's pitch, so padded surfaces blend correctly.
-    BlendImages(backBuffer.lpSurface, backBuffer.lPitch, picture2.lpSurface, picture2.lPitch,
-                Fade.FadeWeight, Display.ChannelMask);
+    BlendImages(backBuffer.lpSurface, backBuffer.lPitch, picture2.lpSurface, picture2.lPitch, Fade.FadeWeight,
+                Display.ChannelMask);
     AdvanceFade(Fade);
     Display.BackBuffer->Unlock(backBuffer.lpSurface);
     Display.Image2Surface->Unlock(picture2.lpSurface);

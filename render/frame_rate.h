@@ -8,7 +8,7 @@
 // count of the last period that closed.
 struct FrameRateCounter {
     bool PeriodStarted = false;
-    DWORD PeriodStart = 0;  // timeGetTime() when the current period began
+    DWORD PeriodStart = 0; // timeGetTime() when the current period began
     int FramesCounted = 0;
     int RateShown = 0;
 };

@@ -15,7 +15,8 @@ struct Rgb {
 };
 
 // pixel(x, y) gives the colour with the top row as y = 0.
-inline std::vector<std::uint8_t> BmpBytes(int width, int height, const std::function<Rgb(int x, int y)>& pixel)
+inline std::vector<std::uint8_t> BmpBytes(int width, int height,
+                                          const std::function<Rgb(int x, int y)>& pixel)
 {
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
     const std::uint32_t dataOffset = 14 + 40;
@@ -40,7 +41,7 @@ inline std::vector<std::uint8_t> BmpBytes(int width, int height, const std::func
     put16(26, 1);
     put16(28, 24);
     put32(34, pixelBytes);
-    put32(38, 2835);  // 72 dots per inch
+    put32(38, 2835); // 72 dots per inch
     put32(42, 2835);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = &file[dataOffset + rowBytes * static_cast<std::uint32_t>(height - 1 - y)];

@@ -7,11 +7,23 @@
 
 namespace samples {
 namespace {
-Colour operator+(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Colour operator*(Colour a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-Colour Mix(Colour a, Colour b, double t) { return a * (1 - t) + b * t; }
+Colour operator+(Colour a, Colour b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Colour operator*(Colour a, double k)
+{
+    return {a.r * k, a.g * k, a.b * k};
+}
+Colour Mix(Colour a, Colour b, double t)
+{
+    return a * (1 - t) + b * t;
+}
 
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double Clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 double SmoothStep(double edge0, double edge1, double x)
 {
     const double t = Clamp01((x - edge0) / (edge1 - edge0));
@@ -21,8 +33,9 @@ double SmoothStep(double edge0, double edge1, double x)
 // Integer hash to [0, 1): the noise below depends on nothing but its arguments.
 double Hash(int x, int y, int seed)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u
-        + static_cast<std::uint32_t>(seed) * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return (h & 0xFFFFFF) / 16777216.0;
@@ -82,7 +95,8 @@ Image MountainLake()
             c = Mix(c, sunCore, SmoothStep(sunRadius, sunRadius - 2.5, d));
         // Thin streaks of cloud lit from below.
         const double cloud = Fractal(x / 160.0, y / 18.0, 5, 11);
-        const double band = SmoothStep(0.55, 0.75, cloud) * SmoothStep(0.15, 0.35, t) * (1 - SmoothStep(0.8, 1.0, t));
+        const double band =
+            SmoothStep(0.55, 0.75, cloud) * SmoothStep(0.15, 0.35, t) * (1 - SmoothStep(0.8, 1.0, t));
         c = Mix(c, Mix(Colour{0.85, 0.45, 0.40}, Colour{1.0, 0.75, 0.45}, t), band * 0.7);
         // A few stars where the sky is still dark.
         if (Hash(static_cast<int>(x), static_cast<int>(y), 5) > 0.9975)
@@ -95,7 +109,8 @@ Image MountainLake()
         for (int i = 0; i < 3; ++i)
             top[i] = Ridge(x, horizon - 0.02 * (2 - i), 0.05 + 0.04 * i, 30 + i * 17) * Height;
         for (const int i : {2, 0, 1}) {
-            if (y >= top[i]) return &ranges[i];
+            if (y >= top[i])
+                return &ranges[i];
         }
         return nullptr;
     };
@@ -115,7 +130,8 @@ Image MountainLake()
             } else {
                 // The lake mirrors the scene above, broken by ripples, darker towards the shore.
                 const double depth = (y - horizon * Height) / ((1 - horizon) * Height);
-                const double ripple = std::sin(y * 0.9 + Fractal(x / 30.0, y / 6.0, 3, 90) * 9.0) * (2 + depth * 10);
+                const double ripple =
+                    std::sin(y * 0.9 + Fractal(x / 30.0, y / 6.0, 3, 90) * 9.0) * (2 + depth * 10);
                 const double mirrorY = 2 * horizon * Height - y + ripple * 0.6;
                 const double mirrorX = x + ripple;
                 const Colour* range = land(mirrorX, mirrorY);
@@ -137,7 +153,8 @@ Image MountainLake()
         for (double t = 0; t < 1; t += 0.004) {
             const int px = static_cast<int>(baseX + lean * length * t * t);
             const int py = static_cast<int>(Height - 1 - length * t);
-            if (px < 0 || px >= Width || py < 0) continue;
+            if (px < 0 || px >= Width || py < 0)
+                continue;
             image[py * Width + px] = Mix(image[py * Width + px], Colour{0.03, 0.03, 0.05}, 0.85);
         }
     }
@@ -148,11 +165,12 @@ Image RingedPlanet()
 {
     Image image(Width * Height);
     const double cx = 0.36 * Width, cy = 0.56 * Height, radius = 118;
-    const double tilt = 0.28;  // the rings' ellipse: height / width
+    const double tilt = 0.28; // the rings' ellipse: height / width
     const double lightX = 0.7, lightY = -0.55, lightZ = 0.45;
 
     auto ringDensity = [&](double r) {
-        if (r < 1.35 || r > 2.25) return 0.0;
+        if (r < 1.35 || r > 2.25)
+            return 0.0;
         const double bands = 0.55 + 0.45 * std::sin(r * 38.0) * std::sin(r * 11.0 + 1.0);
         const double gap = 1 - SmoothStep(0.0, 0.02, 0.03 - std::abs(r - 1.86));
         return Clamp01(bands) * gap * SmoothStep(1.35, 1.42, r) * (1 - SmoothStep(2.15, 2.25, r));
@@ -170,7 +188,8 @@ Image RingedPlanet()
             c = c + Colour{0.9, 0.6, 0.3} * (0.25 * std::pow(SmoothStep(0.62, 0.9, n1 * n2 * 1.7), 2));
             // Stars of several sizes; the brightest with a soft halo.
             const double s = Hash(x, y, 400);
-            if (s > 0.997) c = c + Colour{0.8, 0.85, 1.0} * ((s - 0.997) / 0.003);
+            if (s > 0.997)
+                c = c + Colour{0.8, 0.85, 1.0} * ((s - 0.997) / 0.003);
             image[y * Width + x] = c;
         }
     }
@@ -178,8 +197,10 @@ Image RingedPlanet()
         const double sx = Hash(star, 1, 500) * Width, sy = Hash(star, 2, 500) * Height;
         const double size = 1.5 + Hash(star, 3, 500) * 3.5;
         const int reach = 32;
-        for (int y = std::max(0, static_cast<int>(sy) - reach); y < std::min(Height, static_cast<int>(sy) + reach); ++y)
-            for (int x = std::max(0, static_cast<int>(sx) - reach); x < std::min(Width, static_cast<int>(sx) + reach); ++x) {
+        for (int y = std::max(0, static_cast<int>(sy) - reach);
+             y < std::min(Height, static_cast<int>(sy) + reach); ++y)
+            for (int x = std::max(0, static_cast<int>(sx) - reach);
+                 x < std::min(Width, static_cast<int>(sx) + reach); ++x) {
                 const double d = std::hypot(x - sx, y - sy);
                 // Halo and diffraction spikes fade to nothing well inside the square drawn.
                 const double fade = 1 - SmoothStep(reach * 0.5, reach * 0.95, d);
@@ -194,20 +215,24 @@ Image RingedPlanet()
             Colour& c = image[y * Width + x];
             const double dx = (x - cx) / radius, dy = (y - cy) / radius;
             const double ringR = std::hypot(dx, dy / tilt);
-            const bool ringInFront = dy > 0;  // the near half of the rings crosses the planet's face
+            const bool ringInFront = dy > 0; // the near half of the rings crosses the planet's face
             const double ring = ringDensity(ringR);
-            const Colour ringColour = Mix(Colour{0.75, 0.62, 0.45}, Colour{0.95, 0.88, 0.72}, Fractal(ringR * 30, 0.5, 2, 600))
-                * (0.35 + 0.65 * Clamp01(0.5 + dx * 0.5));
+            const Colour ringColour =
+                Mix(Colour{0.75, 0.62, 0.45}, Colour{0.95, 0.88, 0.72}, Fractal(ringR * 30, 0.5, 2, 600)) *
+                (0.35 + 0.65 * Clamp01(0.5 + dx * 0.5));
             const double d2 = dx * dx + dy * dy;
-            if (!ringInFront) c = Mix(c, ringColour, ring * 0.85);
+            if (!ringInFront)
+                c = Mix(c, ringColour, ring * 0.85);
             if (d2 < 1) {
                 const double dz = std::sqrt(1 - d2);
                 const double light = Clamp01(dx * lightX + dy * lightY + dz * lightZ);
                 // Cloud belts bent by the sphere, with storms drawn by noise.
                 const double latitude = dy;
-                const double belts = 0.5 + 0.5 * std::sin(latitude * 17 + Fractal(dx * 3, latitude * 9, 4, 700) * 3);
+                const double belts =
+                    0.5 + 0.5 * std::sin(latitude * 17 + Fractal(dx * 3, latitude * 9, 4, 700) * 3);
                 Colour surface = Mix(Colour{0.55, 0.38, 0.25}, Colour{0.92, 0.80, 0.62}, belts);
-                surface = Mix(surface, Colour{0.85, 0.45, 0.30}, SmoothStep(0.7, 0.85, Fractal(dx * 5 + 2, dy * 5, 4, 800)) * 0.6);
+                surface = Mix(surface, Colour{0.85, 0.45, 0.30},
+                              SmoothStep(0.7, 0.85, Fractal(dx * 5 + 2, dy * 5, 4, 800)) * 0.6);
                 // The rings' shadow falls across the lit face.
                 const double shadowR = std::hypot(dx, (dy - 0.12) / tilt);
                 const double shadow = ringDensity(shadowR) * 0.6 * (dy < 0.12 ? 1 : 0);
@@ -217,7 +242,8 @@ Image RingedPlanet()
                 planet = planet + Colour{0.15, 0.3, 0.6} * (std::pow(1 - dz, 3) * light * 1.5);
                 c = Mix(c, planet, SmoothStep(1.0, 0.985, d2));
             }
-            if (ringInFront) c = Mix(c, ringColour, ring * 0.85);
+            if (ringInFront)
+                c = Mix(c, ringColour, ring * 0.85);
         }
     }
     return image;

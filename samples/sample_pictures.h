@@ -16,7 +16,7 @@ struct Colour {
 // Rows top first.
 using Image = std::vector<Colour>;
 
-Image MountainLake();  // bmp1.bmp: a mountain lake at sunset
-Image RingedPlanet();  // bmp2.bmp: a ringed planet before a nebula
+Image MountainLake(); // bmp1.bmp: a mountain lake at sunset
+Image RingedPlanet(); // bmp2.bmp: a ringed planet before a nebula
 
 } // namespace samples

@@ -31,8 +31,8 @@ bool InitWindow(HINSTANCE instance, int showCommand)
     // The desktop's size, read before the display mode changes.
     const int height = GetSystemMetrics(SM_CYSCREEN);
     const int width = GetSystemMetrics(SM_CXSCREEN);
-    MainWindow = CreateWindowExA(0, WindowClassName, WindowClassName, WS_POPUP, 0, 0, width, height,
-                                 NULL, NULL, instance, NULL);
+    MainWindow = CreateWindowExA(0, WindowClassName, WindowClassName, WS_POPUP, 0, 0, width, height, NULL,
+                                 NULL, instance, NULL);
     if (MainWindow == NULL)
         return false;
     ShowWindow(MainWindow, showCommand);
@@ -48,18 +48,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ReleaseDisplay();
         PostQuitMessage(0);
         return 1;
-    case WM_ACTIVATEAPP:
-        AppActive = static_cast<LONG>(wParam);
-        return 1;
-    case WM_SETCURSOR:
-        SetCursor(NULL);
-        return 1;
+    case WM_ACTIVATEAPP: AppActive = static_cast<LONG>(wParam); return 1;
+    case WM_SETCURSOR: SetCursor(NULL); return 1;
     case WM_KEYDOWN:
         // The close request takes the default road to WM_DESTROY.
         if (wParam == VK_ESCAPE)
             PostMessageA(window, WM_CLOSE, 0, 0);
         return 1;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

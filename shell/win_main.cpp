@@ -9,7 +9,8 @@
 namespace {
 
 // "An error occurred while DirectDraw was being initialised", in code page 936.
-const char SetUpFailedText[] = "\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw"
+const char SetUpFailedText[] = "\xB3\xF5\xCA\xBC\xBB\xAF"
+                               "DirectDraw"
                                "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1";
 static_assert(sizeof(SetUpFailedText) == 28 + 1, "28 bytes and the terminating zero");
 

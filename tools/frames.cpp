@@ -22,7 +22,7 @@ namespace {
 constexpr int MaxCount = 1000;
 
 struct Options {
-    int count = 32;  // one of each weight
+    int count = 32; // one of each weight
     std::string pictures = ".";
     std::string output = ".";
 };
@@ -60,8 +60,9 @@ int main(int argc, char** argv)
     const int exitCode = run.exitCode;
     const std::vector<platform::ScreenFrame>& frames = run.frames;
     if (static_cast<int>(frames.size()) < options.count) {
-        std::fprintf(stderr, "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
-                             "are bmp1.bmp and bmp2.bmp in %s?\n",
+        std::fprintf(stderr,
+                     "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
+                     "are bmp1.bmp and bmp2.bmp in %s?\n",
                      frames.size(), options.count, exitCode, options.pictures.c_str());
         return 1;
     }

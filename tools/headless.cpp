@@ -28,7 +28,8 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     run.frames.reserve(static_cast<std::size_t>(frames));
     screen.OnPresent([&](platform::MemoryScreen& s, const platform::ScreenPicture&) {
         run.frames.push_back(s.Capture());
-        if (static_cast<int>(run.frames.size()) == frames) s.PressKey(VK_ESCAPE);
+        if (static_cast<int>(run.frames.size()) == frames)
+            s.PressKey(VK_ESCAPE);
     });
     platform::InstallScreen(&screen);
     const auto begin = std::chrono::steady_clock::now();

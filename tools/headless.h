@@ -12,7 +12,7 @@
 struct HeadlessRun {
     int exitCode = 0;
     int presents = 0;
-    double seconds = 0;  // wall time of the program's run
+    double seconds = 0; // wall time of the program's run
     std::vector<platform::ScreenFrame> frames;
 };
 

@@ -20,14 +20,16 @@ bool WriteBmp(const std::string& path, const samples::Image& image)
 {
     // A touch of tone mapping keeps bright highlights from clipping flat.
     auto channel = [](double v) {
-        return static_cast<std::uint8_t>(std::lround(255 * std::clamp((1 - std::exp(-v * 1.6)) / (1 - std::exp(-1.6)), 0.0, 1.0)));
+        return static_cast<std::uint8_t>(
+            std::lround(255 * std::clamp((1 - std::exp(-v * 1.6)) / (1 - std::exp(-1.6)), 0.0, 1.0)));
     };
     const std::vector<std::uint8_t> file = samples::BmpBytes(Width, Height, [&](int x, int y) {
         const samples::Colour& c = image[y * Width + x];
         return samples::Rgb{channel(c.r), channel(c.g), channel(c.b)};
     });
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
+    if (!out)
+        return false;
     const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     return std::fclose(out) == 0 && written;
 }
@@ -41,7 +43,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string directory = argv[1];
-    const struct { const char* name; samples::Image (*make)(); } pictures[] = {
+    const struct {
+        const char* name;
+        samples::Image (*make)();
+    } pictures[] = {
         {"bmp1.bmp", samples::MountainLake},
         {"bmp2.bmp", samples::RingedPlanet},
     };

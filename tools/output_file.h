@@ -34,9 +34,9 @@ private:
     bool Fail(const std::string& reason);
     void Discard();
 
-    std::filesystem::path shown_;      // as the caller named it, for the messages
-    std::filesystem::path target_;     // absolute, as the current folder may change meanwhile
-    std::filesystem::path temporary_;  // absolute
+    std::filesystem::path shown_;     // as the caller named it, for the messages
+    std::filesystem::path target_;    // absolute, as the current folder may change meanwhile
+    std::filesystem::path temporary_; // absolute
     int descriptor_ = -1;
     std::string error_;
 };

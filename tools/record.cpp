@@ -26,7 +26,7 @@ constexpr int MaxFrames = 512;
 constexpr int MaxDelay = 65535;
 
 struct Options {
-    int frames = 128;  // two full fade cycles
+    int frames = 128; // two full fade cycles
     std::string output = "lumiblend.gif";
     std::string pictures = ".";
     int delayCentiseconds = 4;
@@ -55,7 +55,8 @@ Rgb ToRgb(const platform::ScreenFrame& frame, bool half)
             unsigned r = 0, g = 0, b = 0;
             for (int dy = 0; dy < step; ++dy) {
                 for (int dx = 0; dx < step; ++dx) {
-                    const platform::Rgb8 p = platform::WidenPixel(frame.At(x * step + dx, y * step + dy), frame.format);
+                    const platform::Rgb8 p =
+                        platform::WidenPixel(frame.At(x * step + dx, y * step + dy), frame.format);
                     r += p.red;
                     g += p.green;
                     b += p.blue;
@@ -85,13 +86,14 @@ bool GifFailed(tools::OutputFile& file, const std::string& path, int error)
     if (!file.Error().empty()) {
         std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
     } else {
-        std::fprintf(stderr, "lumiblend-record: cannot write '%s': %s\n", path.c_str(), GifErrorString(error));
+        std::fprintf(stderr, "lumiblend-record: cannot write '%s': %s\n", path.c_str(),
+                     GifErrorString(error));
     }
     return false;
 }
 
-bool WriteGif(tools::OutputFile& file, const std::string& path, const std::vector<platform::ScreenFrame>& frames,
-              const Options& options)
+bool WriteGif(tools::OutputFile& file, const std::string& path,
+              const std::vector<platform::ScreenFrame>& frames, const Options& options)
 {
     int error = 0;
     GifFileType* gif = EGifOpen(&file, WriteToOutput, &error);
@@ -106,14 +108,14 @@ bool WriteGif(tools::OutputFile& file, const std::string& path, const std::vecto
     // Loop for ever.
     static const GifByteType netscape[] = "NETSCAPE2.0";
     static const GifByteType loop[] = {1, 0, 0};
-    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
-        && EGifPutExtensionBlock(gif, 11, netscape) == GIF_OK
-        && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK
-        && EGifPutExtensionTrailer(gif) == GIF_OK;
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, netscape) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 
     std::vector<GifByteType> indices(static_cast<std::size_t>(width) * height);
     for (const platform::ScreenFrame& frame : frames) {
-        if (!ok) break;
+        if (!ok)
+            break;
         Rgb rgb = ToRgb(frame, options.half);
         // Each frame gets its own 256-colour map: a fade passes through colours neither picture has.
         int colours = 256;
@@ -121,19 +123,19 @@ bool WriteGif(tools::OutputFile& file, const std::string& path, const std::vecto
         if (!map || GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
                                       rgb.red.data(), rgb.green.data(), rgb.blue.data(), indices.data(),
                                       map->Colors) != GIF_OK) {
-            gif->Error = E_GIF_ERR_NOT_ENOUGH_MEM;  // the quantizer fails only for want of memory
+            gif->Error = E_GIF_ERR_NOT_ENOUGH_MEM; // the quantizer fails only for want of memory
             ok = false;
         }
         // The delay is in range (the command line saw to it), so its two bytes hold it whole.
-        const GifByteType control[] = {
-            0x04,  // leave the frame in place; no transparency
-            static_cast<GifByteType>(options.delayCentiseconds & 0xFF),
-            static_cast<GifByteType>((options.delayCentiseconds >> 8) & 0xFF), 0};
-        ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK
-            && EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
+        const GifByteType control[] = {0x04, // leave the frame in place; no transparency
+                                       static_cast<GifByteType>(options.delayCentiseconds & 0xFF),
+                                       static_cast<GifByteType>((options.delayCentiseconds >> 8) & 0xFF), 0};
+        ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
         for (int y = 0; ok && y < height; ++y)
             ok = EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * width, width) == GIF_OK;
-        if (map) GifFreeMapObject(map);
+        if (map)
+            GifFreeMapObject(map);
     }
     error = gif->Error;
     int closeError = 0;
@@ -158,8 +160,8 @@ int main(int argc, char** argv)
     Options options;
     const tools::ToolOption table[] = {
         tools::NumberOption("frames", "N", "record N frames", options.frames, 1, MaxFrames),
-        tools::NumberOption("delay", "N", "the delay between frames, in 1/100 s", options.delayCentiseconds, 1,
-                            MaxDelay),
+        tools::NumberOption("delay", "N", "the delay between frames, in 1/100 s", options.delayCentiseconds,
+                            1, MaxDelay),
         tools::FlagOption("half", "record at half the size, each 2x2 block of pixels averaged", options.half),
         tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
                           "the current folder"),
@@ -191,8 +193,10 @@ int main(int argc, char** argv)
                      static_cast<std::uint32_t>(options.delayCentiseconds) * 10, run))
         return 1;
     if (run.frames.empty()) {
-        std::fprintf(stderr, "lumiblend-record: the program showed no frame (exit code %d); "
-                             "are bmp1.bmp and bmp2.bmp in %s?\n", run.exitCode, options.pictures.c_str());
+        std::fprintf(stderr,
+                     "lumiblend-record: the program showed no frame (exit code %d); "
+                     "are bmp1.bmp and bmp2.bmp in %s?\n",
+                     run.exitCode, options.pictures.c_str());
         return 1;
     }
     if (!WriteGif(file, options.output, run.frames, options))

@@ -117,7 +117,7 @@ ToolCommandLine Failure(const ToolDescription& tool, std::string_view reason)
     ToolCommandLine result;
     result.action = ToolCommandLine::Action::Fail;
     result.message = std::string(tool.program) + ": " + std::string(reason) + "\n" + Usage(tool) + "Try '" +
-        std::string(tool.program) + " --help' for more information.\n";
+                     std::string(tool.program) + " --help' for more information.\n";
     result.exitCode = ToolUsageExitCode;
     return result;
 }
@@ -137,7 +137,7 @@ std::optional<std::string> ReadNumber(const ToolOption& option, std::string_view
     const std::string range = Range(option);
     const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     const bool negative = text.size() > 1 && text[0] == '-' &&
-        text.find_first_not_of("0123456789", 1) == std::string_view::npos;
+                          text.find_first_not_of("0123456789", 1) == std::string_view::npos;
     if (!digitsOnly && !negative) {
         return "invalid number " + Quoted(text) + " for " + Quoted(Spelled(option)) + ": it takes " + range;
     }
@@ -159,10 +159,11 @@ ToolOption NumberOption(std::string_view name, std::string_view valueName, std::
     return ToolOption{name, valueName, help, &target, minimum, maximum, std::to_string(target)};
 }
 
-ToolOption TextOption(std::string_view name, std::string_view valueName, std::string_view help, std::string& target,
-                      std::string_view shownDefault)
+ToolOption TextOption(std::string_view name, std::string_view valueName, std::string_view help,
+                      std::string& target, std::string_view shownDefault)
 {
-    return ToolOption{name, valueName, help, &target, 0, 0, std::string(shownDefault.empty() ? target : shownDefault)};
+    return ToolOption{
+        name, valueName, help, &target, 0, 0, std::string(shownDefault.empty() ? target : shownDefault)};
 }
 
 ToolOption FlagOption(std::string_view name, std::string_view help, bool& target)
@@ -193,7 +194,8 @@ ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, con
         }
 
         const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+        const std::string_view name =
+            argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
         if (name == "help") {
             if (equals != std::string_view::npos) {
                 return Failure(tool, "option '--help' doesn't allow an argument");
@@ -226,8 +228,8 @@ ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, con
             }
         } else {
             if (value.empty()) {
-                return Failure(tool, "option " + Quoted(spelled) + " requires a " + std::string(option->valueName) +
-                                         ", not an empty argument");
+                return Failure(tool, "option " + Quoted(spelled) + " requires a " +
+                                         std::string(option->valueName) + ", not an empty argument");
             }
             *std::get<std::string*>(option->target) = value;
         }
@@ -240,8 +242,7 @@ std::optional<int> ReadToolCommandLine(int argc, char** argv, const ToolDescript
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
     const ToolCommandLine commandLine = ParseToolCommandLine(arguments, tool);
     switch (commandLine.action) {
-    case ToolCommandLine::Action::Run:
-        return std::nullopt;
+    case ToolCommandLine::Action::Run: return std::nullopt;
     case ToolCommandLine::Action::ShowHelp:
         // A help that cannot be written (standard output closed or full) says so.
         if (std::fputs(commandLine.message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -250,9 +251,7 @@ std::optional<int> ReadToolCommandLine(int argc, char** argv, const ToolDescript
             return 1;
         }
         return 0;
-    case ToolCommandLine::Action::Fail:
-        std::fputs(commandLine.message.c_str(), stderr);
-        break;
+    case ToolCommandLine::Action::Fail: std::fputs(commandLine.message.c_str(), stderr); break;
     }
     return commandLine.exitCode;
 }

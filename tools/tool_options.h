@@ -16,28 +16,28 @@ namespace tools {
 // One option, written straight into the tool's own variable as it is read; the value the
 // variable holds when the option is made is the default that the help shows.
 struct ToolOption {
-    std::string_view name;       // without the leading dashes
-    std::string_view valueName;  // "N", "FILE"; empty for a flag
-    std::string_view help;       // what the option does, for --help
+    std::string_view name;      // without the leading dashes
+    std::string_view valueName; // "N", "FILE"; empty for a flag
+    std::string_view help;      // what the option does, for --help
     std::variant<int*, std::string*, bool*> target;
-    int minimum = 0;  // a number's range, both ends included
+    int minimum = 0; // a number's range, both ends included
     int maximum = 0;
-    std::string defaultText;  // empty for a flag
+    std::string defaultText; // empty for a flag
 };
 
 ToolOption NumberOption(std::string_view name, std::string_view valueName, std::string_view help, int& target,
                         int minimum, int maximum);
 // A text that may not be empty: a file or a folder. The help shows shownDefault as the default,
 // when it is given, rather than the value itself.
-ToolOption TextOption(std::string_view name, std::string_view valueName, std::string_view help, std::string& target,
-                      std::string_view shownDefault = {});
+ToolOption TextOption(std::string_view name, std::string_view valueName, std::string_view help,
+                      std::string& target, std::string_view shownDefault = {});
 ToolOption FlagOption(std::string_view name, std::string_view help, bool& target);
 
 struct ToolDescription {
-    std::string_view program;  // names the tool in every text
-    std::string_view purpose;  // the help's first lines, ending in a newline
+    std::string_view program; // names the tool in every text
+    std::string_view purpose; // the help's first lines, ending in a newline
     std::span<const ToolOption> options;
-    std::string_view epilogue;  // the help's last lines (exit status), ending in a newline
+    std::string_view epilogue; // the help's last lines (exit status), ending in a newline
 };
 
 // A wrong command line ends a tool with this code, as GNU tools do.
@@ -49,7 +49,7 @@ struct ToolCommandLine {
     // The help for standard output, or for Fail the error, the usage line and a pointer to
     // --help for standard error; each line ends in a newline. Empty for Run.
     std::string message;
-    int exitCode = 0;  // the tool's exit code unless action is Run
+    int exitCode = 0; // the tool's exit code unless action is Run
 };
 
 // arguments are the command line after the tool's name. Arguments are taken in order: the

@@ -107,22 +107,14 @@ std::string BitsPerPixel(int bitCount)
 std::string FormatName(std::uint32_t compression, int bitCount)
 {
     switch (compression) {
-    case BI_RGB:
-        return BitsPerPixel(bitCount);
-    case BI_RLE8:
-        return "RLE8-compressed at " + BitsPerPixel(bitCount);
-    case BI_RLE4:
-        return "RLE4-compressed at " + BitsPerPixel(bitCount);
-    case BI_BITFIELDS:
-        return "bitfields at " + BitsPerPixel(bitCount);
-    case BI_JPEG:
-        return "JPEG-compressed";
-    case BI_PNG:
-        return "PNG-compressed";
-    case BI_ALPHABITFIELDS:
-        return "alpha bitfields";
-    default:
-        return "compression " + std::to_string(compression);
+    case BI_RGB: return BitsPerPixel(bitCount);
+    case BI_RLE8: return "RLE8-compressed at " + BitsPerPixel(bitCount);
+    case BI_RLE4: return "RLE4-compressed at " + BitsPerPixel(bitCount);
+    case BI_BITFIELDS: return "bitfields at " + BitsPerPixel(bitCount);
+    case BI_JPEG: return "JPEG-compressed";
+    case BI_PNG: return "PNG-compressed";
+    case BI_ALPHABITFIELDS: return "alpha bitfields";
+    default: return "compression " + std::to_string(compression);
     }
 }
 
@@ -146,9 +138,9 @@ struct Layout {
 
 // What the headers say that only the reading of the headers needs.
 struct HeaderFacts {
-    std::uint64_t size = 0;     // the bytes of the header after the file header
-    bool core = false;          // the 12-byte header of OS/2 1.x and Windows 2.x
-    std::uint64_t offBits = 0;  // where the file header says the pixels start; 0 if it does not
+    std::uint64_t size = 0;    // the bytes of the header after the file header
+    bool core = false;         // the 12-byte header of OS/2 1.x and Windows 2.x
+    std::uint64_t offBits = 0; // where the file header says the pixels start; 0 if it does not
     std::uint32_t colorsUsed = 0;
 };
 
@@ -162,7 +154,7 @@ public:
         std::optional<Picture> picture;
         if (ReadHeaders(layout)) {
             picture = layout.compression == BI_RLE8 || layout.compression == BI_RLE4 ? DecodeRle(layout)
-                                                                                       : DecodeRows(layout);
+                                                                                     : DecodeRows(layout);
         }
         return {std::move(picture), std::move(rejection_)};
     }
@@ -187,7 +179,8 @@ private:
     bool ReadHeaders(Layout& layout)
     {
         HeaderFacts header;
-        if (!ReadHeaderKind(header) || !ReadPictureFormat(header, layout) || !CheckFormat(layout, header.core)) {
+        if (!ReadHeaderKind(header) || !ReadPictureFormat(header, layout) ||
+            !CheckFormat(layout, header.core)) {
             return false;
         }
         if (layout.topDown && layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
@@ -205,7 +198,8 @@ private:
             return false;
         }
         if (layout.bitCount <= 8) {
-            return ReadPalette(layout, tableStart, entrySize, std::min(written, fullTable), header.colorsUsed != 0);
+            return ReadPalette(layout, tableStart, entrySize, std::min(written, fullTable),
+                               header.colorsUsed != 0);
         }
         return true;
     }
@@ -225,7 +219,8 @@ private:
         if (header.size != CoreHeaderSize && header.size != InfoHeaderSize && header.size != 52 &&
             header.size != 56 && header.size != 108 && header.size != 124) {
             if (header.size >= SmallestOs2Header && header.size <= LargestOs2Header) {
-                return Fail(BmpFault::Unsupported, "a " + std::to_string(header.size) + "-byte OS/2 2.x header");
+                return Fail(BmpFault::Unsupported,
+                            "a " + std::to_string(header.size) + "-byte OS/2 2.x header");
             }
             return Fail("a header of " + std::to_string(header.size) + " bytes, which no BMP has");
         }
@@ -266,7 +261,8 @@ private:
             return Fail("a picture of " + PictureSize(width, height));
         }
         if (width > MaxAxis || height > MaxAxis) {
-            return Fail(BmpFault::TooLarge, PictureSize(width, height) + ", more than " + std::to_string(MaxAxis) + " on a side");
+            return Fail(BmpFault::TooLarge,
+                        PictureSize(width, height) + ", more than " + std::to_string(MaxAxis) + " on a side");
         }
         if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxPicturePixels) {
             return Fail(BmpFault::TooLarge, PictureSize(width, height) + ", more than " +
@@ -303,7 +299,8 @@ private:
 
     // Where the pixels start: at the offset the file header gives, after the headers and
     // inside the file.
-    bool LocatePixels(const HeaderFacts& header, std::uint64_t afterTable, std::uint64_t tableStart, Layout& layout)
+    bool LocatePixels(const HeaderFacts& header, std::uint64_t afterTable, std::uint64_t tableStart,
+                      Layout& layout)
     {
         if (header.offBits == 0) {
             // Some writers leave the offset out; the pixels then follow the table.
@@ -340,8 +337,8 @@ private:
 
     // A count the header states must fit before the pixels: a larger one is a lie about the
     // file. A count left implied (2^bpp) is taken as far as the table really goes.
-    bool ReadPalette(Layout& layout, std::uint64_t tableStart, std::uint64_t entrySize,
-                     std::uint64_t entries, bool stated)
+    bool ReadPalette(Layout& layout, std::uint64_t tableStart, std::uint64_t entrySize, std::uint64_t entries,
+                     bool stated)
     {
         const std::uint64_t room = (layout.pixelStart - tableStart) / entrySize;
         if (stated && entries > room) {
@@ -394,8 +391,7 @@ private:
                 case 4:
                 case 8: {
                     const std::uint64_t bit = x * bpp;
-                    const std::uint32_t index =
-                        (in[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                    const std::uint32_t index = (in[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
                     if (index >= layout.paletteSize) {
                         return Reject("colour index beyond the palette");
                     }
@@ -405,15 +401,16 @@ private:
                 case 16:
                 case 32: {
                     const std::uint8_t* p = in + x * (bpp / 8);
-                    const std::uint32_t value = bpp == 16 ? static_cast<std::uint32_t>(p[0] | p[1] << 8)
-                                                          : Read32(Bytes(p, 4), 0);
+                    const std::uint32_t value =
+                        bpp == 16 ? static_cast<std::uint32_t>(p[0] | p[1] << 8) : Read32(Bytes(p, 4), 0);
                     pixel = Expand(channels[0], value) << 16 | Expand(channels[1], value) << 8 |
                             Expand(channels[2], value);
                     break;
                 }
                 default: { // 24
                     const std::uint8_t* p = in + x * 3;
-                    pixel = static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+                    pixel =
+                        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
                     break;
                 }
                 }
@@ -433,8 +430,9 @@ private:
     {
         const int width = layout.width;
         const int height = layout.height;
-        Picture picture{width, height,
-                        std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+        Picture picture{
+            width, height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
         const bool rle4 = layout.compression == BI_RLE4;
         const std::uint64_t end = file_.size();
         std::uint64_t at = layout.pixelStart;
@@ -518,18 +516,10 @@ std::string Describe(const BmpRejection& rejection)
 {
     std::string text;
     switch (rejection.fault) {
-    case BmpFault::NotBmp:
-        text = "not a BMP file";
-        break;
-    case BmpFault::Unsupported:
-        text = "a BMP this reader does not take";
-        break;
-    case BmpFault::TooLarge:
-        text = "larger than the pixel limit";
-        break;
-    case BmpFault::Corrupt:
-        text = "truncated or corrupt";
-        break;
+    case BmpFault::NotBmp: text = "not a BMP file"; break;
+    case BmpFault::Unsupported: text = "a BMP this reader does not take"; break;
+    case BmpFault::TooLarge: text = "larger than the pixel limit"; break;
+    case BmpFault::Corrupt: text = "truncated or corrupt"; break;
     }
     return rejection.detail.empty() ? text : text + ": " + rejection.detail;
 }

@@ -23,15 +23,15 @@ struct Picture {
 
 // Why a file gives no picture: the kind, which a person can act on, and the particulars.
 enum class BmpFault {
-    NotBmp,       // not a BMP file at all
-    Unsupported,  // a real kind of BMP that this reader does not take
-    TooLarge,     // beyond MaxPicturePixels, or beyond 65535 pixels on an axis
-    Corrupt,      // truncated, or its fields contradict each other or the file
+    NotBmp,      // not a BMP file at all
+    Unsupported, // a real kind of BMP that this reader does not take
+    TooLarge,    // beyond MaxPicturePixels, or beyond 65535 pixels on an axis
+    Corrupt,     // truncated, or its fields contradict each other or the file
 };
 
 struct BmpRejection {
     BmpFault fault = BmpFault::Corrupt;
-    std::string detail;  // a few words: "2 bits per pixel", "truncated pixel data"; may be empty
+    std::string detail; // a few words: "2 bits per pixel", "truncated pixel data"; may be empty
 };
 
 // The reason in one line of English: "a BMP this reader does not take: 2 bits per pixel".
@@ -40,7 +40,7 @@ std::string Describe(const BmpRejection& rejection);
 // The picture, or, when there is none, why.
 struct BmpReading {
     std::optional<Picture> picture;
-    BmpRejection rejection;  // meaningful only without a picture
+    BmpRejection rejection; // meaningful only without a picture
 };
 
 BmpReading ReadBmp(std::span<const std::uint8_t> file);

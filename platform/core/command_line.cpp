@@ -12,16 +12,14 @@ namespace {
 enum class OptionId { Help, Version, Windowed, NoVsync, Display };
 
 struct LongOption {
-    std::string_view name;  // without the leading dashes
+    std::string_view name; // without the leading dashes
     OptionId id;
     bool takesArgument;
 };
 
 constexpr LongOption LongOptions[] = {
-    {"help", OptionId::Help, false},
-    {"version", OptionId::Version, false},
-    {"windowed", OptionId::Windowed, false},
-    {"no-vsync", OptionId::NoVsync, false},
+    {"help", OptionId::Help, false},         {"version", OptionId::Version, false},
+    {"windowed", OptionId::Windowed, false}, {"no-vsync", OptionId::NoVsync, false},
     {"display", OptionId::Display, true},
 };
 
@@ -158,17 +156,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
         }
 
         switch (option->id) {
-        case OptionId::Help:
-            return Finished(CommandLine::Action::ShowHelp, HelpText(program), 0);
+        case OptionId::Help: return Finished(CommandLine::Action::ShowHelp, HelpText(program), 0);
         case OptionId::Version:
             return Finished(CommandLine::Action::ShowVersion,
                             std::string(program) + " " + std::string(version) + "\n", 0);
-        case OptionId::Windowed:
-            result.options.windowed = true;
-            break;
-        case OptionId::NoVsync:
-            result.options.vsync = false;
-            break;
+        case OptionId::Windowed: result.options.windowed = true; break;
+        case OptionId::NoVsync: result.options.vsync = false; break;
         case OptionId::Display:
             result.options.display = ParseMonitorNumber(value);
             if (!result.options.display) {
@@ -194,8 +187,7 @@ bool EnterPicturesFolder(const std::filesystem::path& folder, std::string& error
     std::error_code failure;
     std::filesystem::current_path(folder, failure);
     if (failure) {
-        error = "cannot use " + Quoted(folder.native()) + " as the pictures' folder: " +
-                failure.message();
+        error = "cannot use " + Quoted(folder.native()) + " as the pictures' folder: " + failure.message();
         return false;
     }
     return true;

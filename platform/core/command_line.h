@@ -14,10 +14,10 @@ namespace platform {
 
 // What the command line asks the program to do when it runs.
 struct ProgramOptions {
-    std::filesystem::path folder = ".";  // holds bmp1.bmp and bmp2.bmp; the program runs there
-    bool windowed = false;               // start in a window instead of full-screen
-    bool vsync = true;                   // false: every flip is taken at once, as fast as it can
-    std::optional<int> display;          // the monitor full-screen covers, counted from 0
+    std::filesystem::path folder = "."; // holds bmp1.bmp and bmp2.bmp; the program runs there
+    bool windowed = false;              // start in a window instead of full-screen
+    bool vsync = true;                  // false: every flip is taken at once, as fast as it can
+    std::optional<int> display;         // the monitor full-screen covers, counted from 0
 };
 
 // A wrong command line ends the program with this code, as GNU tools do; so does a folder that
@@ -27,11 +27,11 @@ inline constexpr int UsageErrorExitCode = 2;
 struct CommandLine {
     enum class Action { Run, ShowHelp, ShowVersion, Fail };
     Action action = Action::Run;
-    ProgramOptions options;  // meaningful when action is Run
+    ProgramOptions options; // meaningful when action is Run
     // The text to print, ending in a newline: the help or the version for standard output, or
     // for Fail the error and a pointer to --help for standard error. Empty for Run.
     std::string message;
-    int exitCode = 0;  // the process's exit code unless action is Run
+    int exitCode = 0; // the process's exit code unless action is Run
 };
 
 // arguments are the command line after the program's name; program names the program in the

@@ -15,8 +15,10 @@
 #include <new>
 #include <utility>
 
-extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-extern "C" const IID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+extern "C" const IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+extern "C" const IID IID_IDirectDraw = {
+    0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 extern "C" const IID IID_IDirectDrawSurface = {
     0x6C14DB81, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
@@ -124,8 +126,8 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags)
     if (HRESULT result = AnnounceOperation(Operation::SetCooperativeLevel); result != S_OK) {
         return result;
     }
-    constexpr DWORD known = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_NOWINDOWCHANGES | DDSCL_NORMAL |
-                            DDSCL_EXCLUSIVE;
+    constexpr DWORD known =
+        DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_NOWINDOWCHANGES | DDSCL_NORMAL | DDSCL_EXCLUSIVE;
     const bool exclusive = (dwFlags & DDSCL_EXCLUSIVE) != 0;
     // Exclusive mode is full-screen and the other way round; normal mode is neither.
     if ((dwFlags & ~known) != 0 || exclusive != ((dwFlags & DDSCL_FULLSCREEN) != 0) ||
@@ -180,20 +182,24 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWS
     const bool primary = readable && (lpDDSurfaceDesc->dwFlags & DDSD_CAPS) != 0 &&
                          (lpDDSurfaceDesc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0;
     // The screen hears which surface would be made, so a test can fail a given step.
-    const SurfaceRole role = !readable ? SurfaceRole::None : primary ? SurfaceRole::Primary : SurfaceRole::OffScreen;
+    const SurfaceRole role = !readable ? SurfaceRole::None
+                             : primary ? SurfaceRole::Primary
+                                       : SurfaceRole::OffScreen;
     if (HRESULT result = AnnounceOperation(Operation::CreateSurface, role, readable ? nextSurfaceId_ : 0);
         result != S_OK) {
         return result;
     }
     constexpr DWORD known = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_BACKBUFFERCOUNT | DDSD_PIXELFORMAT;
-    if (!readable || lplpDDSurface == nullptr || pUnkOuter != nullptr || (lpDDSurfaceDesc->dwFlags & ~known) != 0) {
+    if (!readable || lplpDDSurface == nullptr || pUnkOuter != nullptr ||
+        (lpDDSurfaceDesc->dwFlags & ~known) != 0) {
         return DDERR_INVALIDPARAMS;
     }
     if (!levelSet_) {
         return DDERR_NOCOOPERATIVELEVELSET;
     }
     DirectDrawSurface* made = nullptr;
-    const HRESULT result = primary ? CreateFlipChain(*lpDDSurfaceDesc, made) : CreateOffScreen(*lpDDSurfaceDesc, made);
+    const HRESULT result =
+        primary ? CreateFlipChain(*lpDDSurfaceDesc, made) : CreateOffScreen(*lpDDSurfaceDesc, made);
     if (result == DD_OK) {
         *lplpDDSurface = made;
     }
@@ -227,7 +233,8 @@ HRESULT DirectDraw::CreateFlipChain(const DDSURFACEDESC& desc, DirectDrawSurface
     }
     const DisplayMode mode = CurrentDisplayMode();
     // A flip trades the two memories, so both have the primary's pitch.
-    const SurfaceGeometry geometry{mode.width, mode.height, PitchFor(mode.width, SurfaceRole::Primary), mode.format};
+    const SurfaceGeometry geometry{mode.width, mode.height, PitchFor(mode.width, SurfaceRole::Primary),
+                                   mode.format};
     SurfaceMemory front = AllocateMemory(geometry);
     SurfaceMemory back = AllocateMemory(geometry);
     if (front == nullptr || back == nullptr) {
@@ -261,13 +268,14 @@ HRESULT DirectDraw::CreateOffScreen(const DDSURFACEDESC& desc, DirectDrawSurface
         return DDERR_INVALIDPIXELFORMAT;
     }
     const int width = static_cast<int>(desc.dwWidth);
-    const SurfaceGeometry geometry{width, static_cast<int>(desc.dwHeight), PitchFor(width, SurfaceRole::OffScreen),
-                                   mode.format};
+    const SurfaceGeometry geometry{width, static_cast<int>(desc.dwHeight),
+                                   PitchFor(width, SurfaceRole::OffScreen), mode.format};
     SurfaceMemory memory = AllocateMemory(geometry);
     if (memory == nullptr) {
         return DDERR_OUTOFMEMORY;
     }
-    surface = new DirectDrawSurface(this, SurfaceRole::OffScreen, nextSurfaceId_++, geometry, std::move(memory));
+    surface =
+        new DirectDrawSurface(this, SurfaceRole::OffScreen, nextSurfaceId_++, geometry, std::move(memory));
     surfaces_.push_back(surface);
     return DD_OK;
 }

@@ -54,8 +54,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWSURFACE* lplpDDSurface,
-                                            IUnknown* pUnkOuter) override;
+    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc,
+                                            LPDIRECTDRAWSURFACE* lplpDDSurface, IUnknown* pUnkOuter) override;
     HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
     HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBpp) override;
 
@@ -101,8 +101,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect,
                                   DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect,
-                                      DWORD dwTrans) override;
+    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurface,
+                                      LPRECT lpSrcRect, DWORD dwTrans) override;
     HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, DWORD dwFlags) override;
     HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps,
                                                  LPDIRECTDRAWSURFACE* lplpDDAttachedSurface) override;
@@ -146,7 +146,7 @@ private:
     DirectDraw* owner_;
     SurfaceRole role_;
     int id_;
-    SurfaceGeometry geometry_;  // the layout is that of the mode the surface was made in
+    SurfaceGeometry geometry_; // the layout is that of the mode the surface was made in
     SurfaceMemory memory_;
     // The other member of a flip chain, or null; each clears the other's pointer when it goes.
     DirectDrawSurface* partner_ = nullptr;

@@ -52,8 +52,8 @@ DDPIXELFORMAT PixelFormatOf(const ScreenFormat& format)
     return pixelFormat;
 }
 
-DirectDrawSurface::DirectDrawSurface(DirectDraw* owner, SurfaceRole role, int id, const SurfaceGeometry& geometry,
-                                     SurfaceMemory memory)
+DirectDrawSurface::DirectDrawSurface(DirectDraw* owner, SurfaceRole role, int id,
+                                     const SurfaceGeometry& geometry, SurfaceMemory memory)
     : owner_(owner), role_(role), id_(id), geometry_(geometry), memory_(std::move(memory))
 {
     ++liveSurfaces;
@@ -144,11 +144,11 @@ DWORD DirectDrawSurface::Caps() const
 {
     switch (role_) {
     case SurfaceRole::Primary:
-        return DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
+        return DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX |
+               DDSCAPS_VIDEOMEMORY;
     case SurfaceRole::BackBuffer:
         return DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
-    default:
-        return DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    default: return DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     }
 }
 
@@ -197,7 +197,8 @@ HRESULT DirectDrawSurface::MayWrite(const RECT* requested, bool wait, RECT& area
 
 void DirectDrawSurface::Renew()
 {
-    std::fill_n(memory_.get(), static_cast<std::size_t>(geometry_.pitch / 2) * static_cast<std::size_t>(geometry_.height),
+    std::fill_n(memory_.get(),
+                static_cast<std::size_t>(geometry_.pitch / 2) * static_cast<std::size_t>(geometry_.height),
                 std::uint16_t{0});
     lost_ = false;
 }
@@ -210,7 +211,8 @@ void DirectDrawSurface::FreeDC()
     }
 }
 
-HRESULT DirectDrawSurface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
+HRESULT DirectDrawSurface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, DWORD dwFlags,
+                               LPDDBLTFX lpDDBltFx)
 {
     if (HRESULT result = Announce(Operation::Blt); result != S_OK) {
         return result;
@@ -258,7 +260,8 @@ HRESULT DirectDrawSurface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpD
         return DDERR_UNSUPPORTED;
     }
     const auto& source = *static_cast<DirectDrawSurface*>(lpDDSrcSurface);
-    const RECT from = lpSrcRect != nullptr ? *lpSrcRect : RECT{0, 0, source.geometry_.width, source.geometry_.height};
+    const RECT from =
+        lpSrcRect != nullptr ? *lpSrcRect : RECT{0, 0, source.geometry_.width, source.geometry_.height};
     if (from.left > from.right || from.top > from.bottom) {
         return DDERR_INVALIDRECT;
     }
@@ -286,7 +289,8 @@ HRESULT DirectDrawSurface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpD
     }
     // Whole unpadded rows are one block: one memmove of it beats a memmove per row.
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
-    if (static_cast<std::ptrdiff_t>(rowBytes) == geometry_.pitch && geometry_.pitch == source.geometry_.pitch) {
+    if (static_cast<std::ptrdiff_t>(rowBytes) == geometry_.pitch &&
+        geometry_.pitch == source.geometry_.pitch) {
         std::memmove(Row(y) + x, source.Row(top) + left, rowBytes * static_cast<std::size_t>(height));
         return DD_OK;
     }

@@ -1,6 +1,6 @@
 #include "platform/core/diagnostics.h"
 
-#include <cerrno>  // program_invocation_short_name
+#include <cerrno> // program_invocation_short_name
 #include <cstdio>
 
 namespace platform {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int FirstCharacter = 0x20;
 constexpr int LastCharacter = 0x7E;
-constexpr int GlyphCount = LastCharacter - FirstCharacter + 2;  // and the box
+constexpr int GlyphCount = LastCharacter - FirstCharacter + 2; // and the box
 constexpr int GlyphsPerBand = 8;
 constexpr int BandCount = GlyphCount / GlyphsPerBand;
 

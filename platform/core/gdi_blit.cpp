@@ -24,12 +24,11 @@ struct AxisSpan {
 
 // Clips the source span to the picture and moves the destination's edges with it (to the
 // nearest pixel), so what is left of the picture keeps its place and its scale.
-std::optional<AxisSpan> ClipSource(int sourceStart, int sourceLength, int pictureLength,
-                                   int destinationStart, int destinationLength)
+std::optional<AxisSpan> ClipSource(int sourceStart, int sourceLength, int pictureLength, int destinationStart,
+                                   int destinationLength)
 {
     const std::int64_t first = std::max<std::int64_t>(sourceStart, 0);
-    const std::int64_t last =
-        std::min<std::int64_t>(std::int64_t{sourceStart} + sourceLength, pictureLength);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{sourceStart} + sourceLength, pictureLength);
     if (first >= last)
         return std::nullopt;
     const auto mapped = [&](std::int64_t source) {
@@ -79,8 +78,8 @@ void ConvertRow(const std::uint32_t* in, int count, unsigned char* out, int byte
 
 using namespace platform;
 
-extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest,
-                                  HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
+extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                                  int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
     if (rop != SRCCOPY || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
         return FALSE;
@@ -110,8 +109,8 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
     const std::uint32_t* view;
     std::ptrdiff_t viewStride;
     std::vector<std::uint32_t> staged;
-    const bool oneToOne = columns->sourceLength == columns->destinationLength &&
-                          rows->sourceLength == rows->destinationLength;
+    const bool oneToOne =
+        columns->sourceLength == columns->destinationLength && rows->sourceLength == rows->destinationLength;
     const auto sourceStride = static_cast<std::ptrdiff_t>(source.pitch / 4);
     const auto* sourceTop = reinterpret_cast<const std::uint32_t*>(source.pixels);
     if (oneToOne && source.pixels != destination.pixels) {
@@ -127,8 +126,7 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
         const auto stagedHeight = static_cast<int>(rows->destinationLength);
         staged.resize(stagedPixels);
         ResamplePicture(sourceTop, source.width, source.height, sourceStride,
-                        {columns->sourceStart, rows->sourceStart, columns->sourceLength,
-                         rows->sourceLength},
+                        {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
                         staged.data(), stagedWidth, stagedHeight, stagedWidth);
         view = staged.data();
         viewStride = stagedWidth;
@@ -136,13 +134,11 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
 
     const PixelPacker pack(destination.format);
     const int count = visibleColumns->last - visibleColumns->first;
-    const auto viewColumn =
-        static_cast<std::ptrdiff_t>(visibleColumns->first - columns->destinationStart);
+    const auto viewColumn = static_cast<std::ptrdiff_t>(visibleColumns->first - columns->destinationStart);
     for (int y = visibleRows->first; y < visibleRows->last; ++y) {
         const auto viewRow = static_cast<std::ptrdiff_t>(y - rows->destinationStart);
         ConvertRow(view + viewRow * viewStride + viewColumn, count,
-                   destination.Row(y) + std::ptrdiff_t{visibleColumns->first} *
-                                            destination.bytesPerPixel,
+                   destination.Row(y) + std::ptrdiff_t{visibleColumns->first} * destination.bytesPerPixel,
                    destination.bytesPerPixel, pack);
     }
     return TRUE;

@@ -23,13 +23,13 @@ struct Brush {
 struct Bitmap {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;  // bottom row first; empty for the default bitmap
+    std::vector<std::uint32_t> pixels; // bottom row first; empty for the default bitmap
     HDC selectedInto = nullptr;
 };
 
 struct Slot {
     std::uint16_t generation = 1;
-    bool stock = false;  // never freed: DeleteObject on it succeeds and does nothing
+    bool stock = false; // never freed: DeleteObject on it succeeds and does nothing
     std::variant<std::monostate, Brush, Bitmap, DeviceContext> object;
 };
 
@@ -52,8 +52,7 @@ public:
 
     void* HandleOf(std::size_t index) const
     {
-        const std::uintptr_t value =
-            index | std::uintptr_t{slots_[index].generation} << HandleIndexBits;
+        const std::uintptr_t value = index | std::uintptr_t{slots_[index].generation} << HandleIndexBits;
         return reinterpret_cast<void*>(value);
     }
 
@@ -144,8 +143,9 @@ BOOL RemoveDeviceContextOfKind(HDC dc, DeviceContext::Kind kind)
 
 Canvas CanvasOf(const PixelView<std::uint16_t>& target)
 {
-    return {{reinterpret_cast<unsigned char*>(target.pixels), target.pitch, target.width,
-             target.height, target.format}, 2};
+    return {{reinterpret_cast<unsigned char*>(target.pixels), target.pitch, target.width, target.height,
+             target.format},
+            2};
 }
 
 // Held by the default bitmap, which GDI keeps black.
@@ -167,8 +167,8 @@ Canvas DrawingCanvas(const DeviceContext& dc)
         return {};
     const std::ptrdiff_t rowBytes = std::ptrdiff_t{bitmap->width} * 4;
     auto* bottom = reinterpret_cast<unsigned char*>(bitmap->pixels.data());
-    return {{bottom + (bitmap->height - 1) * rowBytes, -rowBytes, bitmap->width,
-             bitmap->height, DibFormat}, 4};
+    return {{bottom + (bitmap->height - 1) * rowBytes, -rowBytes, bitmap->width, bitmap->height, DibFormat},
+            4};
 }
 
 Canvas SourceCanvas(const DeviceContext& dc)
@@ -199,8 +199,7 @@ HBITMAP CreateDibSection(Picture picture)
 
 HDC CreateSurfaceDC(const PixelView<std::uint16_t>& target)
 {
-    if (target.Empty() ||
-        target.pitch < std::ptrdiff_t{target.width} * 2)
+    if (target.Empty() || target.pitch < std::ptrdiff_t{target.width} * 2)
         return nullptr;
     DeviceContext context;
     context.kind = DeviceContext::Kind::Surface;
@@ -215,15 +214,13 @@ BOOL DeleteSurfaceDC(HDC dc)
 
 std::size_t LiveDeviceContexts()
 {
-    return Table().Count(
-        [](const Slot& slot) { return std::holds_alternative<DeviceContext>(slot.object); });
+    return Table().Count([](const Slot& slot) { return std::holds_alternative<DeviceContext>(slot.object); });
 }
 
 std::size_t LiveBitmaps()
 {
-    return Table().Count([](const Slot& slot) {
-        return !slot.stock && std::holds_alternative<Bitmap>(slot.object);
-    });
+    return Table().Count(
+        [](const Slot& slot) { return !slot.stock && std::holds_alternative<Bitmap>(slot.object); });
 }
 
 } // namespace platform
@@ -309,7 +306,7 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv)
     record.bmHeight = bitmap->height;
     record.bmPlanes = 1;
     if (bitmap->pixels.empty()) {
-        record.bmWidthBytes = 2;  // monochrome rows are padded to 16 bits
+        record.bmWidthBytes = 2; // monochrome rows are padded to 16 bits
         record.bmBitsPixel = 1;
     } else {
         record.bmWidthBytes = bitmap->width * 4;

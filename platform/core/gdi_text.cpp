@@ -15,25 +15,22 @@ constexpr COLORREF BackgroundColor = RGB(255, 255, 255);
 
 std::uint32_t RgbOf(COLORREF color)
 {
-    return std::uint32_t{GetRValue(color)} << 16 | std::uint32_t{GetGValue(color)} << 8 |
-           GetBValue(color);
+    return std::uint32_t{GetRValue(color)} << 16 | std::uint32_t{GetGValue(color)} << 8 | GetBValue(color);
 }
 
 // Draws one glyph's visible part; `left` may lie off the canvas on either side.
-void DrawGlyph(const Canvas& canvas, const Glyph& glyph, std::int64_t left, int top,
-               std::uint32_t ink, std::uint32_t background, bool opaque)
+void DrawGlyph(const Canvas& canvas, const Glyph& glyph, std::int64_t left, int top, std::uint32_t ink,
+               std::uint32_t background, bool opaque)
 {
     const int firstRow = std::max(0, -top);
     const int lastRow = std::min(GlyphHeight, canvas.height - top);
     const int firstColumn = static_cast<int>(std::max<std::int64_t>(0, -left));
-    const int lastColumn =
-        static_cast<int>(std::min<std::int64_t>(GlyphWidth, canvas.width - left));
+    const int lastColumn = static_cast<int>(std::min<std::int64_t>(GlyphWidth, canvas.width - left));
     for (int row = firstRow; row < lastRow; ++row)
         for (int column = firstColumn; column < lastColumn; ++column) {
             const bool lit = glyph[row] & (0x80 >> column);
             if (lit || opaque)
-                StorePixel(canvas, static_cast<int>(left + column), top + row,
-                           lit ? ink : background);
+                StorePixel(canvas, static_cast<int>(left + column), top + row, lit ? ink : background);
         }
 }
 
@@ -77,8 +74,8 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
         if (left >= canvas.width)
             break;
         if (left + GlyphWidth > 0)
-            DrawGlyph(canvas, GlyphOf(static_cast<unsigned char>(lpString[i])), left, y, ink,
-                      background, opaque);
+            DrawGlyph(canvas, GlyphOf(static_cast<unsigned char>(lpString[i])), left, y, ink, background,
+                      opaque);
     }
     return TRUE;
 }

@@ -136,7 +136,8 @@ std::string Location(const char* name)
         return Printable(name);
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    return Printable(name) + " from " + (error ? std::string("the current directory") : Printable(folder.string()));
+    return Printable(name) + " from " +
+           (error ? std::string("the current directory") : Printable(folder.string()));
 }
 
 // The last reason reported for each place a picture failed to load from, until it loads.
@@ -187,8 +188,8 @@ std::optional<Picture> ScaledTo(Picture picture, int width, int height)
         return std::nullopt;
     Picture scaled{targetWidth, targetHeight, std::vector<std::uint32_t>(pixels)};
     ResamplePicture(picture.pixels.data(), picture.width, picture.height, picture.width,
-                    {0, 0, picture.width, picture.height}, scaled.pixels.data(), targetWidth,
-                    targetHeight, targetWidth);
+                    {0, 0, picture.width, picture.height}, scaled.pixels.data(), targetWidth, targetHeight,
+                    targetWidth);
     return scaled;
 }
 
@@ -197,8 +198,7 @@ std::optional<Picture> ScaledTo(Picture picture, int width, int height)
 
 using namespace platform;
 
-extern "C" HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
-                                    UINT fuLoad)
+extern "C" HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
 {
     if (type != IMAGE_BITMAP || cx < 0 || cy < 0 || !name)
         return nullptr;

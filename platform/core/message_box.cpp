@@ -22,8 +22,7 @@ std::string FromCodePage936(const std::string& bytes)
     std::string text;
     const iconv_t converter = iconv_open("UTF-8", "CP936");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
-        std::fputs("message box: no CP936 conversion in this C library; non-ASCII shown as U+FFFD\n",
-                   stderr);
+        std::fputs("message box: no CP936 conversion in this C library; non-ASCII shown as U+FFFD\n", stderr);
         for (const char byte : bytes) {
             text += static_cast<unsigned char>(byte) < 0x80 ? std::string(1, byte) : ReplacementCharacter;
         }

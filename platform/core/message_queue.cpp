@@ -46,8 +46,7 @@ bool ValidFilter(HWND window)
 
 bool Matches(const MSG& record, HWND window, UINT first, UINT last)
 {
-    if (window == ThreadMessagesOnly ? record.hwnd != nullptr
-                                     : window != nullptr && record.hwnd != window) {
+    if (window == ThreadMessagesOnly ? record.hwnd != nullptr : window != nullptr && record.hwnd != window) {
         return false;
     }
     return (first == 0 && last == 0) || (record.message >= first && record.message <= last);
@@ -64,12 +63,8 @@ bool TakeScreenEvent()
     // Input for a window that does not exist goes nowhere.
     const HWND window = ProgramWindow();
     switch (event.type) {
-    case ScreenEventType::Activate:
-        SetProgramActivation(true);
-        break;
-    case ScreenEventType::Deactivate:
-        SetProgramActivation(false);
-        break;
+    case ScreenEventType::Activate: SetProgramActivation(true); break;
+    case ScreenEventType::Deactivate: SetProgramActivation(false); break;
     case ScreenEventType::KeyDown:
         // One press: a repeat count of 1 in the low word.
         if (window != nullptr) {
@@ -87,9 +82,7 @@ bool TakeScreenEvent()
             PostMessageA(window, WM_CLOSE, 0, 0);
         }
         break;
-    case ScreenEventType::LoseSurfaces:
-        LoseDisplaySurfaces();
-        break;
+    case ScreenEventType::LoseSurfaces: LoseDisplaySurfaces(); break;
     }
     return true;
 }
@@ -134,10 +127,8 @@ char CharacterOf(WPARAM virtualKey)
     case VK_TAB:
     case VK_RETURN:
     case VK_ESCAPE:
-    case VK_SPACE:
-        return static_cast<char>(virtualKey);
-    default:
-        break;
+    case VK_SPACE: return static_cast<char>(virtualKey);
+    default: break;
     }
     if (virtualKey >= '0' && virtualKey <= '9') {
         return static_cast<char>(virtualKey);
@@ -209,7 +200,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         }
         platform::Screen* screen = platform::CurrentScreen();
         if (screen == nullptr) {
-            return -1;  // nothing could ever arrive
+            return -1; // nothing could ever arrive
         }
         screen->WaitEvent();
     }

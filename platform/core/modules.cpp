@@ -50,7 +50,8 @@ std::span<const std::uint8_t> FindBitmapResource(HMODULE module, const char* nam
         return {};
     }
     const BitmapResource* resource = Find(module, ResourceName(name));
-    return resource != nullptr ? std::span<const std::uint8_t>(resource->bmpFile) : std::span<const std::uint8_t>();
+    return resource != nullptr ? std::span<const std::uint8_t>(resource->bmpFile)
+                               : std::span<const std::uint8_t>();
 }
 
 void AddBitmapResource(HMODULE module, std::string name, std::vector<std::uint8_t> bmpFile)

@@ -85,7 +85,8 @@ class PixelPacker {
 public:
     explicit constexpr PixelPacker(const ScreenFormat& format)
         : red_(FieldOf(format.redMask, 23)), green_(FieldOf(format.greenMask, 15)),
-          blue_(FieldOf(format.blueMask, 7)) {}
+          blue_(FieldOf(format.blueMask, 7))
+    {}
 
     constexpr std::uint32_t operator()(std::uint32_t rgb) const
     {
@@ -119,8 +120,8 @@ private:
 // 8-bit channels packed into a 16-bit layout, keeping each channel's top bits.
 constexpr std::uint16_t PackPixel(Rgb8 colour, const ScreenFormat& format)
 {
-    return static_cast<std::uint16_t>(
-        PixelPacker(format)(std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue));
+    return static_cast<std::uint16_t>(PixelPacker(format)(std::uint32_t{colour.red} << 16 |
+                                                          std::uint32_t{colour.green} << 8 | colour.blue));
 }
 
 } // namespace platform

@@ -13,7 +13,7 @@ namespace platform {
 template <typename Pixel>
 struct PixelView {
     Pixel* pixels = nullptr;
-    std::ptrdiff_t pitch = 0;  // bytes from one row to the next; negative for rows kept bottom-up
+    std::ptrdiff_t pitch = 0; // bytes from one row to the next; negative for rows kept bottom-up
     int width = 0;
     int height = 0;
     ScreenFormat format;

@@ -38,8 +38,8 @@ struct Tap {
 };
 
 struct Axis {
-    std::int64_t first = 0; // the first picture row or column any tap reads
-    std::size_t read = 0;   // how many are read from there
+    std::int64_t first = 0;         // the first picture row or column any tap reads
+    std::size_t read = 0;           // how many are read from there
     std::vector<std::size_t> begin; // the taps of destination j: [begin[j], begin[j + 1])
     std::vector<Tap> taps;
 };
@@ -116,7 +116,8 @@ void CopyRect(const std::uint32_t* source, int sourceWidth, int sourceHeight, st
         }
         const std::uint32_t* in = source + row * sourceStride + (rect.x + left);
         std::fill(out, out + left, 0u);
-        std::transform(in, in + (right - left), out + left, [](std::uint32_t pixel) { return pixel & 0xFFFFFF; });
+        std::transform(in, in + (right - left), out + left,
+                       [](std::uint32_t pixel) { return pixel & 0xFFFFFF; });
         std::fill(out + right, out + rect.width, 0u);
     }
 }
@@ -150,9 +151,8 @@ void FilterAcross(const std::uint32_t* in, const Axis& across, FilteredRow& out)
 } // namespace
 
 void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHeight,
-                     std::ptrdiff_t sourceStride, PixelRect sourceRect,
-                     std::uint32_t* destination, int destinationWidth, int destinationHeight,
-                     std::ptrdiff_t destinationStride)
+                     std::ptrdiff_t sourceStride, PixelRect sourceRect, std::uint32_t* destination,
+                     int destinationWidth, int destinationHeight, std::ptrdiff_t destinationStride)
 {
     if (destinationWidth <= 0 || destinationHeight <= 0 || sourceRect.width <= 0 || sourceRect.height <= 0) {
         return;
@@ -163,8 +163,8 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
     }
     const Axis across = MakeAxis(sourceRect.x, sourceRect.width, std::max(sourceWidth, 0), destinationWidth);
     // With no column of the picture in the rectangle, every pixel is black and no row is read.
-    const Axis down = MakeAxis(sourceRect.y, sourceRect.height, across.read > 0 ? std::max(sourceHeight, 0) : 0,
-                               destinationHeight);
+    const Axis down = MakeAxis(sourceRect.y, sourceRect.height,
+                               across.read > 0 ? std::max(sourceHeight, 0) : 0, destinationHeight);
     // Rows are filtered across once each and kept in two slots by the parity of their number:
     // consecutive destination rows share at most their boundary row when shrinking, and a
     // pair of neighbours when enlarging, so each row is filtered once.
@@ -176,8 +176,8 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
     for (int y = 0; y < destinationHeight; ++y) {
         std::fill(sumRedBlue.begin(), sumRedBlue.end(), 0x0080000000800000u); // a half in each, to round
         std::fill(sumGreen.begin(), sumGreen.end(), 0x800000u);
-        for (std::size_t t = down.begin[static_cast<std::size_t>(y)]; t < down.begin[static_cast<std::size_t>(y) + 1];
-             ++t) {
+        for (std::size_t t = down.begin[static_cast<std::size_t>(y)];
+             t < down.begin[static_cast<std::size_t>(y) + 1]; ++t) {
             const std::int64_t row = down.first + down.taps[t].at;
             FilteredRow& slot = filtered[row & 1];
             if (slot.row != row) {

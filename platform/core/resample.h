@@ -20,8 +20,7 @@ struct PixelRect {
 // `destinationStride` pixels apart. Source pixels outside the picture count as black, so the
 // rectangle may reach beyond it. Nothing is written when a size is not positive.
 void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHeight,
-                     std::ptrdiff_t sourceStride, PixelRect sourceRect,
-                     std::uint32_t* destination, int destinationWidth, int destinationHeight,
-                     std::ptrdiff_t destinationStride);
+                     std::ptrdiff_t sourceStride, PixelRect sourceRect, std::uint32_t* destination,
+                     int destinationWidth, int destinationHeight, std::ptrdiff_t destinationStride);
 
 } // namespace platform

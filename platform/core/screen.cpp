@@ -20,8 +20,7 @@ std::uint32_t MonotonicMilliseconds()
 {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     // Truncation to 32 bits is the wrap the platform's clock has.
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 } // namespace
@@ -31,7 +30,8 @@ bool Screen::PictureTaken()
     return true;
 }
 
-void Screen::WaitUntilPictureTaken() {}
+void Screen::WaitUntilPictureTaken()
+{}
 
 bool Screen::ReadyToPresent()
 {

@@ -15,12 +15,12 @@
 namespace platform {
 
 enum class ScreenEventType {
-    Activate,       // the program's window became the active one
-    Deactivate,     // another program's window did
-    KeyDown,        // a key was pressed; virtualKey holds its virtual-key code
-    PointerMoved,   // the pointer moved over the window
-    CloseRequest,   // the user or the system asked the window to close
-    LoseSurfaces,   // the display took its surface memory away (tests; mode changes)
+    Activate,     // the program's window became the active one
+    Deactivate,   // another program's window did
+    KeyDown,      // a key was pressed; virtualKey holds its virtual-key code
+    PointerMoved, // the pointer moved over the window
+    CloseRequest, // the user or the system asked the window to close
+    LoseSurfaces, // the display took its surface memory away (tests; mode changes)
 };
 
 struct ScreenEvent {
@@ -34,18 +34,32 @@ using ScreenPicture = PixelView<const std::uint16_t>;
 
 struct MessageBoxRequest {
     HWND owner = nullptr;
-    std::string textBytes;     // exactly as the program passed them, in code page 936
-    std::string captionBytes;  // likewise; empty for an empty caption
-    std::string text;          // the same texts converted to UTF-8
+    std::string textBytes;    // exactly as the program passed them, in code page 936
+    std::string captionBytes; // likewise; empty for an empty caption
+    std::string text;         // the same texts converted to UTF-8
     std::string caption;
     UINT type = 0;
 };
 
 // The display and GDI operations a screen may make fail, for tests of the failure paths.
 enum class Operation {
-    DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, GetAttachedSurface,
-    GetPixelFormat, GetSurfaceDesc, Blt, BltFast, Lock, Unlock, GetDC, ReleaseDC, Flip, Restore,
-    Release, CreateCompatibleDC,
+    DirectDrawCreate,
+    SetCooperativeLevel,
+    SetDisplayMode,
+    CreateSurface,
+    GetAttachedSurface,
+    GetPixelFormat,
+    GetSurfaceDesc,
+    Blt,
+    BltFast,
+    Lock,
+    Unlock,
+    GetDC,
+    ReleaseDC,
+    Flip,
+    Restore,
+    Release,
+    CreateCompatibleDC,
 };
 
 enum class SurfaceRole { None, Primary, BackBuffer, OffScreen };
@@ -53,7 +67,7 @@ enum class SurfaceRole { None, Primary, BackBuffer, OffScreen };
 struct OperationCall {
     Operation operation;
     SurfaceRole role = SurfaceRole::None;
-    int surfaceId = 0;  // numbered from 1 in creation order; 0 when no surface is involved
+    int surfaceId = 0; // numbered from 1 in creation order; 0 when no surface is involved
 };
 
 class Screen {

@@ -91,13 +91,11 @@ int main(int argc, char** argv)
         LUMIBLEND_VERSION);
     switch (parsed.action) {
     case platform::CommandLine::Action::ShowHelp:
-    case platform::CommandLine::Action::ShowVersion:
-        return Answer(parsed.message);
+    case platform::CommandLine::Action::ShowVersion: return Answer(parsed.message);
     case platform::CommandLine::Action::Fail:
         std::fputs(parsed.message.c_str(), stderr);
         return parsed.exitCode;
-    case platform::CommandLine::Action::Run:
-        break;
+    case platform::CommandLine::Action::Run: break;
     }
     if (std::string error; !platform::EnterPicturesFolder(parsed.options.folder, error)) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());

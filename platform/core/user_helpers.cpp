@@ -49,8 +49,8 @@ struct Conversion {
     bool zeroPad = false;
     bool alternate = false;
     std::size_t width = 0;
-    int precision = -1;  // -1: none given
-    bool shortValue = false;  // 'h': the argument is taken as 16 bits
+    int precision = -1;      // -1: none given
+    bool shortValue = false; // 'h': the argument is taken as 16 bits
 };
 
 // A field of prefix (sign, 0x) and body, padded to the width with spaces or, between prefix
@@ -117,15 +117,16 @@ Conversion ReadConversion(const char*& at)
         }
     }
     for (; *at >= '0' && *at <= '9'; ++at) {
-        conversion.width = conversion.width < OutputLimit ? conversion.width * 10 + static_cast<std::size_t>(*at - '0')
-                                                          : OutputLimit;
+        conversion.width = conversion.width < OutputLimit
+                               ? conversion.width * 10 + static_cast<std::size_t>(*at - '0')
+                               : OutputLimit;
     }
     if (*at == '.') {
         conversion.precision = 0;
         for (++at; *at >= '0' && *at <= '9'; ++at) {
             conversion.precision = conversion.precision < static_cast<int>(OutputLimit)
-                ? conversion.precision * 10 + (*at - '0')
-                : static_cast<int>(OutputLimit);
+                                       ? conversion.precision * 10 + (*at - '0')
+                                       : static_cast<int>(OutputLimit);
         }
     }
     // The platform's long is 32 bits, as our LONG is, so 'l' reads what no prefix reads.
@@ -149,7 +150,8 @@ void PutConversion(Output& output, Conversion conversion, char type, va_list& ar
             value = static_cast<short>(value);
         }
         // The magnitude of INT_MIN fits an unsigned.
-        const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        const unsigned magnitude =
+            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
         PutNumber(output, conversion, magnitude, value < 0, 10, false);
         break;
     }

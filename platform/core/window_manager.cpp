@@ -62,9 +62,8 @@ const WindowClass* FindClass(LPCSTR name)
     }
     for (const WindowClass& windowClass : classes) {
         // A class is named by its atom or by its name, whose case does not matter.
-        const bool match = IS_INTRESOURCE(name)
-            ? windowClass.atom == LOWORD(name)
-            : strcasecmp(windowClass.name.c_str(), name) == 0;
+        const bool match = IS_INTRESOURCE(name) ? windowClass.atom == LOWORD(name)
+                                                : strcasecmp(windowClass.name.c_str(), name) == 0;
         if (match) {
             return &windowClass;
         }
@@ -80,10 +79,8 @@ bool ActivatingShowCommand(int command)
     case SW_SHOWMAXIMIZED:
     case SW_SHOW:
     case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-        return true;
-    default:
-        return false;
+    case SW_SHOWDEFAULT: return true;
+    default: return false;
     }
 }
 
@@ -150,9 +147,9 @@ extern "C" {
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
 {
     using platform::classes;
-    if (lpWndClass == nullptr || lpWndClass->lpfnWndProc == nullptr ||
-        lpWndClass->lpszClassName == nullptr || IS_INTRESOURCE(lpWndClass->lpszClassName) ||
-        lpWndClass->lpszClassName[0] == '\0' || platform::FindClass(lpWndClass->lpszClassName) != nullptr ||
+    if (lpWndClass == nullptr || lpWndClass->lpfnWndProc == nullptr || lpWndClass->lpszClassName == nullptr ||
+        IS_INTRESOURCE(lpWndClass->lpszClassName) || lpWndClass->lpszClassName[0] == '\0' ||
+        platform::FindClass(lpWndClass->lpszClassName) != nullptr ||
         classes.size() >= 0x10000u - platform::FirstClassAtom) {
         return 0;
     }
@@ -162,9 +159,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
     return atom;
 }
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
-                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                            HINSTANCE hInstance, LPVOID lpParam)
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
+                            int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam)
 {
     platform::Screen* screen = platform::CurrentScreen();
     const platform::WindowClass* windowClass = platform::FindClass(lpClassName);
@@ -175,11 +172,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         return nullptr;
     }
     const HWND handle = reinterpret_cast<HWND>(++platform::lastHandle);
-    platform::window = platform::Window{handle, windowClass->procedure, windowClass->cursor,
-                                        windowClass->background};
+    platform::window =
+        platform::Window{handle, windowClass->procedure, windowClass->cursor, windowClass->background};
 
-    CREATESTRUCTA create{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
-                         static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    CREATESTRUCTA create{
+        lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+        lpWindowName, lpClassName, dwExStyle};
     const auto createParam = reinterpret_cast<LPARAM>(&create);
     // The procedure may refuse the window, or destroy it, while it is being created.
     if (!SendMessageA(handle, WM_NCCREATE, 0, createParam)) {
@@ -270,12 +268,9 @@ int WINAPI GetSystemMetrics(int nIndex)
         return 0;
     }
     switch (nIndex) {
-    case SM_CXSCREEN:
-        return screen->Width();
-    case SM_CYSCREEN:
-        return screen->Height();
-    default:
-        return 0;
+    case SM_CXSCREEN: return screen->Width();
+    case SM_CYSCREEN: return screen->Height();
+    default: return 0;
     }
 }
 
@@ -297,11 +292,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM lParam)
         return 0;
     }
     switch (Msg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_PAINT:
         // Painting starts by erasing the background, once per showing.
         if (target->needsErase) {
@@ -320,8 +312,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM lParam)
             SetCursor(target->classCursor);
         }
         return FALSE;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

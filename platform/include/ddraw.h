@@ -206,8 +206,8 @@ struct IDirectDrawSurface : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetDC(HDC* lphDC) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc,
-                                           DWORD dwFlags, HANDLE hEvent) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags,
+                                           HANDLE hEvent) = 0;
     virtual HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) = 0;
     virtual HRESULT STDMETHODCALLTYPE Restore() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unlock(LPVOID lpSurfaceData) = 0;

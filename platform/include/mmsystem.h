@@ -7,5 +7,4 @@ extern "C" {
 
 // Milliseconds since the system started; wraps to 0 after 2^32 ms.
 DWORD WINAPI timeGetTime(void);
-
 }

@@ -14,8 +14,7 @@ namespace {
 
 bool Matches(const FaultRule& rule, const OperationCall& call)
 {
-    return rule.operation == call.operation &&
-           (rule.role == SurfaceRole::None || rule.role == call.role) &&
+    return rule.operation == call.operation && (rule.role == SurfaceRole::None || rule.role == call.role) &&
            (rule.surfaceId == 0 || rule.surfaceId == call.surfaceId);
 }
 
@@ -38,7 +37,8 @@ ScreenFrame ScreenFrame::CopyOf(const PixelView<const std::uint16_t>& view)
     return frame;
 }
 
-MemoryScreen::MemoryScreen(int width, int height) : width_(width), height_(height) {}
+MemoryScreen::MemoryScreen(int width, int height) : width_(width), height_(height)
+{}
 
 void MemoryScreen::SetScreenSize(int width, int height)
 {
@@ -90,7 +90,7 @@ void MemoryScreen::SetClock(std::uint32_t milliseconds)
 
 void MemoryScreen::AdvanceClock(std::uint32_t milliseconds)
 {
-    clock_ += milliseconds;  // wraps, as the platform's clock does
+    clock_ += milliseconds; // wraps, as the platform's clock does
 }
 
 void MemoryScreen::AddFault(const FaultRule& rule)
@@ -211,8 +211,8 @@ void MemoryScreen::Present(const ScreenPicture& picture)
         // The first refresh n with floor(n * ms / refreshes) beyond the time since the first
         // one; in 64 bits, so that no reading of the clock overflows it.
         const std::uint64_t since = clock_ - firstRefresh_;
-        const std::uint64_t refresh = ((since + 1) * refreshesPerInterval_ + refreshMilliseconds_ - 1) /
-                                      refreshMilliseconds_;
+        const std::uint64_t refresh =
+            ((since + 1) * refreshesPerInterval_ + refreshMilliseconds_ - 1) / refreshMilliseconds_;
         handedOverAt_ = clock_;
         takenAt_ = firstRefresh_ +
                    static_cast<std::uint32_t>(refresh * refreshMilliseconds_ / refreshesPerInterval_);

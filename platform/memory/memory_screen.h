@@ -21,7 +21,7 @@ struct ScreenFrame {
     int width = 0;
     int height = 0;
     ScreenFormat format;
-    std::vector<std::uint16_t> pixels;  // rows packed, top first
+    std::vector<std::uint16_t> pixels; // rows packed, top first
 
     // The pixels of the view, taken at its pitch, so padded memory comes out packed; an
     // empty view gives an empty (0 x 0) frame.
@@ -104,7 +104,7 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     bool InDisplayMode() const { return inDisplayMode_; }
     int PresentCount() const { return presentCount_; }
-    int Waits() const { return waits_; }  // times the program blocked waiting for an event
+    int Waits() const { return waits_; } // times the program blocked waiting for an event
     // The picture shown last; empty (0 x 0) before the first flip.
     ScreenFrame Capture() const;
 
@@ -136,8 +136,8 @@ private:
     bool failWindowCreation_ = false;
     std::uint32_t refreshMilliseconds_ = 0;
     std::uint32_t refreshesPerInterval_ = 1;
-    std::uint32_t firstRefresh_ = 0;  // the clock's reading when the refresh was set
-    bool pictureWaiting_ = false;     // handed over, not yet taken
+    std::uint32_t firstRefresh_ = 0; // the clock's reading when the refresh was set
+    bool pictureWaiting_ = false;    // handed over, not yet taken
     std::uint32_t handedOverAt_ = 0;
     std::uint32_t takenAt_ = 0;
     std::uint32_t clock_ = 0;
@@ -156,8 +156,8 @@ private:
     bool inDisplayMode_ = false;
     int presentCount_ = 0;
     int waits_ = 0;
-    ScreenPicture shown_;         // a view of the program's memory, while in the display mode
-    ScreenFrame restoredFrame_;  // what was on the screen when the program gave the mode back
+    ScreenPicture shown_;       // a view of the program's memory, while in the display mode
+    ScreenFrame restoredFrame_; // what was on the screen when the program gave the mode back
 };
 
 } // namespace platform

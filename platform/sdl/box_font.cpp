@@ -46,8 +46,8 @@ std::string CodePoint(char32_t c)
 std::string FreeTypeError(const char* what, FT_Error code)
 {
     const char* text = FT_Error_String(code);
-    return std::string(what) + " (" + (text != nullptr ? std::string(text) : "FreeType error " + std::to_string(code)) +
-           ")";
+    return std::string(what) + " (" +
+           (text != nullptr ? std::string(text) : "FreeType error " + std::to_string(code)) + ")";
 }
 
 // Says which characters no font has, or that the ones there are spread over several fonts.
@@ -78,7 +78,8 @@ std::string NoFontFor(std::u32string_view characters, const FcCharSet* anyFont, 
 
 } // namespace
 
-bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::string& error, FcConfig* config)
+bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::string& error,
+                      FcConfig* config)
 {
     if (config == nullptr && !FcInit()) {
         error = "fontconfig cannot load its configuration";
@@ -218,7 +219,8 @@ Coverage BoxFont::Draw(const std::vector<std::u32string>& lines, int width, bool
     Coverage coverage;
     coverage.width = std::max(width, 1);
     coverage.height = std::max(static_cast<int>(lines.size()) * lineHeight_, 1);
-    coverage.alpha.assign(static_cast<std::size_t>(coverage.width) * static_cast<std::size_t>(coverage.height), 0);
+    coverage.alpha.assign(
+        static_cast<std::size_t>(coverage.width) * static_cast<std::size_t>(coverage.height), 0);
     if (face_ == nullptr) {
         return coverage;
     }
@@ -254,8 +256,9 @@ Coverage BoxFont::Draw(const std::vector<std::u32string>& lines, int width, bool
                         value = (source[x / 8] >> (7 - x % 8) & 1) != 0 ? 255u : 0u;
                     }
                     std::uint8_t& target =
-                        coverage.alpha[static_cast<std::size_t>(ty) * static_cast<std::size_t>(coverage.width) +
-                                       static_cast<std::size_t>(tx)];
+                        coverage
+                            .alpha[static_cast<std::size_t>(ty) * static_cast<std::size_t>(coverage.width) +
+                                   static_cast<std::size_t>(tx)];
                     target = static_cast<std::uint8_t>(std::max<unsigned>(target, value));
                 }
             }

@@ -19,7 +19,7 @@ namespace platform {
 
 struct FontChoice {
     std::string file;
-    int index = 0;  // the face in the file, as fontconfig and FreeType number them
+    int index = 0; // the face in the file, as fontconfig and FreeType number them
 };
 
 // The first scalable font, in fontconfig's order of preference for a sans-serif text of these

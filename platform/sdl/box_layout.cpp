@@ -8,7 +8,7 @@ namespace {
 
 // The box's fixed parts, in proportion to the font.
 struct Chrome {
-    int margin;  // least room between the box and the output's edge
+    int margin; // least room between the box and the output's edge
     int border;
     int padding;
     int iconSize;
@@ -56,7 +56,8 @@ BoxTextRoom RoomForText(int outputWidth, int outputHeight, int fontPixels, int l
     const int boxWidth = std::min(chrome.maxBoxWidth, outputWidth - 2 * chrome.margin);
     BoxTextRoom room;
     room.maxWidth = std::max(1, boxWidth - chrome.Width());
-    room.maxLines = std::max(1, (outputHeight - 2 * chrome.margin - chrome.Height()) / std::max(lineHeight, 1));
+    room.maxLines =
+        std::max(1, (outputHeight - 2 * chrome.margin - chrome.Height()) / std::max(lineHeight, 1));
     room.maxCaptionWidth = std::max(1, boxWidth - 2 * chrome.border - 2 * chrome.padding);
     return room;
 }
@@ -73,9 +74,9 @@ BoxLayout LayOutBox(int outputWidth, int outputHeight, const BoxContent& content
     layout.border = chrome.border;
     layout.buttonBorder = chrome.border;
     BoxRect& box = layout.box;
-    box.width = std::max({std::min(chrome.minBoxWidth, outputWidth - 2 * chrome.margin),
-                          chrome.Width() + content.textWidth, frame + content.captionWidth,
-                          frame + buttonWidth});
+    box.width =
+        std::max({std::min(chrome.minBoxWidth, outputWidth - 2 * chrome.margin),
+                  chrome.Width() + content.textWidth, frame + content.captionWidth, frame + buttonWidth});
     box.height = chrome.Height() + contentHeight;
     box.x = (outputWidth - box.width) / 2;
     box.y = (outputHeight - box.height) / 2;

@@ -21,20 +21,20 @@ int BoxFontPixels(int outputWidth, int outputHeight);
 struct BoxContent {
     int fontPixels = 0;
     int lineHeight = 0;
-    int textWidth = 0;  // the widest line of the message
+    int textWidth = 0; // the widest line of the message
     int lineCount = 0;
-    int captionWidth = 0;  // 0: no caption text
+    int captionWidth = 0; // 0: no caption text
     int buttonLabelWidth = 0;
-    bool icon = false;  // an error's icon before the message
+    bool icon = false; // an error's icon before the message
 };
 
 struct BoxLayout {
-    BoxRect box;  // the whole box, border included
+    BoxRect box; // the whole box, border included
     int border = 1;
-    BoxRect title;  // the title band, inside the border
-    BoxRect caption;  // where the caption's line goes, inside the band
-    BoxRect icon;  // empty without an icon
-    BoxRect text;  // the message's lines, one `lineHeight` apart
+    BoxRect title;   // the title band, inside the border
+    BoxRect caption; // where the caption's line goes, inside the band
+    BoxRect icon;    // empty without an icon
+    BoxRect text;    // the message's lines, one `lineHeight` apart
     BoxRect button;
     int buttonBorder = 1;
 };

@@ -16,9 +16,8 @@ bool IsContinuation(unsigned char byte)
 // Scripts written without spaces between words, and the full-width forms that go with them.
 bool IsWide(char32_t c)
 {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
@@ -38,7 +37,7 @@ bool IsOpening(char32_t c)
 bool BreakAllowed(char32_t before, char32_t after)
 {
     if (after == U' ') {
-        return false;  // spaces stay with the word before them
+        return false; // spaces stay with the word before them
     }
     if (before == U' ') {
         return true;
@@ -115,7 +114,7 @@ std::u32string DecodeUtf8(std::string_view text)
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
         char32_t value = 0;
-        char32_t least = 0;  // the smallest value that needs this length; below it, overlong
+        char32_t least = 0; // the smallest value that needs this length; below it, overlong
         if (lead < 0x80) {
             decoded += lead;
             ++i;
@@ -170,8 +169,8 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int maxWidth, con
     return lines;
 }
 
-void LimitLines(std::vector<std::u32string>& lines, int maxLines, int maxWidth,
-                std::u32string_view ellipsis, const MeasureLine& measure)
+void LimitLines(std::vector<std::u32string>& lines, int maxLines, int maxWidth, std::u32string_view ellipsis,
+                const MeasureLine& measure)
 {
     const std::size_t keep = static_cast<std::size_t>(std::max(maxLines, 1));
     if (lines.size() <= keep) {

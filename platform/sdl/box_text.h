@@ -27,7 +27,7 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int maxWidth, con
 
 // At most `maxLines` lines: when some are left out, the last one kept ends in `ellipsis`,
 // shortened until it fits `maxWidth`.
-void LimitLines(std::vector<std::u32string>& lines, int maxLines, int maxWidth,
-                std::u32string_view ellipsis, const MeasureLine& measure);
+void LimitLines(std::vector<std::u32string>& lines, int maxLines, int maxWidth, std::u32string_view ellipsis,
+                const MeasureLine& measure);
 
 } // namespace platform

@@ -17,8 +17,7 @@ std::uint32_t ToArgb8888(std::uint16_t pixel)
     return 0xFF000000u | std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
 }
 
-void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restrict destination,
-                int width)
+void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restrict destination, int width)
 {
     int x = 0;
 #if defined(__SSE2__)
@@ -33,8 +32,7 @@ void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restric
     for (; x + 8 <= width; x += 8) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
         const __m128i red = _mm_mulhi_epu16(_mm_and_si128(pixels, redMask), fiveBits);
-        const __m128i green =
-            _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(pixels, greenMask), 5), sixBits);
+        const __m128i green = _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(pixels, greenMask), 5), sixBits);
         const __m128i blue = _mm_mulhi_epu16(_mm_slli_epi16(pixels, 11), fiveBits);
         // Little-endian 0xAARRGGBB is the bytes B, G, R, A: interleave the lanes BG with RA.
         const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
@@ -52,9 +50,8 @@ void ConvertRow(const std::uint16_t* __restrict source, std::uint32_t* __restric
 
 } // namespace
 
-void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
-                           std::uint8_t* destination, std::ptrdiff_t destinationPitch, int width,
-                           int height)
+void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePitch, std::uint8_t* destination,
+                           std::ptrdiff_t destinationPitch, int width, int height)
 {
     // Once per screenshot, so the plain loop does.
     const auto* sourceRow = reinterpret_cast<const unsigned char*>(source);
@@ -73,8 +70,8 @@ void ConvertRgb565ToRgb888(const std::uint16_t* source, std::ptrdiff_t sourcePit
 }
 
 void ConvertRgb565ToArgb8888(const std::uint16_t* source, std::ptrdiff_t sourcePitch,
-                             std::uint32_t* destination, std::ptrdiff_t destinationPitch,
-                             int width, int height)
+                             std::uint32_t* destination, std::ptrdiff_t destinationPitch, int width,
+                             int height)
 {
     const auto* sourceRow = reinterpret_cast<const unsigned char*>(source);
     auto* destinationRow = reinterpret_cast<unsigned char*>(destination);

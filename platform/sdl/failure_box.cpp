@@ -34,7 +34,7 @@ constexpr Colour Ink{0x16, 0x16, 0x16};
 constexpr Colour ButtonFace{0xE1, 0xE1, 0xE1};
 constexpr Colour ButtonHover{0xE5, 0xF1, 0xFB};
 constexpr Colour ButtonPressed{0xCC, 0xE4, 0xF7};
-constexpr Colour ButtonFrame{0x00, 0x78, 0xD7};  // the default button's
+constexpr Colour ButtonFrame{0x00, 0x78, 0xD7}; // the default button's
 constexpr Colour ErrorRed{0xC4, 0x2B, 0x1C};
 constexpr Colour White{0xFF, 0xFF, 0xFF};
 
@@ -204,7 +204,8 @@ void Fill(SDL_Renderer* renderer, const BoxRect& rect, Colour colour)
 void Framed(SDL_Renderer* renderer, const BoxRect& rect, int thickness, Colour edge, Colour inside)
 {
     Fill(renderer, rect, edge);
-    Fill(renderer, {rect.x + thickness, rect.y + thickness, rect.width - 2 * thickness, rect.height - 2 * thickness},
+    Fill(renderer,
+         {rect.x + thickness, rect.y + thickness, rect.width - 2 * thickness, rect.height - 2 * thickness},
          inside);
 }
 
@@ -233,7 +234,8 @@ void DrawErrorIcon(SDL_Renderer* renderer, const BoxRect& place)
         const SDL_FPoint b{cx + arm, cy + sign * arm};
         const float nx = half * 0.70710678f * sign;
         const float ny = half * 0.70710678f;
-        const SDL_FPoint q[4] = {{a.x + nx, a.y - ny}, {a.x - nx, a.y + ny}, {b.x - nx, b.y + ny}, {b.x + nx, b.y - ny}};
+        const SDL_FPoint q[4] = {
+            {a.x + nx, a.y - ny}, {a.x - nx, a.y + ny}, {b.x - nx, b.y + ny}, {b.x + nx, b.y - ny}};
         for (const int k : {0, 1, 2, 0, 2, 3}) {
             vertices.push_back({q[k], white, {}});
         }
@@ -261,8 +263,9 @@ void DrawScene(SDL_Renderer* renderer, const Scene& scene, ButtonState button)
     Framed(renderer, layout.box, layout.border, Frame, Face);
     Fill(renderer, layout.title, TitleBand);
     // A hairline between the band and the message.
-    Fill(renderer, {layout.title.x, layout.title.y + layout.title.height - layout.border, layout.title.width,
-                    layout.border},
+    Fill(renderer,
+         {layout.title.x, layout.title.y + layout.title.height - layout.border, layout.title.width,
+          layout.border},
          Frame);
     if (scene.icon) {
         DrawErrorIcon(renderer, layout.icon);
@@ -297,7 +300,7 @@ bool OverButton(SDL_Window* window, const Scene& scene, int x, int y)
 bool DismissingKey(const SDL_KeyboardEvent& key)
 {
     if (key.repeat != 0) {
-        return false;  // a key held down since before the box does not answer it
+        return false; // a key held down since before the box does not answer it
     }
     switch (key.keysym.sym) {
     case SDLK_RETURN:
@@ -316,7 +319,8 @@ void GiveBack(std::vector<SDL_Event>& kept)
         kept.push_back(event);
     }
     if (!kept.empty()) {
-        SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, SDL_FIRSTEVENT,
+                       SDL_LASTEVENT);
     }
 }
 
@@ -341,12 +345,13 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);
-    ButtonState button = SDL_GetMouseFocus() == window && OverButton(window, scene, x, y) ? ButtonState::Hover
-                                                                                        : ButtonState::Normal;
+    ButtonState button = SDL_GetMouseFocus() == window && OverButton(window, scene, x, y)
+                             ? ButtonState::Hover
+                             : ButtonState::Normal;
     DrawScene(renderer, scene, button);
 
     std::vector<SDL_Event> kept;
-    bool pressed = false;  // the left button went down on OK and is still held
+    bool pressed = false; // the left button went down on OK and is still held
     for (bool done = false; !done;) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
@@ -398,22 +403,13 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
                 done = true;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                kept.push_back(event);
-                break;
-            case SDL_WINDOWEVENT_LEAVE:
-                button = ButtonState::Normal;
-                break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                rebuild = true;
-                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: kept.push_back(event); break;
+            case SDL_WINDOWEVENT_LEAVE: button = ButtonState::Normal; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: rebuild = true; break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-                DrawScene(renderer, scene, button);
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_RESTORED: DrawScene(renderer, scene, button); break;
+            default: break;
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -421,8 +417,7 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
             kept.push_back(event);
             rebuild = true;
             break;
-        default:
-            break;
+        default: break;
         }
         if (rebuild && !done) {
             if (!BuildScene(renderer, choice, title, message, isError, scene, error)) {

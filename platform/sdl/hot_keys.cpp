@@ -7,11 +7,9 @@ namespace {
 KeyAction ActionOf(const SDL_Keysym& key)
 {
     switch (key.sym) {
-    case SDLK_F11:
-        return KeyAction::ToggleFullScreen;
+    case SDLK_F11: return KeyAction::ToggleFullScreen;
     case SDLK_PRINTSCREEN:
-    case SDLK_F12:
-        return KeyAction::TakeScreenshot;
+    case SDLK_F12: return KeyAction::TakeScreenshot;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         // Plain Enter is the program's; so is Enter with other modifiers, which desktops
@@ -20,8 +18,7 @@ KeyAction ActionOf(const SDL_Keysym& key)
             return KeyAction::ToggleFullScreen;
         }
         return KeyAction::PassOn;
-    default:
-        return KeyAction::PassOn;
+    default: return KeyAction::PassOn;
     }
 }
 

@@ -8,8 +8,8 @@
 namespace platform {
 
 enum class KeyAction {
-    PassOn,            // not one of the screen's keys: it goes to the program as it would
-    Ignore,            // one of them, repeating while held: nothing happens
+    PassOn, // not one of the screen's keys: it goes to the program as it would
+    Ignore, // one of them, repeating while held: nothing happens
     ToggleFullScreen,
     TakeScreenshot,
 };

@@ -38,7 +38,8 @@ DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::option
     }
     if (requested) {
         if (*requested < 0 || static_cast<std::size_t>(*requested) >= displays.size()) {
-            choice.error = "--display " + std::to_string(*requested) + ": " + DisplaysThereAre(displays.size());
+            choice.error =
+                "--display " + std::to_string(*requested) + ": " + DisplaysThereAre(displays.size());
         } else {
             choice.display = *requested;
         }

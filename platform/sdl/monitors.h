@@ -25,8 +25,8 @@ struct DesktopPoint {
 };
 
 struct DisplayChoice {
-    int display = -1;   // counted from 0, as SDL counts them; -1 when error says why not
-    std::string error;  // e.g. "--display 3: there are 2 displays (0 and 1)"
+    int display = -1;  // counted from 0, as SDL counts them; -1 when error says why not
+    std::string error; // e.g. "--display 3: there are 2 displays (0 and 1)"
 };
 
 // requested is --display's value. Without it, the display whose bounds hold the pointer (when

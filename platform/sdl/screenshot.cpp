@@ -49,8 +49,7 @@ fs::path ScreenshotFolder(const char* picturesFolder)
 {
     fs::path folder = ".";
     std::error_code error;
-    if (picturesFolder != nullptr && picturesFolder[0] != '\0' &&
-        fs::is_directory(picturesFolder, error)) {
+    if (picturesFolder != nullptr && picturesFolder[0] != '\0' && fs::is_directory(picturesFolder, error)) {
         folder = picturesFolder;
     }
     fs::path absolute = fs::absolute(folder, error).lexically_normal();

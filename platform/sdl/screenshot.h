@@ -21,8 +21,8 @@ std::filesystem::path ScreenshotFolder(const char* picturesFolder);
 
 struct ScreenshotResult {
     bool written = false;
-    std::filesystem::path path;  // the file written
-    std::string error;           // when not written: a sentence saying why, ending without a full stop
+    std::filesystem::path path; // the file written
+    std::string error;          // when not written: a sentence saying why, ending without a full stop
 };
 
 // Writes picture (5-6-5 pixels, rows at its pitch) into folder under the name for time. A name

@@ -50,7 +50,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>  // program_invocation_short_name
+#include <cerrno> // program_invocation_short_name
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -127,7 +127,7 @@ bool LocalXServerAnswers(std::string_view display)
         }
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+        const std::size_t offset = abstract ? 1 : 0; // an abstract name starts with a zero byte
         std::memcpy(address.sun_path + offset, path.data(), path.size());
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
         const bool answered = connect(connection, reinterpret_cast<const sockaddr*>(&address), length) == 0;
@@ -217,7 +217,7 @@ bool DrawsOnTheProcessor(const char* renderer)
         return false;
     }
     using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned RendererName = 0x1F01;  // GL_RENDERER
+    constexpr unsigned RendererName = 0x1F01; // GL_RENDERER
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString != nullptr ? getString(RendererName) : nullptr;
     if (name == nullptr) {
@@ -378,8 +378,8 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (ShowsNothing(driver)) {
         noDisplay_ = Unset("SDL_VIDEODRIVER")
-            ? UnreachableDisplays()
-            : std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
+                         ? UnreachableDisplays()
+                         : std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
         return;
     }
     // One monitor, never the whole desktop: a window covering two would split the picture at
@@ -456,14 +456,15 @@ bool SdlScreen::OpenWindow(int width, int height)
     }
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
-    const int refreshRate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 &&
-                                    mode.refresh_rate > 0
-        ? mode.refresh_rate
-        : 60;
+    const int refreshRate =
+        display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+            ? mode.refresh_rate
+            : 60;
     refreshNanoseconds_ = 1'000'000'000 / refreshRate;
     presentWaits_ = false;
     SDL_RendererInfo info;
-    if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 && SDL_RenderSetVSync(renderer_, 1) == 0) {
+    if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+        SDL_RenderSetVSync(renderer_, 1) == 0) {
         // SDL reports the flag for a synchronisation it only simulates; for OpenGL the swap
         // interval tells, and the software renderer never has one.
         presentWaits_ = DrawsWithOpenGl(info.name) ? SDL_GL_GetSwapInterval() != 0
@@ -520,16 +521,10 @@ void SdlScreen::Take(const SDL_Event& event)
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         switch (KeyActionOf(key, event.key.repeat != 0)) {
-        case KeyAction::PassOn:
-            break;
-        case KeyAction::Ignore:
-            return;
-        case KeyAction::ToggleFullScreen:
-            ToggleFullScreen();
-            return;
-        case KeyAction::TakeScreenshot:
-            SaveScreenshot();
-            return;
+        case KeyAction::PassOn: break;
+        case KeyAction::Ignore: return;
+        case KeyAction::ToggleFullScreen: ToggleFullScreen(); return;
+        case KeyAction::TakeScreenshot: SaveScreenshot(); return;
         }
         const unsigned virtualKey = VirtualKeyOf(key.sym);
         if (virtualKey != 0 && (key.mod & KMOD_ALT) == 0) {
@@ -537,9 +532,7 @@ void SdlScreen::Take(const SDL_Event& event)
         }
         break;
     }
-    case SDL_MOUSEMOTION:
-        QueuePointerMoved();
-        break;
+    case SDL_MOUSEMOTION: QueuePointerMoved(); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_ENTER:
@@ -555,9 +548,7 @@ void SdlScreen::Take(const SDL_Event& event)
             }
             Queue({ScreenEventType::Activate});
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            Queue({ScreenEventType::Deactivate});
-            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Queue({ScreenEventType::Deactivate}); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window's pixels were lost, or it has another size: show the last picture
@@ -566,12 +557,10 @@ void SdlScreen::Take(const SDL_Event& event)
                 Draw();
             }
             break;
-        default:
-            break;
+        default: break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -679,8 +668,8 @@ int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
     // The box needs the program's window: it is drawn inside it.
     if (window_ != nullptr && renderer_ != nullptr) {
         std::string error;
-        if (!RunFailureBox(window_, renderer_, request.caption, request.text,
-                           request.type == MB_ICONERROR, error)) {
+        if (!RunFailureBox(window_, renderer_, request.caption, request.text, request.type == MB_ICONERROR,
+                           error)) {
             Report("cannot show the message box: %s", error.c_str());
         }
         Draw();
@@ -694,8 +683,8 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
         return false;
     }
     DestroyTextures();
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (picture_ == nullptr) {
         Report("cannot show pictures of %dx%d: %s", width, height, SDL_GetError());
         return false;
@@ -703,7 +692,7 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
     SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
     modeWidth_ = width;
     modeHeight_ = height;
-    outputWidth_ = 0;  // the scaling is chosen afresh at the next drawing
+    outputWidth_ = 0; // the scaling is chosen afresh at the next drawing
     format = ScreenFormat{0xF800, 0x07E0, 0x001F};
     firstRefresh_ = MonotonicNanoseconds();
     pictureTakenAt_ = 0;
@@ -755,9 +744,8 @@ void SdlScreen::Present(const ScreenPicture& picture)
         Report("cannot show the picture: %s", SDL_GetError());
         return;
     }
-    ConvertRgb565ToArgb8888(picture.pixels, picture.pitch, static_cast<std::uint32_t*>(pixels),
-                            pitch, std::min(picture.width, modeWidth_),
-                            std::min(picture.height, modeHeight_));
+    ConvertRgb565ToArgb8888(picture.pixels, picture.pitch, static_cast<std::uint32_t*>(pixels), pitch,
+                            std::min(picture.width, modeWidth_), std::min(picture.height, modeHeight_));
     SDL_UnlockTexture(picture_);
     hasPicture_ = true;
     shown_ = picture;
@@ -819,15 +807,14 @@ void SdlScreen::Rescale(int outputWidth, int outputHeight)
         // Without it (no render targets, or too large a texture) the picture is filtered
         // straight into place: softer, still the right size.
         prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       modeWidth_ * scaling_.prescale,
-                                       modeHeight_ * scaling_.prescale);
+                                       modeWidth_ * scaling_.prescale, modeHeight_ * scaling_.prescale);
     }
     if (prescaled_ != nullptr) {
         SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     }
     SDL_SetTextureScaleMode(picture_, scaling_.integer || prescaled_ != nullptr ? SDL_ScaleModeNearest
-                                                                               : SDL_ScaleModeLinear);
+                                                                                : SDL_ScaleModeLinear);
 }
 
 void SdlScreen::DestroyTextures()

@@ -22,7 +22,7 @@ using platform::SurfaceRole;
 
 constexpr DWORD Mask565 = 0x07E0F81F;
 constexpr DWORD Mask555 = 0x03E07C1F;
-constexpr DWORD UnsetMask = 0xDEADBEEF;  // proves a failed set-up left the mask alone
+constexpr DWORD UnsetMask = 0xDEADBEEF; // proves a failed set-up left the mask alone
 
 // Both pictures on disk, the test's own window as the shell's MainWindow, and at the end the
 // display given back with nothing it made left alive.
@@ -92,17 +92,14 @@ TEST_F(InitDisplayTest, TakesTheScreenThenMakesBothPictures)
         case Operation::SetDisplayMode:
         case Operation::CreateSurface:
         case Operation::GetAttachedSurface:
-        case Operation::GetPixelFormat:
-            setUp.push_back(call.operation);
-            break;
-        default:
-            break;
+        case Operation::GetPixelFormat: setUp.push_back(call.operation); break;
+        default: break;
         }
     }
     EXPECT_EQ(setUp, (std::vector<Operation>{Operation::DirectDrawCreate, Operation::SetCooperativeLevel,
-                                              Operation::SetDisplayMode, Operation::CreateSurface,
-                                              Operation::GetAttachedSurface, Operation::GetPixelFormat,
-                                              Operation::CreateSurface, Operation::CreateSurface}));
+                                             Operation::SetDisplayMode, Operation::CreateSurface,
+                                             Operation::GetAttachedSurface, Operation::GetPixelFormat,
+                                             Operation::CreateSurface, Operation::CreateSurface}));
 
     const SurfacePixels picture1 = ReadSurface(Display.Image1Surface);
     const SurfacePixels picture2 = ReadSurface(Display.Image2Surface);
@@ -121,24 +118,46 @@ TEST_F(InitDisplayTest, FailureAtEachStepLeavesExactlyWhatWasMadeForReleaseDispl
         const char* step;
         FaultRule fault;
         bool modeSet;
-        std::vector<SurfaceRole> made;  // what ReleaseDisplay gives up, in its order; None: DirectDraw
+        std::vector<SurfaceRole> made; // what ReleaseDisplay gives up, in its order; None: DirectDraw
         DWORD channelMask;
     };
     const Case cases[] = {
         {"DirectDrawCreate", {Operation::DirectDrawCreate, DDERR_GENERIC}, false, {}, UnsetMask},
-        {"SetCooperativeLevel", {Operation::SetCooperativeLevel, DDERR_INVALIDPARAMS}, false,
-         {SurfaceRole::None}, UnsetMask},
-        {"SetDisplayMode", {Operation::SetDisplayMode, DDERR_INVALIDMODE}, false, {SurfaceRole::None}, UnsetMask},
-        {"the flip chain's CreateSurface", {Operation::CreateSurface, DDERR_OUTOFMEMORY}, true,
-         {SurfaceRole::None}, UnsetMask},
-        {"GetAttachedSurface", {Operation::GetAttachedSurface, DDERR_NOTFOUND}, true,
-         {SurfaceRole::Primary, SurfaceRole::None}, UnsetMask},
-        {"GetPixelFormat", {Operation::GetPixelFormat, DDERR_GENERIC}, true,
-         {SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None}, UnsetMask},
-        {"picture 1's CreateSurface", {Operation::CreateSurface, DDERR_OUTOFMEMORY, SurfaceRole::None, 0, 1}, true,
-         {SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None}, Mask565},
-        {"picture 2's CreateSurface", {Operation::CreateSurface, DDERR_OUTOFMEMORY, SurfaceRole::None, 0, 2}, true,
-         {SurfaceRole::OffScreen, SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None}, Mask565},
+        {"SetCooperativeLevel",
+         {Operation::SetCooperativeLevel, DDERR_INVALIDPARAMS},
+         false,
+         {SurfaceRole::None},
+         UnsetMask},
+        {"SetDisplayMode",
+         {Operation::SetDisplayMode, DDERR_INVALIDMODE},
+         false,
+         {SurfaceRole::None},
+         UnsetMask},
+        {"the flip chain's CreateSurface",
+         {Operation::CreateSurface, DDERR_OUTOFMEMORY},
+         true,
+         {SurfaceRole::None},
+         UnsetMask},
+        {"GetAttachedSurface",
+         {Operation::GetAttachedSurface, DDERR_NOTFOUND},
+         true,
+         {SurfaceRole::Primary, SurfaceRole::None},
+         UnsetMask},
+        {"GetPixelFormat",
+         {Operation::GetPixelFormat, DDERR_GENERIC},
+         true,
+         {SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None},
+         UnsetMask},
+        {"picture 1's CreateSurface",
+         {Operation::CreateSurface, DDERR_OUTOFMEMORY, SurfaceRole::None, 0, 1},
+         true,
+         {SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None},
+         Mask565},
+        {"picture 2's CreateSurface",
+         {Operation::CreateSurface, DDERR_OUTOFMEMORY, SurfaceRole::None, 0, 2},
+         true,
+         {SurfaceRole::OffScreen, SurfaceRole::BackBuffer, SurfaceRole::Primary, SurfaceRole::None},
+         Mask565},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
@@ -168,7 +187,7 @@ TEST_F(InitDisplayTest, ChoosesTheChannelMaskFromTheGreenMask)
         std::uint32_t greenMask;
         int result;
         DWORD channelMask;
-        std::uint16_t red;  // picture 1's pixels, in the display's layout; 0: no picture
+        std::uint16_t red; // picture 1's pixels, in the display's layout; 0: no picture
     };
     const Case cases[] = {
         {0x3E0, 1, Mask555, 0x7C00},
@@ -199,7 +218,7 @@ TEST_F(InitDisplayTest, MissingPictureEndsSetUpAndPicture2IsNotTriedAfterPicture
     struct Case {
         const char* missing;
         bool image1Made;
-        std::size_t surfacesCreated;  // the flip chain's and the pictures'
+        std::size_t surfacesCreated; // the flip chain's and the pictures'
     };
     const Case cases[] = {{"bmp1.bmp", false, 1}, {"bmp2.bmp", true, 2}};
     for (const Case& c : cases) {
@@ -255,8 +274,8 @@ TEST_F(RestoreSurfacesTest, RestoresTheChainThenReloadsBothPicturesWhateverFails
     const Case cases[] = {
         {"every restore succeeds", std::nullopt, DD_OK},
         // The back buffer comes back only with its primary, and says so.
-        {"the primary surface cannot be restored", FaultRule{Operation::Restore, DDERR_WRONGMODE, SurfaceRole::Primary},
-         DDERR_IMPLICITLYCREATED},
+        {"the primary surface cannot be restored",
+         FaultRule{Operation::Restore, DDERR_WRONGMODE, SurfaceRole::Primary}, DDERR_IMPLICITLYCREATED},
         {"the back buffer cannot be restored",
          FaultRule{Operation::Restore, DDERR_WRONGMODE, SurfaceRole::BackBuffer}, DDERR_WRONGMODE},
     };
@@ -270,9 +289,9 @@ TEST_F(RestoreSurfacesTest, RestoresTheChainThenReloadsBothPicturesWhateverFails
         screen.ClearOperations();
 
         EXPECT_EQ(RestoreSurfaces(), c.result);
-        EXPECT_EQ(RolesOf(Operation::Restore), (std::vector<SurfaceRole>{SurfaceRole::Primary, SurfaceRole::BackBuffer,
-                                                                          SurfaceRole::OffScreen,
-                                                                          SurfaceRole::OffScreen}));
+        EXPECT_EQ(RolesOf(Operation::Restore),
+                  (std::vector<SurfaceRole>{SurfaceRole::Primary, SurfaceRole::BackBuffer,
+                                            SurfaceRole::OffScreen, SurfaceRole::OffScreen}));
         EXPECT_EQ(ReadSurface(Display.Image1Surface).At(320, 240), Packed565(Red));
         EXPECT_EQ(ReadSurface(Display.Image2Surface).At(320, 240), Packed565(Blue));
         screen.ClearFaults();

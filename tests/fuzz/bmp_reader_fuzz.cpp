@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t* pixels = picture->pixels.data();
     std::vector<std::uint32_t> target(TargetWidth * TargetHeight);
     platform::ResamplePicture(pixels, picture->width, picture->height, picture->width,
-                              {0, 0, picture->width, picture->height}, target.data(), TargetWidth, TargetHeight,
-                              TargetWidth);
+                              {0, 0, picture->width, picture->height}, target.data(), TargetWidth,
+                              TargetHeight, TargetWidth);
     Sink = target[0] ^ target[target.size() - 1];
 
     if (size >= 16) {
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&rect.y, data + size - 12, 4);
         std::memcpy(&rect.width, data + size - 8, 4);
         std::memcpy(&rect.height, data + size - 4, 4);
-        platform::ResamplePicture(pixels, picture->width, picture->height, picture->width, rect, target.data(), 64,
-                                  48, TargetWidth);
+        platform::ResamplePicture(pixels, picture->width, picture->height, picture->width, rect,
+                                  target.data(), 64, 48, TargetWidth);
         Sink = target[0];
     }
     return 0;

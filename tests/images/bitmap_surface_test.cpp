@@ -92,8 +92,7 @@ public:
     explicit LoadedPicture(const char* name)
         : bitmap_(static_cast<HBITMAP>(
               LoadImageA(NULL, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE)))
-    {
-    }
+    {}
     ~LoadedPicture()
     {
         if (bitmap_ != NULL)
@@ -291,17 +290,25 @@ struct CopyFault {
     const char* what;
     Operation operation;
     HRESULT injected;
-    HRESULT result;          // what the copy and the reload return
-    Lines copyLines;         // debugger texts of the copy alone
-    Operation neverReached;  // an operation the failure must keep from running
+    HRESULT result;         // what the copy and the reload return
+    Lines copyLines;        // debugger texts of the copy alone
+    Operation neverReached; // an operation the failure must keep from running
 };
 
 const CopyFault CopyFaults[] = {
     {"GetDC fails", Operation::GetDC, DDERR_CANTCREATEDC, DDERR_CANTCREATEDC, {}, Operation::ReleaseDC},
-    {"the surface's size is not told", Operation::GetSurfaceDesc, DDERR_INVALIDOBJECT, DDERR_INVALIDOBJECT, {},
+    {"the surface's size is not told",
+     Operation::GetSurfaceDesc,
+     DDERR_INVALIDOBJECT,
+     DDERR_INVALIDOBJECT,
+     {},
      Operation::GetDC},
-    {"no memory context", Operation::CreateCompatibleDC, E_OUTOFMEMORY, E_FAIL,
-     {"createcompatible dc failed\n"}, Operation::GetDC},
+    {"no memory context",
+     Operation::CreateCompatibleDC,
+     E_OUTOFMEMORY,
+     E_FAIL,
+     {"createcompatible dc failed\n"},
+     Operation::GetDC},
 };
 
 TEST_F(BitmapSurfaceTest, FailureInsideTheCopyDrawsNothingAndIsReportedByEachCaller)
@@ -373,7 +380,8 @@ TEST_F(CopyBitmapToSurfaceTest, StretchesTheSourceRectangleOverTheWholeSurface)
         {100, 50, 100, 50, white, white, white, white}, // one quadrant, from its corner
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "source " << c.x << ", " << c.y << ", " << c.width << ", " << c.height);
+        SCOPED_TRACE(testing::Message()
+                     << "source " << c.x << ", " << c.y << ", " << c.width << ", " << c.height);
         ASSERT_EQ(CopyBitmapToSurface(surface, quadrants.Get(), c.x, c.y, c.width, c.height), DD_OK);
         const SurfacePixels frame = ReadSurface(surface);
         EXPECT_EQ(frame.At(80, 60), Packed565(c.topLeft));

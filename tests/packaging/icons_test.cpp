@@ -30,11 +30,13 @@ std::array<int, 3> Mean(const platform::Picture& picture, int left, int top, int
     for (int y = top; y < top + side; ++y) {
         for (int x = left; x < left + side; ++x) {
             const std::uint32_t pixel = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            for (int c = 0; c < 3; ++c) sum[c] += pixel >> (16 - 8 * c) & 0xFF;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += pixel >> (16 - 8 * c) & 0xFF;
         }
     }
     const long count = static_cast<long>(side) * side;
-    return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
+    return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
+            static_cast<int>(sum[2] / count)};
 }
 
 std::array<int, 3> Mean(const RgbPicture& picture, int left, int top, int side)
@@ -43,14 +45,17 @@ std::array<int, 3> Mean(const RgbPicture& picture, int left, int top, int side)
     for (int y = top; y < top + side; ++y) {
         for (int x = left; x < left + side; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
-            for (int c = 0; c < 3; ++c) sum[c] += picture.rgb[at + c];
+            for (int c = 0; c < 3; ++c)
+                sum[c] += picture.rgb[at + c];
         }
     }
     const long count = static_cast<long>(side) * side;
-    return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
+    return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
+            static_cast<int>(sum[2] / count)};
 }
 
-void ExpectClose(const std::array<int, 3>& actual, const std::array<int, 3>& expected, const std::string& where)
+void ExpectClose(const std::array<int, 3>& actual, const std::array<int, 3>& expected,
+                 const std::string& where)
 {
     for (int c = 0; c < 3; ++c)
         EXPECT_LE(std::abs(actual[c] - expected[c]), 2) << where << ", channel " << c;
@@ -65,7 +70,8 @@ TEST(Icons, ShowTheFirstSampleAboveTheDiagonalAndTheSecondBelow)
     ASSERT_EQ(second.height, 480);
     for (const int size : {48, 128, 256}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
-        const std::optional<RgbPicture> icon = ReadPng(std::string(LUMIBLEND_ICONS) + "/" + name + "/lumiblend.png");
+        const std::optional<RgbPicture> icon =
+            ReadPng(std::string(LUMIBLEND_ICONS) + "/" + name + "/lumiblend.png");
         ASSERT_TRUE(icon) << name;
         ASSERT_EQ(icon->width, size);
         ASSERT_EQ(icon->height, size);

@@ -53,7 +53,10 @@ TEST_F(PngFile, ReadsBackTheSamePixels)
 TEST_F(PngFile, RefusesPixelsThatDoNotMatchTheSize)
 {
     const std::vector<std::uint8_t> rgb = Noise(4, 4);
-    const struct { int width, height; std::size_t bytes; } cases[] = {
+    const struct {
+        int width, height;
+        std::size_t bytes;
+    } cases[] = {
         {0, 4, 0}, {4, 0, 0}, {-4, -4, rgb.size()}, {4, 4, rgb.size() - 1}, {4, 3, rgb.size()},
     };
     for (const auto& c : cases) {

@@ -42,8 +42,7 @@ TEST_F(BlendPathChoice, BlendImagesRunsEachRunnablePathOnceChosen)
         std::vector<std::uint16_t> blended = picture1;
         BlendImages(blended.data(), BlendWidth * 2, picture2.data(), BlendWidth * 2, 13, Mask565);
         for (std::size_t i = 0; i < blended.size(); ++i) {
-            ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], 13, Mask565))
-                << "pixel " << i;
+            ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], 13, Mask565)) << "pixel " << i;
         }
     }
 }

@@ -33,7 +33,7 @@ struct Layout {
     const char* name;
     std::uint32_t mask;
     Field fields[3];
-    std::uint16_t spare;  // bits that carry no colour: ignored on input, 0 on output
+    std::uint16_t spare; // bits that carry no colour: ignored on input, 0 on output
 };
 
 const Layout Layouts[] = {
@@ -136,8 +136,8 @@ TEST_P(BlendPathTest, GivesThePerChannelFormulaForEveryPairOfValuesAtEveryWeight
                     const int c2 = (picture2[i] >> field.shift) & limit;
                     const int c = (blended[i] >> field.shift) & limit;
                     ASSERT_EQ(c, (w * c1 + (32 - w) * c2) / 32)
-                        << layout.name << " field at bit " << field.shift << ", c1 " << c1
-                        << ", c2 " << c2 << ", weight " << w;
+                        << layout.name << " field at bit " << field.shift << ", c1 " << c1 << ", c2 " << c2
+                        << ", weight " << w;
                 }
                 ASSERT_EQ(blended[i] & layout.spare, 0)
                     << layout.name << ": spare bit set in " << std::hex << blended[i];
@@ -170,8 +170,8 @@ TEST_P(BlendPathTest, AgreesWithBlendPixelOnEdgeAndRandomPixels)
             BlendRow(blended, picture2, w, layout.mask);
             for (std::size_t i = 0; i < blended.size(); ++i) {
                 ASSERT_EQ(blended[i], BlendPixel(picture1[i], picture2[i], w, layout.mask))
-                    << layout.name << std::hex << ": " << picture1[i] << " over " << picture2[i]
-                    << std::dec << " at weight " << w;
+                    << layout.name << std::hex << ": " << picture1[i] << " over " << picture2[i] << std::dec
+                    << " at weight " << w;
             }
         }
     }
@@ -208,25 +208,25 @@ TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
     std::mt19937 random(9);
     std::vector<std::uint8_t> picture1(2 * MaxCount + 2 * Margin);
     std::vector<std::uint8_t> picture2(picture1.size());
-    for (auto& byte : picture1) byte = static_cast<std::uint8_t>(random());
-    for (auto& byte : picture2) byte = static_cast<std::uint8_t>(random());
+    for (auto& byte : picture1)
+        byte = static_cast<std::uint8_t>(random());
+    for (auto& byte : picture2)
+        byte = static_cast<std::uint8_t>(random());
 
     for (const Layout& layout : Layouts) {
-        for (std::size_t destinationStart = Margin; destinationStart < Margin + 4;
-             ++destinationStart) {
+        for (std::size_t destinationStart = Margin; destinationStart < Margin + 4; ++destinationStart) {
             for (std::size_t sourceStart = Margin; sourceStart < Margin + 4; ++sourceStart) {
                 for (std::size_t count = 0; count <= MaxCount; ++count) {
                     const int w = static_cast<int>(count % 32);
                     std::vector<std::uint8_t> destination(picture1.size(), Sentinel);
-                    std::memcpy(destination.data() + destinationStart,
-                                picture1.data() + destinationStart, 2 * count);
-                    std::vector<std::uint8_t> source(picture2.size(), Sentinel);
-                    std::memcpy(source.data() + sourceStart, picture2.data() + sourceStart,
+                    std::memcpy(destination.data() + destinationStart, picture1.data() + destinationStart,
                                 2 * count);
+                    std::vector<std::uint8_t> source(picture2.size(), Sentinel);
+                    std::memcpy(source.data() + sourceStart, picture2.data() + sourceStart, 2 * count);
                     const std::vector<std::uint8_t> sourceBefore = source;
 
-                    GetParam().Row(destination.data() + destinationStart,
-                                   source.data() + sourceStart, count, w, layout.mask);
+                    GetParam().Row(destination.data() + destinationStart, source.data() + sourceStart, count,
+                                   w, layout.mask);
 
                     ASSERT_EQ(source, sourceBefore);
                     for (std::size_t i = 0; i < count; ++i) {
@@ -234,15 +234,14 @@ TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
                         const std::uint16_t p2 = ReadPixel(source, sourceStart + 2 * i);
                         ASSERT_EQ(ReadPixel(destination, destinationStart + 2 * i),
                                   BlendPixel(p1, p2, w, layout.mask))
-                            << layout.name << ", pixel " << i << " of " << count
-                            << ", destination at " << destinationStart << ", source at "
-                            << sourceStart;
+                            << layout.name << ", pixel " << i << " of " << count << ", destination at "
+                            << destinationStart << ", source at " << sourceStart;
                     }
                     for (std::size_t at = 0; at < destination.size(); ++at) {
                         if (at < destinationStart || at >= destinationStart + 2 * count) {
                             ASSERT_EQ(destination[at], Sentinel)
-                                << layout.name << ": byte " << at << " written, " << count
-                                << " pixels from " << destinationStart;
+                                << layout.name << ": byte " << at << " written, " << count << " pixels from "
+                                << destinationStart;
                         }
                     }
                 }
@@ -321,8 +320,7 @@ TEST_P(BlendPathTest, BlendsAWholePictureAtOddPitchesAndLeavesThePaddingAlone)
             for (int column = 0; column < BlendWidth; ++column) {
                 const std::size_t out = at(DestinationStart, DestinationPitch, row, column);
                 const std::uint16_t p1 = ReadPixel(original, out);
-                const std::uint16_t p2 =
-                    ReadPixel(source, at(SourceStart, SourcePitch, row, column));
+                const std::uint16_t p2 = ReadPixel(source, at(SourceStart, SourcePitch, row, column));
                 ASSERT_EQ(ReadPixel(destination, out), BlendPixel(p1, p2, 21, layout.mask))
                     << layout.name << ", row " << row << ", column " << column;
             }

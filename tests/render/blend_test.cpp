@@ -17,7 +17,7 @@ struct BlendCase {
     std::uint32_t mask;
     std::uint16_t picture1;
     std::uint16_t picture2;
-    std::uint16_t expected[4];  // at weights 0, 1, 16, 31
+    std::uint16_t expected[4]; // at weights 0, 1, 16, 31
 };
 
 const BlendCase BlendCases[] = {
@@ -48,7 +48,10 @@ TEST(BlendPixel, MatchesTheTablesOfBothLayouts)
 // Each field is floor((w*c1 + (32-w)*c2) / 32), computed here field by field.
 std::uint16_t BlendByChannel(std::uint16_t p1, std::uint16_t p2, int w, bool is565)
 {
-    struct Field { int shift; int bits; };
+    struct Field {
+        int shift;
+        int bits;
+    };
     const Field fields565[] = {{0, 5}, {5, 6}, {11, 5}};
     const Field fields555[] = {{0, 5}, {5, 5}, {10, 5}};
     std::uint16_t result = 0;
@@ -86,9 +89,12 @@ TEST(BlendPixel, EqualPixelsStayTheSameAtEveryWeight)
 
 TEST(SelectChannelMask, ChoosesTheLayoutFromTheGreenField)
 {
-    const struct { std::uint32_t green; std::uint32_t expected; } cases[] = {
+    const struct {
+        std::uint32_t green;
+        std::uint32_t expected;
+    } cases[] = {
         {0x3E0, Mask555}, {0x3FF, Mask555}, {0x7E0, Mask565}, {0x7FF, Mask565},
-        {0xFF00, 0}, {0, 0}, {0x10003E0, 0}, {0x1F, 0},
+        {0xFF00, 0},      {0, 0},           {0x10003E0, 0},   {0x1F, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SelectChannelMask(c.green), c.expected) << std::hex << c.green;

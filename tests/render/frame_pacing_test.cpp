@@ -44,7 +44,7 @@ TEST(FramePacing, EveryComposedFrameIsShownOneWeightStepAfterTheLastAtTheRefresh
 {
     harness::ProgramRun run(Layout::Rgb565, harness::White, harness::Black);
     run.screen.SetRefreshInterval(1000, RefreshesPerSecond);
-    constexpr int frames = 2 * 64;  // two whole fade cycles
+    constexpr int frames = 2 * 64; // two whole fade cycles
     struct Shown {
         std::uint32_t time;
         int weight;

@@ -24,7 +24,6 @@ protected:
             CountFrame();
         }
     }
-
 };
 
 TEST_F(FrameRateCount, FiguresAreHundredThenNinetyNineForFramesEveryTenMilliseconds)
@@ -54,7 +53,7 @@ TEST_F(FrameRateCount, ElapsedTimeStaysRightAcrossTheClocksWrap)
 {
     screen.SetClock(0xFFFFFF00u);
     CountFrame();
-    screen.SetClock(0x00000100u);  // 512 ms later
+    screen.SetClock(0x00000100u); // 512 ms later
     CountFrame();
     EXPECT_EQ(FrameRate.FramesCounted, 2);
     EXPECT_EQ(FrameRate.RateShown, 0);

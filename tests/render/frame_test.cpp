@@ -47,7 +47,7 @@ struct PicturePair {
     const char* name;
     harness::Colour picture1;
     harness::Colour picture2;
-    std::uint16_t at565[4];  // at weights 0, 1, 16 and 31
+    std::uint16_t at565[4]; // at weights 0, 1, 16 and 31
     std::uint16_t at555[4];
 };
 
@@ -74,8 +74,8 @@ std::uint16_t ExpectedPixel(const PicturePair& pair, Layout layout, int weight)
         if (TableWeights[i] == weight)
             return table[i];
     }
-    return harness::ReferenceBlend(harness::ToPixel(pair.picture1, layout), harness::ToPixel(pair.picture2, layout),
-                                   weight, layout);
+    return harness::ReferenceBlend(harness::ToPixel(pair.picture1, layout),
+                                   harness::ToPixel(pair.picture2, layout), weight, layout);
 }
 
 class FrameContent : public ::testing::TestWithParam<std::tuple<Layout, PicturePair>> {};
@@ -98,7 +98,7 @@ TEST_P(FrameContent, EachFrameIsTheBlendAtItsWeightWithTheCountedRateOnTop)
     // counted in neither period.
     constexpr int frames = 205;
     int shown = 0;
-    std::map<std::pair<int, int>, ScreenFrame> expectedFrames;  // by weight and figure
+    std::map<std::pair<int, int>, ScreenFrame> expectedFrames; // by weight and figure
     run.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {
         const int weight = harness::WeightOfBlendedFrame(shown);
         const int figure = shown < 100 ? 0 : shown < 200 ? 100 : 99;
@@ -177,7 +177,7 @@ enum class Content { Blend, OverBlack, Black, NoText };
 
 struct FaultSite {
     Operation operation;
-    SurfaceRole role;  // the program locks only picture 2 of the off-screen surfaces
+    SurfaceRole role; // the program locks only picture 2 of the off-screen surfaces
 };
 
 bool Is(const OperationCall& call, const FaultSite& site)
@@ -189,11 +189,11 @@ struct FaultCase {
     const char* name;
     FaultSite site;
     HRESULT result;
-    int times;          // consecutive calls that fail
-    bool loseSurfaces;  // the display takes every surface's memory away at the first of them
+    int times;         // consecutive calls that fail
+    bool loseSurfaces; // the display takes every surface's memory away at the first of them
     Ending ending;
-    Content content;    // of the faulted frame, when it is shown
-    int restores;       // restores the faulted frame makes
+    Content content; // of the faulted frame, when it is shown
+    int restores;    // restores the faulted frame makes
 };
 
 // Where a frame can fail: the call and the surface it is made on.
@@ -205,11 +205,14 @@ constexpr FaultSite BackBufferContext{Operation::GetDC, SurfaceRole::BackBuffer}
 const FaultCase FaultCases[] = {
     // Restored memory comes back black, and the clear and the copy are not repeated.
     {"BackBufferLockLost", BackBufferLock, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
-    {"BackBufferLockLostThrice", BackBufferLock, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
-    {"BackBufferLockLostFourTimes", BackBufferLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
+    {"BackBufferLockLostThrice", BackBufferLock, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend,
+     3},
+    {"BackBufferLockLostFourTimes", BackBufferLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned,
+     Content::Blend, 3},
     {"PictureLockLost", PictureLock, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::OverBlack, 1},
     {"PictureLockLostThrice", PictureLock, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
-    {"PictureLockLostFourTimes", PictureLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend, 3},
+    {"PictureLockLostFourTimes", PictureLock, DDERR_SURFACELOST, 4, false, Ending::Abandoned, Content::Blend,
+     3},
     // The restored back buffer is flipped as it is: black, without the text.
     {"FlipLost", PrimaryFlip, DDERR_SURFACELOST, 1, true, Ending::Shown, Content::Black, 1},
     {"FlipLostThrice", PrimaryFlip, DDERR_SURFACELOST, 3, false, Ending::Shown, Content::Blend, 3},
@@ -219,7 +222,8 @@ const FaultCase FaultCases[] = {
     {"BackBufferLockFails", BackBufferLock, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
     {"PictureLockBusy", PictureLock, DDERR_SURFACEBUSY, 1, false, Ending::Abandoned, Content::Blend, 0},
     {"PictureLockFails", PictureLock, DDERR_GENERIC, 1, false, Ending::Abandoned, Content::Blend, 0},
-    {"TextContextRefused", BackBufferContext, DDERR_CANTCREATEDC, 1, false, Ending::Shown, Content::NoText, 0},
+    {"TextContextRefused", BackBufferContext, DDERR_CANTCREATEDC, 1, false, Ending::Shown, Content::NoText,
+     0},
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out)
@@ -229,7 +233,7 @@ void PrintTo(const FaultCase& fault, std::ostream* out)
 
 // What the process-wide state and the screen were as a frame began.
 struct FrameStart {
-    std::size_t operation;  // index of the frame's first operation, its clear
+    std::size_t operation; // index of the frame's first operation, its clear
     int fadeWeight;
     int framesCounted;
     int rateShown;
@@ -297,9 +301,10 @@ TEST_P(FrameFault, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole)
     const std::size_t begin = starts[faultedFrame].operation;
     const std::size_t end = starts[faultedFrame + 1].operation;
     auto countInFrame = [&](Operation operation, SurfaceRole role) {
-        return static_cast<int>(std::count_if(operations.begin() + static_cast<std::ptrdiff_t>(begin),
-                                              operations.begin() + static_cast<std::ptrdiff_t>(end),
-                                              [&](const OperationCall& call) { return Is(call, operation, role); }));
+        return static_cast<int>(
+            std::count_if(operations.begin() + static_cast<std::ptrdiff_t>(begin),
+                          operations.begin() + static_cast<std::ptrdiff_t>(end),
+                          [&](const OperationCall& call) { return Is(call, operation, role); }));
     };
     // One restore of the flip chain per RestoreSurfaces.
     EXPECT_EQ(countInFrame(Operation::Restore, SurfaceRole::Primary), fault.restores);
@@ -320,7 +325,8 @@ TEST_P(FrameFault, EndsTheFrameAsTheFailedCallRequiresAndTheNextFrameIsWhole)
     EXPECT_EQ(after.rateShown, before.rateShown);
     EXPECT_EQ(after.presents, before.presents + (fault.ending == Ending::Shown ? 1 : 0));
     if (fault.ending != Ending::Shown) {
-        EXPECT_TRUE(after.screen.pixels == before.screen.pixels) << "the screen changed without a frame shown";
+        EXPECT_TRUE(after.screen.pixels == before.screen.pixels)
+            << "the screen changed without a frame shown";
     }
 
     // A failed lock of picture 2 lets go of the back buffer at once. After a loss the back
@@ -357,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FrameFault, harness::InBothLayouts(FaultCases),
 struct LossCase {
     const char* name;
     FaultSite site;
-    bool blends;  // whether the frames still blend before the failing call
+    bool blends; // whether the frames still blend before the failing call
 };
 
 const LossCase LossCases[] = {

@@ -22,18 +22,15 @@
 namespace {
 
 struct Start {
-    const char* closed;  // as a shell would write it
+    const char* closed; // as a shell would write it
     bool input;
     bool output;
     bool error;
 };
 
 const Start Starts[] = {
-    {"<&-", true, false, false},
-    {">&-", false, true, false},
-    {"2>&-", false, false, true},
-    {">&- 2>&-", false, true, true},
-    {"<&- >&- 2>&-", true, true, true},
+    {"<&-", true, false, false},     {">&-", false, true, false},        {"2>&-", false, false, true},
+    {">&- 2>&-", false, true, true}, {"<&- >&- 2>&-", true, true, true},
 };
 
 std::string Contents(const std::filesystem::path& path)
@@ -50,7 +47,8 @@ protected:
     void WritePictures()
     {
         for (const char* name : {"bmp1.bmp", "bmp2.bmp"})
-            ASSERT_TRUE(test_support::WriteFile((folder_ / name).string(), test_support::SolidBmp(64, 48, {0, 0, 0xFF})));
+            ASSERT_TRUE(test_support::WriteFile((folder_ / name).string(),
+                                                test_support::SolidBmp(64, 48, {0, 0, 0xFF})));
     }
 
     // Runs the probe in the folder with those descriptors closed and the open ones on files
@@ -122,9 +120,9 @@ TEST_F(ClosedDescriptors, WithoutThePicturesTheProgramEndsAfterItsBoxWithOneAndN
         // the line below would be in it.
         EXPECT_EQ(Contents(folder_ / "witness"), "") << start.closed;
         if (!start.error) {
-            EXPECT_EQ(Contents(folder_ / "stderr"),
-                      "program_probe: cannot load bmp1.bmp from " + std::filesystem::canonical(folder_).string() +
-                          ": no such file\n")
+            EXPECT_EQ(Contents(folder_ / "stderr"), "program_probe: cannot load bmp1.bmp from " +
+                                                        std::filesystem::canonical(folder_).string() +
+                                                        ": no such file\n")
                 << start.closed;
         }
     }

@@ -59,10 +59,10 @@ constexpr std::size_t CompressionAt = 30;
 
 struct PictureCase {
     const char* name;
-    const char* picture;  // the one that is bad
+    const char* picture; // the one that is bad
     std::function<void(const std::filesystem::path&)> make;
     const char* reason;
-    bool unreadable = false;  // taken away from the user the program runs as
+    bool unreadable = false; // taken away from the user the program runs as
 };
 
 void PrintTo(const PictureCase& c, std::ostream* out)
@@ -86,19 +86,26 @@ const PictureCase PictureCases[] = {
              ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
      },
      "not a regular file: a named pipe"},
-    {"Unreadable", "bmp1.bmp", [](const auto& path) { std::filesystem::permissions(path, std::filesystem::perms::none); },
+    {"Unreadable", "bmp1.bmp",
+     [](const auto& path) { std::filesystem::permissions(path, std::filesystem::perms::none); },
      "cannot be read: permission denied", true},
-    {"NotBmp", "bmp1.bmp", [](const auto& path) { WriteBytes(path, {'h', 'e', 'l', 'l', 'o', '\n'}); },
+    {"NotBmp", "bmp1.bmp",
+     [](const auto& path) {
+         WriteBytes(path, {'h', 'e', 'l', 'l', 'o', '\n'});
+     },
      "not a BMP file"},
-    {"TwoBitsPerPixel", "bmp1.bmp", Patched(BitCountAt, {2, 0}), "a BMP this reader does not take: 2 bits per pixel"},
-    {"Jpeg", "bmp1.bmp", Patched(CompressionAt, {4, 0, 0, 0}), "a BMP this reader does not take: JPEG-compressed"},
+    {"TwoBitsPerPixel", "bmp1.bmp", Patched(BitCountAt, {2, 0}),
+     "a BMP this reader does not take: 2 bits per pixel"},
+    {"Jpeg", "bmp1.bmp", Patched(CompressionAt, {4, 0, 0, 0}),
+     "a BMP this reader does not take: JPEG-compressed"},
     {"Os2Header", "bmp1.bmp", Patched(HeaderSizeAt, {64, 0, 0, 0}),
      "a BMP this reader does not take: a 64-byte OS/2 2.x header"},
     {"BeyondThePixelLimit", "bmp1.bmp", Patched(WidthAt, {0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0}),
      "larger than the pixel limit: 10000x10000 pixels, more than 64 megapixels"},
     // 256 MiB of pixels and 16 MiB of room for the rest, and one byte more; sparse, so it costs
     // no disk.
-    {"HugeFile", "bmp1.bmp", [](const auto& path) { std::filesystem::resize_file(path, (std::uintmax_t{272} << 20) + 1); },
+    {"HugeFile", "bmp1.bmp",
+     [](const auto& path) { std::filesystem::resize_file(path, (std::uintmax_t{272} << 20) + 1); },
      "larger than the pixel limit: a file of 285212673 bytes, more than any picture within the limit takes"},
     {"Truncated", "bmp1.bmp",
      [](const auto& path) {
@@ -106,7 +113,8 @@ const PictureCase PictureCases[] = {
          WriteBytes(path, {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)});
      },
      "truncated or corrupt: truncated pixel data"},
-    {"HeightZero", "bmp1.bmp", Patched(HeightAt, {0, 0, 0, 0}), "truncated or corrupt: a picture of 640x0 pixels"},
+    {"HeightZero", "bmp1.bmp", Patched(HeightAt, {0, 0, 0, 0}),
+     "truncated or corrupt: a picture of 640x0 pixels"},
 };
 
 // The process's effective user, for the length of one run, is one without the rights of the
@@ -163,7 +171,9 @@ TEST_P(PictureFailure, EndsTheStartWithExitCodeOneAndOneLineNamingTheFileAndTheR
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, PictureFailure, ::testing::ValuesIn(PictureCases),
-                         [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PictureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Picture 2 gone while the program runs: every frame restores three times and each restore
 // reloads it, hundreds of times in this run. Its reason is told once, again when it changes,
@@ -183,19 +193,13 @@ TEST(PictureLostWhileRunning, IsReportedOncePerReasonHoweverOftenItIsReloaded)
             std::filesystem::remove(picture2);
             screen.LoseSurfaces();
             break;
-        case 2:
-            WriteBytes(picture2, {'h', 'e', 'l', 'l', 'o'});
-            break;
-        case 3:
-            run.pictures.Write("bmp2.bmp", harness::Blue);
-            break;
+        case 2: WriteBytes(picture2, {'h', 'e', 'l', 'l', 'o'}); break;
+        case 3: run.pictures.Write("bmp2.bmp", harness::Blue); break;
         case 4:
             std::filesystem::remove(picture2);
             screen.LoseSurfaces();
             break;
-        default:
-            screen.PressKey(VK_ESCAPE);
-            break;
+        default: screen.PressKey(VK_ESCAPE); break;
         }
     };
     int shownSinceBack = 0;
@@ -205,8 +209,8 @@ TEST(PictureLostWhileRunning, IsReportedOncePerReasonHoweverOftenItIsReloaded)
             next(screen);
     });
     run.screen.SetFaultHook([&](const OperationCall& call) -> HRESULT {
-        if (call.operation == Operation::Restore && call.role == SurfaceRole::Primary && (step == 1 || step == 2 || step == 4) &&
-            ++restores == restoresPerStep) {
+        if (call.operation == Operation::Restore && call.role == SurfaceRole::Primary &&
+            (step == 1 || step == 2 || step == 4) && ++restores == restoresPerStep) {
             shownSinceBack = 0;
             next(run.screen);
         }

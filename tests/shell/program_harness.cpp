@@ -67,7 +67,8 @@ std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int
     std::uint16_t result = 0;
     for (const platform::Field field : FieldsOf(layout)) {
         const auto mixed = (static_cast<unsigned>(weight) * field.From(picture1) +
-                            (32u - static_cast<unsigned>(weight)) * field.From(picture2)) / 32;
+                            (32u - static_cast<unsigned>(weight)) * field.From(picture2)) /
+                           32;
         result = static_cast<std::uint16_t>(result | mixed << field.shift);
     }
     return result;
@@ -86,8 +87,9 @@ std::string LayoutName(Layout layout)
 
 void PictureFolder::Write(const std::string& name, Colour colour, int width, int height)
 {
-    if (!test_support::WriteFile((folder_ / name).string(),
-                                 test_support::SolidBmp(width, height, {colour.red, colour.green, colour.blue})))
+    if (!test_support::WriteFile(
+            (folder_ / name).string(),
+            test_support::SolidBmp(width, height, {colour.red, colour.green, colour.blue})))
         ADD_FAILURE() << "could not write " << (folder_ / name);
 }
 
@@ -127,22 +129,24 @@ void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
     platform::DeleteSurfaceDC(context);
 }
 
-::testing::AssertionResult SameFrame(const platform::ScreenFrame& actual, const platform::ScreenFrame& expected,
+::testing::AssertionResult SameFrame(const platform::ScreenFrame& actual,
+                                     const platform::ScreenFrame& expected,
                                      const std::filesystem::path& directory, const std::string& name)
 {
     std::ostringstream difference;
     if (actual.width != expected.width || actual.height != expected.height) {
-        difference << "the frame is " << actual.width << "x" << actual.height << ", not " << expected.width << "x"
-                   << expected.height;
+        difference << "the frame is " << actual.width << "x" << actual.height << ", not " << expected.width
+                   << "x" << expected.height;
     } else if (actual.format.greenMask != expected.format.greenMask) {
         difference << "the frame's green mask is " << Hex(actual.format.greenMask) << ", not "
                    << Hex(expected.format.greenMask);
     } else if (actual.pixels != expected.pixels) {
-        const auto differing = std::mismatch(actual.pixels.begin(), actual.pixels.end(), expected.pixels.begin());
+        const auto differing =
+            std::mismatch(actual.pixels.begin(), actual.pixels.end(), expected.pixels.begin());
         const auto i = static_cast<std::size_t>(differing.first - actual.pixels.begin());
         const auto width = static_cast<std::size_t>(actual.width);
-        difference << "first differing pixel at (" << i % width << ", " << i / width << "): " << Hex(*differing.first)
-                   << " instead of " << Hex(*differing.second);
+        difference << "first differing pixel at (" << i % width << ", " << i / width
+                   << "): " << Hex(*differing.first) << " instead of " << Hex(*differing.second);
     }
     if (difference.str().empty())
         return ::testing::AssertionSuccess();
@@ -151,11 +155,12 @@ void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
     const std::filesystem::path expectedPath = directory / (file + "-expected.ppm");
     WriteFramePpm(actualPath, actual);
     WriteFramePpm(expectedPath, expected);
-    return ::testing::AssertionFailure() << name << ": " << difference.str() << "; written to " << actualPath
-                                         << " and " << expectedPath;
+    return ::testing::AssertionFailure()
+           << name << ": " << difference.str() << "; written to " << actualPath << " and " << expectedPath;
 }
 
-::testing::AssertionResult SameFrame(const platform::ScreenPicture& actual, const platform::ScreenFrame& expected,
+::testing::AssertionResult SameFrame(const platform::ScreenPicture& actual,
+                                     const platform::ScreenFrame& expected,
                                      const std::filesystem::path& directory, const std::string& name)
 {
     // Row by row in place first: most frames match, and copying each one would dominate a run.
@@ -165,7 +170,8 @@ void DrawFrameRateText(platform::ScreenFrame& frame, int figure)
         const auto width = static_cast<std::size_t>(actual.width);
         int y = 0;
         while (y < actual.height &&
-               std::memcmp(row, expected.pixels.data() + static_cast<std::size_t>(y) * width, width * 2) == 0) {
+               std::memcmp(row, expected.pixels.data() + static_cast<std::size_t>(y) * width, width * 2) ==
+                   0) {
             ++y;
             row += actual.pitch;
         }

@@ -33,12 +33,14 @@ platform::ScreenFormat FormatOf(Layout layout);
 // The colour as GDI converts it into the layout: each channel keeps its top bits.
 std::uint16_t ToPixel(Colour colour, Layout layout);
 // floor((w * c1 + (32 - w) * c2) / 32) in each field, worked out field by field.
-std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int weight,
-                             Layout layout);
+std::uint16_t ReferenceBlend(std::uint16_t picture1, std::uint16_t picture2, int weight, Layout layout);
 // The weight the n-th blended frame of a run uses (counting from 0): 0..31, 31..0, 0..31, ...
 int WeightOfBlendedFrame(int n);
 std::string LayoutName(Layout layout);
-inline void PrintTo(Layout layout, std::ostream* out) { *out << LayoutName(layout); }
+inline void PrintTo(Layout layout, std::ostream* out)
+{
+    *out << LayoutName(layout);
+}
 
 // Every case of a table in both layouts, and the tests' names for them.
 template <typename Case, std::size_t count>
@@ -53,7 +55,10 @@ struct CaseName {
     {
         return LayoutName(std::get<0>(info.param)) + std::get<1>(info.param).name;
     }
-    std::string operator()(const ::testing::TestParamInfo<Layout>& info) const { return LayoutName(info.param); }
+    std::string operator()(const ::testing::TestParamInfo<Layout>& info) const
+    {
+        return LayoutName(info.param);
+    }
 };
 
 // A fresh working directory for one test, holding uniform 640x480 BMP pictures; the previous

@@ -48,7 +48,8 @@ const OperationCall ReleasePrimary{Operation::Release, SurfaceRole::Primary, 1};
 const OperationCall ReleaseDirectDraw{Operation::Release, SurfaceRole::None, 0};
 
 // "An error occurred while DirectDraw was being initialised", in code page 936.
-const std::string SetUpFailedText("\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw"
+const std::string SetUpFailedText("\xB3\xF5\xCA\xBC\xBB\xAF"
+                                  "DirectDraw"
                                   "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1");
 
 std::vector<OperationCall> From(const std::vector<OperationCall>& operations, std::size_t first)
@@ -68,7 +69,7 @@ void ExpectNothingLeft(const MemoryScreen& screen)
 
 struct Ending {
     const char* name;
-    bool escape;  // Esc, or a close request from the system
+    bool escape; // Esc, or a close request from the system
 };
 
 const Ending Endings[] = {{"Esc", true}, {"CloseRequest", false}};
@@ -116,8 +117,8 @@ TEST_P(NormalRun, EndsWithExitCodeZeroAfterReleasingTheDisplayInOrderBeforeTheQu
     EXPECT_TRUE(run.screen.MessageBoxes().empty());
     // Nothing but the releases follows the request to end: no frame, and the DirectDraw object
     // goes last, which gives the screen back.
-    const std::vector<OperationCall> releases{ReleasePicture1, ReleasePicture2, ReleaseBackBuffer, ReleasePrimary,
-                                              ReleaseDirectDraw};
+    const std::vector<OperationCall> releases{ReleasePicture1, ReleasePicture2, ReleaseBackBuffer,
+                                              ReleasePrimary, ReleaseDirectDraw};
     EXPECT_EQ(From(run.screen.Operations(), endRequested), releases);
     EXPECT_EQ(quitsWaitingAtRelease, 0) << "the quit message was posted before the display was released";
     ExpectNothingLeft(run.screen);
@@ -130,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Endings, NormalRun, harness::InBothLayouts(Endings), ha
 
 struct SetUpCase {
     const char* name;
-    std::optional<platform::FaultRule> fault;  // the call that fails, if the case fails by one
-    std::uint32_t greenMask;                    // 0: the layout's own
-    const char* missingPicture;                 // nullptr: both are there
-    bool modeHeld;                              // whether the box is shown in the changed display mode
+    std::optional<platform::FaultRule> fault; // the call that fails, if the case fails by one
+    std::uint32_t greenMask;                  // 0: the layout's own
+    const char* missingPicture;               // nullptr: both are there
+    bool modeHeld;                            // whether the box is shown in the changed display mode
     std::vector<OperationCall> released;
 };
 
@@ -151,18 +152,53 @@ const SetUpCase SetUpCases[] = {
     {"DirectDrawCreate", Failing(Operation::DirectDrawCreate), 0, nullptr, false, {}},
     {"SetCooperativeLevel", Failing(Operation::SetCooperativeLevel), 0, nullptr, false, {ReleaseDirectDraw}},
     {"SetDisplayMode", Failing(Operation::SetDisplayMode), 0, nullptr, false, {ReleaseDirectDraw}},
-    {"FlipChain", Failing(Operation::CreateSurface, SurfaceRole::Primary), 0, nullptr, true, {ReleaseDirectDraw}},
-    {"BackBuffer", Failing(Operation::GetAttachedSurface, SurfaceRole::Primary), 0, nullptr, true,
+    {"FlipChain",
+     Failing(Operation::CreateSurface, SurfaceRole::Primary),
+     0,
+     nullptr,
+     true,
+     {ReleaseDirectDraw}},
+    {"BackBuffer",
+     Failing(Operation::GetAttachedSurface, SurfaceRole::Primary),
+     0,
+     nullptr,
+     true,
      {ReleasePrimary, ReleaseDirectDraw}},
-    {"PixelFormat", Failing(Operation::GetPixelFormat, SurfaceRole::Primary), 0, nullptr, true,
+    {"PixelFormat",
+     Failing(Operation::GetPixelFormat, SurfaceRole::Primary),
+     0,
+     nullptr,
+     true,
      {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
-    {"UnsupportedLayout", std::nullopt, 0xFF00, nullptr, true, {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
-    {"FirstPictureMissing", std::nullopt, 0, "bmp1.bmp", true, {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
-    {"FirstPictureSurface", Failing(Operation::CreateSurface, SurfaceRole::OffScreen), 0, nullptr, true,
+    {"UnsupportedLayout",
+     std::nullopt,
+     0xFF00,
+     nullptr,
+     true,
      {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
-    {"SecondPictureMissing", std::nullopt, 0, "bmp2.bmp", true,
+    {"FirstPictureMissing",
+     std::nullopt,
+     0,
+     "bmp1.bmp",
+     true,
+     {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
+    {"FirstPictureSurface",
+     Failing(Operation::CreateSurface, SurfaceRole::OffScreen),
+     0,
+     nullptr,
+     true,
+     {ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
+    {"SecondPictureMissing",
+     std::nullopt,
+     0,
+     "bmp2.bmp",
+     true,
      {ReleasePicture1, ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
-    {"SecondPictureSurface", Failing(Operation::CreateSurface, SurfaceRole::OffScreen, 1), 0, nullptr, true,
+    {"SecondPictureSurface",
+     Failing(Operation::CreateSurface, SurfaceRole::OffScreen, 1),
+     0,
+     nullptr,
+     true,
      {ReleasePicture1, ReleaseBackBuffer, ReleasePrimary, ReleaseDirectDraw}},
 };
 
@@ -233,7 +269,8 @@ TEST_P(Program, RendersOnlyWhileActiveAndBlocksOtherwise)
         ++idles;
         if (idles == 1) {
             EXPECT_EQ(screen.PresentCount(), 0) << "a frame before activation";
-            EXPECT_EQ(harness::CountOperations(screen.Operations(), Operation::Blt, SurfaceRole::BackBuffer), 0);
+            EXPECT_EQ(harness::CountOperations(screen.Operations(), Operation::Blt, SurfaceRole::BackBuffer),
+                      0);
             screen.Activate();
         } else if (idles == 2) {
             EXPECT_EQ(screen.PresentCount(), firstRun) << "frames went on after deactivation";

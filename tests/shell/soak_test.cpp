@@ -51,7 +51,8 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
 {
     const auto layout = std::get<0>(GetParam());
     const int seedIndex = std::get<1>(GetParam());
-    const unsigned seed = 20240611u + static_cast<unsigned>(seedIndex * 2) + (layout == Layout::Rgb555 ? 1u : 0u);
+    const unsigned seed =
+        20240611u + static_cast<unsigned>(seedIndex * 2) + (layout == Layout::Rgb555 ? 1u : 0u);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     auto chance = [&](double probability) { return std::bernoulli_distribution(probability)(random); };
@@ -106,8 +107,7 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
             if (call.role == SurfaceRole::BackBuffer)
                 startFrame(screen);
             return chance(0.005) ? DDERR_GENERIC : S_OK;
-        case Operation::BltFast:
-            return chance(0.005) ? DDERR_SURFACEBUSY : S_OK;
+        case Operation::BltFast: return chance(0.005) ? DDERR_SURFACEBUSY : S_OK;
         case Operation::Lock:
             ++locks;
             if (chance(0.004)) {
@@ -126,16 +126,14 @@ TEST_P(Soak, RandomFaultsAtEveryCallSiteNeverStopTheProgramOrLeak)
             if (chance(0.01))
                 return DDERR_SURFACELOST;
             return chance(0.03) ? DDERR_WASSTILLDRAWING : S_OK;
-        case Operation::GetDC:
-            return chance(0.01) ? DDERR_CANTCREATEDC : S_OK;
+        case Operation::GetDC: return chance(0.01) ? DDERR_CANTCREATEDC : S_OK;
         case Operation::Restore:
             restores += call.role == SurfaceRole::Primary;
             return chance(0.05) ? DDERR_WRONGMODE : S_OK;
         case Operation::CreateCompatibleDC:
             // Only once the display is set up: set-up is not what this run is about.
             return started > 0 && chance(0.01) ? E_FAIL : S_OK;
-        default:
-            return S_OK;
+        default: return S_OK;
         }
     });
     program.screen.OnPresent([&](MemoryScreen& screen, const ScreenPicture& picture) {

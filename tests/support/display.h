@@ -17,9 +17,12 @@ namespace test_support {
 // The pixels a lock record describes, at its pitch.
 inline platform::PixelView<std::uint16_t> LockedPixels(const DDSURFACEDESC& lock)
 {
-    return {static_cast<std::uint16_t*>(lock.lpSurface), lock.lPitch, static_cast<int>(lock.dwWidth),
-            static_cast<int>(lock.dwHeight),
-            {lock.ddpfPixelFormat.dwRBitMask, lock.ddpfPixelFormat.dwGBitMask, lock.ddpfPixelFormat.dwBBitMask}};
+    return {
+        static_cast<std::uint16_t*>(lock.lpSurface),
+        lock.lPitch,
+        static_cast<int>(lock.dwWidth),
+        static_cast<int>(lock.dwHeight),
+        {lock.ddpfPixelFormat.dwRBitMask, lock.ddpfPixelFormat.dwGBitMask, lock.ddpfPixelFormat.dwBBitMask}};
 }
 
 // A surface's pixels, rows packed, as a lock showed them.
@@ -28,7 +31,8 @@ struct SurfacePixels : platform::ScreenFrame {
     std::uint16_t At(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= width || y >= height) {
-            ADD_FAILURE() << "(" << x << ", " << y << ") is outside the " << width << "x" << height << " surface";
+            ADD_FAILURE() << "(" << x << ", " << y << ") is outside the " << width << "x" << height
+                          << " surface";
             return 0;
         }
         return ScreenFrame::At(x, y);
@@ -42,7 +46,8 @@ inline SurfacePixels ReadSurface(IDirectDrawSurface* surface)
     DDSURFACEDESC lock = {};
     lock.dwSize = sizeof(DDSURFACEDESC);
     if (const HRESULT result = surface->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr); result != DD_OK) {
-        ADD_FAILURE() << "the surface could not be locked: 0x" << std::hex << static_cast<std::uint32_t>(result);
+        ADD_FAILURE() << "the surface could not be locked: 0x" << std::hex
+                      << static_cast<std::uint32_t>(result);
         return read;
     }
     static_cast<platform::ScreenFrame&>(read) = platform::ScreenFrame::CopyOf(LockedPixels(lock));

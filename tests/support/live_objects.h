@@ -32,9 +32,9 @@ inline ::testing::AssertionResult NothingAlive()
     const LiveObjects live = LiveObjects::Now();
     if (live == LiveObjects{})
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "still alive: " << live.directDrawObjects << " DirectDraw objects, "
-                                         << live.surfaces << " surfaces, " << live.deviceContexts
-                                         << " device contexts, " << live.bitmaps << " bitmaps";
+    return ::testing::AssertionFailure()
+           << "still alive: " << live.directDrawObjects << " DirectDraw objects, " << live.surfaces
+           << " surfaces, " << live.deviceContexts << " device contexts, " << live.bitmaps << " bitmaps";
 }
 
 } // namespace test_support

@@ -21,7 +21,8 @@ public:
     PaddedPixels(int width, int height, platform::ScreenFormat format, int padding = 3,
                  std::uint16_t untouched = Untouched)
         : width_(width), height_(height), stride_(width + padding), format_(format),
-          pixels_(static_cast<std::size_t>(stride_) * height, untouched), untouched_(untouched) {}
+          pixels_(static_cast<std::size_t>(stride_) * height, untouched), untouched_(untouched)
+    {}
 
     platform::PixelView<std::uint16_t> View()
     {
@@ -46,8 +47,8 @@ public:
                 const std::uint16_t got = pixels_[static_cast<std::size_t>(y) * stride_ + x];
                 if (got != want)
                     return ::testing::AssertionFailure()
-                           << "first difference at (" << x << ", " << y << "): 0x" << std::hex
-                           << got << " instead of 0x" << want;
+                           << "first difference at (" << x << ", " << y << "): 0x" << std::hex << got
+                           << " instead of 0x" << want;
             }
         return ::testing::AssertionSuccess();
     }

@@ -21,9 +21,9 @@ namespace picture_fixture {
 
 using test_support::BmpBytes;
 using test_support::ReadSurface;
-using test_support::SurfacePixels;
 using test_support::Rgb;
 using test_support::SolidBmp;
+using test_support::SurfacePixels;
 using test_support::WriteFile;
 
 inline constexpr Rgb Red{255, 0, 0};

@@ -12,11 +12,13 @@ namespace test_support {
 // Registers the class (a class the test registered before is used as it is) and makes a
 // full-screen popup window of it, shown with `showCommand` unless that is negative. NULL when
 // the window could not be made.
-inline HWND MakeTestWindow(const WNDCLASSA& windowClass, int width, int height, int showCommand = SW_SHOWNORMAL)
+inline HWND MakeTestWindow(const WNDCLASSA& windowClass, int width, int height,
+                           int showCommand = SW_SHOWNORMAL)
 {
     RegisterClassA(&windowClass);
-    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, windowClass.lpszClassName, WS_POPUP, 0, 0,
-                                        width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const HWND window =
+        CreateWindowExA(0, windowClass.lpszClassName, windowClass.lpszClassName, WS_POPUP, 0, 0, width,
+                        height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window != nullptr && showCommand >= 0)
         ShowWindow(window, showCommand);
     return window;

@@ -19,8 +19,8 @@ TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
 {
     const test_support::ScratchFolder scratch;
     const std::filesystem::path output = scratch / "recording.gif";
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 5 --delay 7 --pictures "
-        + Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
+    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 5 --delay 7 --pictures " +
+                                Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     int error = 0;
@@ -56,8 +56,8 @@ TEST(Recorder, WritesTheLongestDelayWhole)
 {
     const test_support::ScratchFolder scratch;
     const std::filesystem::path output = scratch / "slow.gif";
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --delay 65535 --half --pictures "
-        + Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
+    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --delay 65535 --half --pictures " +
+                                Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int error = 0;
     GifFileType* gif = DGifOpenFileName(output.c_str(), &error);
@@ -76,8 +76,9 @@ TEST(Recorder, WritesTheLongestDelayWhole)
 TEST(Recorder, FailsClearlyWithoutThePictures)
 {
     const test_support::ScratchFolder empty;
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " + Quoted(empty.Path())
-        + " --output " + Quoted(empty / "out.gif") + " 2> /dev/null";
+    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --pictures " +
+                                Quoted(empty.Path()) + " --output " + Quoted(empty / "out.gif") +
+                                " 2> /dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
     // Neither the GIF nor the temporary it was being made in.
     EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));

@@ -30,7 +30,7 @@ const char* const Frames = LUMIBLEND_FRAMES;
 const char* const Samples = LUMIBLEND_SAMPLES;
 
 struct ToolRun {
-    int exitCode = -1;  // -1 when a signal ended the tool
+    int exitCode = -1; // -1 when a signal ended the tool
     std::string out;
     std::string err;
 };
@@ -45,8 +45,8 @@ std::string ReadAll(const fs::path& path)
 
 // Starts the tool with its standard output and error in files of the scratch folder. With a
 // size limit, a write past it fails with EFBIG, as a full disk fails one.
-pid_t Start(const test_support::ScratchFolder& scratch, const char* tool, const std::vector<std::string>& arguments,
-            std::optional<rlim_t> fileSizeLimit = std::nullopt)
+pid_t Start(const test_support::ScratchFolder& scratch, const char* tool,
+            const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt)
 {
     const std::string out = (scratch / "stdout").string();
     const std::string err = (scratch / "stderr").string();
@@ -91,7 +91,7 @@ ToolRun Finish(const test_support::ScratchFolder& scratch, pid_t child)
 }
 
 ToolRun RunTool(const char* tool, const std::vector<std::string>& arguments,
-            std::optional<rlim_t> fileSizeLimit = std::nullopt)
+                std::optional<rlim_t> fileSizeLimit = std::nullopt)
 {
     const test_support::ScratchFolder scratch;
     return Finish(scratch, Start(scratch, tool, arguments, fileSizeLimit));
@@ -115,7 +115,7 @@ std::string Name(const char* tool)
 struct WrongCommandLine {
     const char* tool;
     std::vector<std::string> arguments;
-    std::string error;  // the first line on standard error, after "TOOL: "
+    std::string error; // the first line on standard error, after "TOOL: "
 };
 
 void PrintTo(const WrongCommandLine& c, std::ostream* os)
@@ -140,7 +140,8 @@ TEST_P(ToolCommandLine, RefusesWithTheReasonTheUsageAndExitCode2)
     const std::string name = Name(c.tool);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), name + ": " + c.error);
     EXPECT_NE(run.err.find("\nUsage: " + name + " [--"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Try '" + name + " --help' for more information.\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try '" + name + " --help' for more information.\n"), std::string::npos)
+        << run.err;
     EXPECT_EQ(Listing(scratch.Path()), std::vector<std::string>{});
 }
 
@@ -149,42 +150,63 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Once taken modulo 2^32 (one frame), cut at the first letter, or wrapped in a GIF's
         // 16-bit delay or in an int of milliseconds.
-        WrongCommandLine{Recorder, {"--frames", "4294967297"},
-                         "'4294967297' is out of range for '--frames': it takes a whole number from 1 to 512"},
-        WrongCommandLine{Recorder, {"--frames", "12abc"},
+        WrongCommandLine{
+            Recorder,
+            {"--frames", "4294967297"},
+            "'4294967297' is out of range for '--frames': it takes a whole number from 1 to 512"},
+        WrongCommandLine{Recorder,
+                         {"--frames", "12abc"},
                          "invalid number '12abc' for '--frames': it takes a whole number from 1 to 512"},
-        WrongCommandLine{Recorder, {"--delay", "65536"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "65536"},
                          "'65536' is out of range for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay=214748365"},
-                         "'214748365' is out of range for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "99999999999999999999999"},
-                         "'99999999999999999999999' is out of range for '--delay': it takes a whole number from 1 "
-                         "to 65535"},
-        WrongCommandLine{Recorder, {"--frames", "0"},
+        WrongCommandLine{
+            Recorder,
+            {"--delay=214748365"},
+            "'214748365' is out of range for '--delay': it takes a whole number from 1 to 65535"},
+        WrongCommandLine{
+            Recorder,
+            {"--delay", "99999999999999999999999"},
+            "'99999999999999999999999' is out of range for '--delay': it takes a whole number from 1 "
+            "to 65535"},
+        WrongCommandLine{Recorder,
+                         {"--frames", "0"},
                          "'0' is out of range for '--frames': it takes a whole number from 1 to 512"},
-        WrongCommandLine{Recorder, {"--frames", "513"},
+        WrongCommandLine{Recorder,
+                         {"--frames", "513"},
                          "'513' is out of range for '--frames': it takes a whole number from 1 to 512"},
-        WrongCommandLine{Recorder, {"--delay", "-4"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "-4"},
                          "'-4' is out of range for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "0"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "0"},
                          "'0' is out of range for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "+4"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "+4"},
                          "invalid number '+4' for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", " 4"},
+        WrongCommandLine{Recorder,
+                         {"--delay", " 4"},
                          "invalid number ' 4' for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "4 "},
+        WrongCommandLine{Recorder,
+                         {"--delay", "4 "},
                          "invalid number '4 ' for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "0x10"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "0x10"},
                          "invalid number '0x10' for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--delay", "4.5"},
+        WrongCommandLine{Recorder,
+                         {"--delay", "4.5"},
                          "invalid number '4.5' for '--delay': it takes a whole number from 1 to 65535"},
-        WrongCommandLine{Recorder, {"--frames="},
+        WrongCommandLine{Recorder,
+                         {"--frames="},
                          "invalid number '' for '--frames': it takes a whole number from 1 to 512"},
-        WrongCommandLine{Frames, {"--count", "1001"},
+        WrongCommandLine{Frames,
+                         {"--count", "1001"},
                          "'1001' is out of range for '--count': it takes a whole number from 1 to 1000"},
-        WrongCommandLine{Frames, {"--count=32k"},
+        WrongCommandLine{Frames,
+                         {"--count=32k"},
                          "invalid number '32k' for '--count': it takes a whole number from 1 to 1000"},
-        WrongCommandLine{Frames, {"--count", "-"},
+        WrongCommandLine{Frames,
+                         {"--count", "-"},
                          "invalid number '-' for '--count': it takes a whole number from 1 to 1000"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCommandLine{Recorder, {"--frames"}, "option '--frames' requires an argument"},
         WrongCommandLine{Frames, {"--pictures"}, "option '--pictures' requires an argument"},
         WrongCommandLine{Recorder, {"--half=yes"}, "option '--half' doesn't allow an argument"},
-        WrongCommandLine{Recorder, {"--output", ""}, "option '--output' requires a FILE, not an empty argument"},
+        WrongCommandLine{
+            Recorder, {"--output", ""}, "option '--output' requires a FILE, not an empty argument"},
         WrongCommandLine{Frames, {"--output="}, "option '--output' requires a FOLDER, not an empty argument"},
         // The first wrong argument decides, even before a --help.
         WrongCommandLine{Recorder, {"--bogus", "--help"}, "unrecognized option '--bogus'"}));
@@ -227,7 +250,8 @@ TEST(ToolHelp, GoesToStandardOutputWithExitCode0)
 TEST(ToolHelp, ShowsEachNumbersRangeAndDefault)
 {
     const std::string recorder = RunTool(Recorder, {"--frames", "7", "--help"}).out;
-    EXPECT_NE(recorder.find("--frames=N          record N frames, 1 to 512 (default: 128)\n"), std::string::npos)
+    EXPECT_NE(recorder.find("--frames=N          record N frames, 1 to 512 (default: 128)\n"),
+              std::string::npos)
         << recorder;
     EXPECT_NE(recorder.find("1 to 65535"), std::string::npos) << recorder;
     const std::string frames = RunTool(Frames, {"--help"}).out;
@@ -245,8 +269,8 @@ TEST(ToolHelp, ShowsEachNumbersRangeAndDefault)
 TEST(ToolCommandLineValues, AreTakenWithOrWithoutTheEqualsSignAndTheLastOneCounts)
 {
     const test_support::ScratchFolder scratch;
-    const ToolRun run =
-        RunTool(Frames, {"--count=9", "--pictures", Samples, "--output=" + scratch.Path().string(), "--count", "2"});
+    const ToolRun run = RunTool(
+        Frames, {"--count=9", "--pictures", Samples, "--output=" + scratch.Path().string(), "--count", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Listing(scratch.Path()), (std::vector<std::string>{"frame-00.ppm", "frame-01.ppm"}));
     struct stat info {};
@@ -263,7 +287,7 @@ struct UnwritableOutput {
     // The output, within the scratch folder, after set-up made in it whatever the case needs;
     // for the frames tool the folder the frames go to.
     std::string output;
-    std::string expected;  // the line on standard error, %s standing for the scratch folder
+    std::string expected; // the line on standard error, %s standing for the scratch folder
     std::optional<rlim_t> fileSizeLimit = std::nullopt;
 };
 
@@ -294,9 +318,10 @@ TEST_P(ToolOutput, FailsNamingTheFileAndWhyAndLeavesNothing)
     const std::vector<std::string> before = Listing(scratch.Path());
 
     const std::string output = Expand(c.output, scratch.Path());
-    const std::vector<std::string> arguments = c.tool == Recorder
-        ? std::vector<std::string>{"--frames", "2", "--pictures", Samples, "--output", output}
-        : std::vector<std::string>{"--count", "2", "--pictures", Samples, "--output", output};
+    const std::vector<std::string> arguments =
+        c.tool == Recorder
+            ? std::vector<std::string>{"--frames", "2", "--pictures", Samples, "--output", output}
+            : std::vector<std::string>{"--count", "2", "--pictures", Samples, "--output", output};
     const ToolRun run = RunTool(c.tool, arguments, c.fileSizeLimit);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, Name(c.tool) + ": " + Expand(c.expected, scratch.Path()) + "\n");
@@ -308,18 +333,21 @@ TEST_P(ToolOutput, FailsNamingTheFileAndWhyAndLeavesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolOutput,
     testing::Values(
-        UnwritableOutput{"a missing folder", Recorder, "%s/missing/out.gif",
-                         "cannot write '%s/missing/out.gif': cannot create a file in '%s/missing': No such file or "
-                         "directory"},
-        UnwritableOutput{"a file in the folder's place", Recorder, "%s/file/out.gif",
-                         "cannot write '%s/file/out.gif': cannot create a file in '%s/file': Not a directory"},
+        UnwritableOutput{
+            "a missing folder", Recorder, "%s/missing/out.gif",
+            "cannot write '%s/missing/out.gif': cannot create a file in '%s/missing': No such file or "
+            "directory"},
+        UnwritableOutput{
+            "a file in the folder's place", Recorder, "%s/file/out.gif",
+            "cannot write '%s/file/out.gif': cannot create a file in '%s/file': Not a directory"},
         UnwritableOutput{"a folder in the file's place", Recorder, "%s/dir",
                          "cannot write '%s/dir': it is a folder"},
         UnwritableOutput{"a write that fails part of the way", Recorder, "%s/old.gif",
                          "cannot write '%s/old.gif': File too large", 64 * 1024},
-        UnwritableOutput{"frames into a missing folder", Frames, "%s/missing",
-                         "cannot write '%s/missing/frame-00.ppm': cannot create a file in '%s/missing': No such "
-                         "file or directory"},
+        UnwritableOutput{
+            "frames into a missing folder", Frames, "%s/missing",
+            "cannot write '%s/missing/frame-00.ppm': cannot create a file in '%s/missing': No such "
+            "file or directory"},
         UnwritableOutput{"a folder in a frame's place", Frames, "%s/dir",
                          "cannot write '%s/dir/frame-00.ppm': it is a folder"},
         UnwritableOutput{"a frame that fails part of the way", Frames, "%s",
@@ -348,8 +376,8 @@ TEST(ToolOutput, InAFolderThatCannotBeWrittenFailsAndLeavesNothing)
     for (const char* tool : {Recorder, Frames}) {
         const bool recorder = tool == Recorder;
         const fs::path file = recorder ? folder / "out.gif" : folder / "frame-00.ppm";
-        const ToolRun run = RunTool(tool, {recorder ? "--frames" : "--count", "1", "--pictures", Samples, "--output",
-                                       (recorder ? file : folder).string()});
+        const ToolRun run = RunTool(tool, {recorder ? "--frames" : "--count", "1", "--pictures", Samples,
+                                           "--output", (recorder ? file : folder).string()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, Name(tool) + ": cannot write '" + file.string() + "': cannot create a file in '" +
                                folder.string() + "': " + reason + "\n");
@@ -365,8 +393,9 @@ TEST(ToolOutput, EndedBySigtermLeavesNoTemporary)
 {
     const test_support::ScratchFolder scratch;
     const test_support::ScratchFolder output;
-    const pid_t child = Start(scratch, Recorder,
-                              {"--frames", "512", "--pictures", Samples, "--output", (output / "out.gif").string()});
+    const pid_t child =
+        Start(scratch, Recorder,
+              {"--frames", "512", "--pictures", Samples, "--output", (output / "out.gif").string()});
     ASSERT_GT(child, 0);
     // Waits for the temporary to appear; the recording of 512 frames takes far longer.
     for (int i = 0; i < 1000 && Listing(output.Path()).empty(); ++i) {

@@ -24,7 +24,8 @@ bool RowsAreExact(const BlendPath& path, std::uint32_t mask, std::mt19937& rando
                     picture1[i] = static_cast<std::uint16_t>(random());
                     picture2[i] = static_cast<std::uint16_t>(random());
                     expected[i] = i >= start && i < start + count
-                        ? BlendPixel(picture1[i], picture2[i], weight, mask) : picture1[i];
+                                      ? BlendPixel(picture1[i], picture2[i], weight, mask)
+                                      : picture1[i];
                 }
                 // Byte offsets, so odd starts give the rows at odd addresses a lock can report.
                 auto* destination = reinterpret_cast<unsigned char*>(picture1.data()) + 2 * start;
@@ -47,8 +48,10 @@ bool PictureIsExact(const BlendPath& path, std::uint32_t mask, std::mt19937& ran
     const std::ptrdiff_t destinationPitch = 1280 + 6;
     const std::ptrdiff_t sourcePitch = 1280 + 3;
     std::vector<unsigned char> destination(destinationPitch * 480), source(sourcePitch * 480);
-    for (auto& byte : destination) byte = static_cast<unsigned char>(random());
-    for (auto& byte : source) byte = static_cast<unsigned char>(random());
+    for (auto& byte : destination)
+        byte = static_cast<unsigned char>(random());
+    for (auto& byte : source)
+        byte = static_cast<unsigned char>(random());
     std::vector<unsigned char> expected = destination;
     BlendImagesWith(path, destination.data(), destinationPitch, source.data(), sourcePitch, 17, mask);
     for (int row = 0; row < 480; ++row) {

@@ -99,8 +99,8 @@ int Channel(std::uint32_t pixel, int shift)
 ::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual, int tolerance = 0)
 {
     if (expected.width != actual.width || expected.height != actual.height) {
-        return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", expected "
-                                             << expected.width << "x" << expected.height;
+        return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height
+                                             << ", expected " << expected.width << "x" << expected.height;
     }
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
@@ -108,8 +108,9 @@ int Channel(std::uint32_t pixel, int shift)
             const std::uint32_t got = At(actual, x, y);
             for (int shift : {0, 8, 16, 24}) {
                 if (std::abs(Channel(want, shift) - Channel(got, shift)) > (shift == 24 ? 0 : tolerance)) {
-                    return ::testing::AssertionFailure() << std::hex << "pixel (" << std::dec << x << ", " << y
-                                                         << ") is 0x" << std::hex << got << ", expected 0x" << want;
+                    return ::testing::AssertionFailure()
+                           << std::hex << "pixel (" << std::dec << x << ", " << y << ") is 0x" << std::hex
+                           << got << ", expected 0x" << want;
                 }
             }
         }
@@ -191,7 +192,8 @@ const RejectionCase RejectionCases[] = {
     {"bmp-edge/b/bitfields-24bpp.bmp", "a BMP this reader does not take: bitfields at 24 bits per pixel"},
     {"bmp-edge/b/rgb24-30000x23000-nodata.bmp",
      "larger than the pixel limit: 30000x23000 pixels, more than 64 megapixels"},
-    {"bmp-edge/b/rle8-65536x1-eob.bmp", "larger than the pixel limit: 65536x1 pixels, more than 65535 on a side"},
+    {"bmp-edge/b/rle8-65536x1-eob.bmp",
+     "larger than the pixel limit: 65536x1 pixels, more than 65535 on a side"},
     {"bmp-edge/b/height-int-min.bmp",
      "larger than the pixel limit: 16x2147483648 pixels, more than 65535 on a side"},
     {"bmp-edge/b/rle4-topdown.bmp", "truncated or corrupt: a compressed picture stored top-down"},
@@ -214,7 +216,7 @@ TEST(ReadBmp, SaysWhyItTurnsAFileDown)
 
 struct QuestionableCase {
     const char* name;
-    const char* rejection;  // what the reader says of the file; nullptr: it decodes
+    const char* rejection; // what the reader says of the file; nullptr: it decodes
     const char* why;
 };
 
@@ -225,8 +227,7 @@ const QuestionableCase QuestionableCases[] = {
     {"bmpsuite/q/pal1p1.bmp", nullptr, "a one-entry palette, and every pixel uses it"},
     {"bmpsuite/q/pal2.bmp", "a BMP this reader does not take: 2 bits per pixel",
      "2 bits per pixel exists only on Windows CE"},
-    {"bmpsuite/q/pal2color.bmp", "a BMP this reader does not take: 2 bits per pixel",
-     "2 bits per pixel"},
+    {"bmpsuite/q/pal2color.bmp", "a BMP this reader does not take: 2 bits per pixel", "2 bits per pixel"},
     {"bmpsuite/q/pal4rlecut.bmp", nullptr, "early end of line and of bitmap: the rest is black"},
     {"bmpsuite/q/pal4rletrns.bmp", nullptr, "pixels skipped by deltas are black"},
     {"bmpsuite/q/pal8offs.bmp", nullptr, "pixels start at bfOffBits, not after the palette"},
@@ -246,12 +247,10 @@ const QuestionableCase QuestionableCases[] = {
     {"bmpsuite/q/rgb16-231.bmp", nullptr, "any contiguous masks"},
     {"bmpsuite/q/rgb16-3103.bmp", nullptr, "a 10-bit channel keeps its top 8 bits"},
     {"bmpsuite/q/rgb16faketrns.bmp", nullptr, "the unused top bit is ignored"},
-    {"bmpsuite/q/rgb24jpeg.bmp", "a BMP this reader does not take: JPEG-compressed",
-     "embedded JPEG"},
+    {"bmpsuite/q/rgb24jpeg.bmp", "a BMP this reader does not take: JPEG-compressed", "embedded JPEG"},
     {"bmpsuite/q/rgb24largepal.bmp", nullptr, "a palette the pixels do not use, skipped"},
     {"bmpsuite/q/rgb24lprof.bmp", nullptr, "the linked profile is never opened"},
-    {"bmpsuite/q/rgb24png.bmp", "a BMP this reader does not take: PNG-compressed",
-     "embedded PNG"},
+    {"bmpsuite/q/rgb24png.bmp", "a BMP this reader does not take: PNG-compressed", "embedded PNG"},
     {"bmpsuite/q/rgb24rle24.bmp", "a BMP this reader does not take: a 64-byte OS/2 2.x header",
      "OS/2 2.x header and RLE24"},
     {"bmpsuite/q/rgb32-111110.bmp", nullptr, "11- and 10-bit channels keep their top 8 bits"},
@@ -270,8 +269,7 @@ const QuestionableCase QuestionableCases[] = {
     {"bmpsuite/q/rgba32abf.bmp", "a BMP this reader does not take: alpha bitfields",
      "BI_ALPHABITFIELDS exists only on Windows CE"},
     {"bmpsuite/q/rgba32h56.bmp", nullptr, "masks in a 56-byte header"},
-    {"bmpsuite/q/rgba64.bmp", "a BMP this reader does not take: 64 bits per pixel",
-     "64 bits per pixel"},
+    {"bmpsuite/q/rgba64.bmp", "a BMP this reader does not take: 64 bits per pixel", "64 bits per pixel"},
     {"bmp-edge/q/offbits-zero.bmp", nullptr, "bfOffBits 0: the pixels follow the headers"},
     {"bmp-edge/q/pal4-clrused17.bmp", nullptr, "clrUsed 17 at 4 bits: the first 16 entries are used"},
     {"bmp-edge/q/rgb16-mask-beyond-bpp.bmp", nullptr, "mask bits beyond the pixel are dropped"},
@@ -387,7 +385,8 @@ TEST(ReadBmp, LeavesPixelsThatRleSkipsBlack)
         std::size_t skipped = 0;
         for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
             if (picture->pixels[i] != reference->pixels[i]) {
-                EXPECT_EQ(picture->pixels[i], 0u) << name << ": pixel " << i << " is neither the picture's nor black";
+                EXPECT_EQ(picture->pixels[i], 0u)
+                    << name << ": pixel " << i << " is neither the picture's nor black";
                 ++skipped;
             }
         }
@@ -405,15 +404,15 @@ struct KnownPixel {
 // The suite's picture: red, green, blue and grey columns darkening downwards, and "BMP" in
 // white outlined in black. A picture upside down, mirrored or with red and blue swapped fails.
 const KnownPixel KnownPixels[] = {
-    {"bmpsuite/g/rgb24.bmp", 0, 0, 0xFF0000},   {"bmpsuite/g/rgb24.bmp", 32, 0, 0x00FF00},
-    {"bmpsuite/g/rgb24.bmp", 64, 0, 0x0000FF},  {"bmpsuite/g/rgb24.bmp", 0, 63, 0x000000},
-    {"bmpsuite/g/rgb24.bmp", 28, 32, 0xFFFFFF}, {"bmpsuite/g/rgb24.bmp", 26, 32, 0x000000},
-    {"bmpsuite/g/pal8.bmp", 0, 0, 0xFF0000},    {"bmpsuite/g/pal8.bmp", 32, 0, 0x00FF00},
-    {"bmpsuite/g/pal8.bmp", 64, 0, 0x0000FF},   {"bmpsuite/g/pal8.bmp", 0, 63, 0x000000},
-    {"bmpsuite/g/pal4.bmp", 0, 0, 0xFF0000},    {"bmpsuite/g/pal4.bmp", 64, 0, 0x0000FF},
-    {"bmpsuite/g/rgb16.bmp", 0, 0, 0xFF0000},   {"bmpsuite/g/rgb16.bmp", 64, 0, 0x0000FF},
-    {"bmpsuite/g/pal1.bmp", 0, 0, 0xFFFFFF},    {"bmpsuite/g/pal1.bmp", 0, 63, 0x000000},
-    {"bmpsuite/g/pal1bg.bmp", 0, 0, 0x40FF40},  {"bmpsuite/g/pal1bg.bmp", 0, 63, 0x4040FF},
+    {"bmpsuite/g/rgb24.bmp", 0, 0, 0xFF0000},         {"bmpsuite/g/rgb24.bmp", 32, 0, 0x00FF00},
+    {"bmpsuite/g/rgb24.bmp", 64, 0, 0x0000FF},        {"bmpsuite/g/rgb24.bmp", 0, 63, 0x000000},
+    {"bmpsuite/g/rgb24.bmp", 28, 32, 0xFFFFFF},       {"bmpsuite/g/rgb24.bmp", 26, 32, 0x000000},
+    {"bmpsuite/g/pal8.bmp", 0, 0, 0xFF0000},          {"bmpsuite/g/pal8.bmp", 32, 0, 0x00FF00},
+    {"bmpsuite/g/pal8.bmp", 64, 0, 0x0000FF},         {"bmpsuite/g/pal8.bmp", 0, 63, 0x000000},
+    {"bmpsuite/g/pal4.bmp", 0, 0, 0xFF0000},          {"bmpsuite/g/pal4.bmp", 64, 0, 0x0000FF},
+    {"bmpsuite/g/rgb16.bmp", 0, 0, 0xFF0000},         {"bmpsuite/g/rgb16.bmp", 64, 0, 0x0000FF},
+    {"bmpsuite/g/pal1.bmp", 0, 0, 0xFFFFFF},          {"bmpsuite/g/pal1.bmp", 0, 63, 0x000000},
+    {"bmpsuite/g/pal1bg.bmp", 0, 0, 0x40FF40},        {"bmpsuite/g/pal1bg.bmp", 0, 63, 0x4040FF},
     {"bmpsuite/g/pal8nonsquare.bmp", 0, 0, 0xFF0000}, {"bmpsuite/g/pal8nonsquare.bmp", 0, 31, 0x000000},
     {"bmpsuite/g/pal8w124.bmp", 0, 0, 0xFF0000},      {"bmpsuite/g/pal8w124.bmp", 123, 60, 0x335566},
 };
@@ -466,9 +465,9 @@ const EdgePicture EdgePictures[] = {
 };
 
 // The bottom rows of the RLE pictures: every record kind, with absolute runs of 3, 4, 5 and 9.
-const int Rle8BottomRow[48] = {1, 1, 1, 1, 1, 1, 1, 0, 1, 2, 0, 2, 4, 6, 8, 9, 0, 3, 6, 9, 4, 4, 7, 8,
+const int Rle8BottomRow[48] = {1, 1,  1,  1,  1,  1,  1,  0, 1, 2, 0, 2, 4, 6, 8, 9, 0, 3, 6, 9, 4, 4, 7, 8,
                                9, 10, 11, 12, 13, 14, 15, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
-const int Rle4BottomRow[48] = {0, 5, 0, 5, 0, 5, 0, 0, 1, 2, 0, 2, 4, 6, 8, 5, 0, 3, 6, 9, 0, 0, 7, 8,
+const int Rle4BottomRow[48] = {0, 5,  0,  5,  0,  5,  0,  0, 1, 2, 0, 2, 4, 6, 8, 5, 0, 3, 6, 9, 0, 0, 7, 8,
                                9, 10, 11, 12, 13, 14, 15, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3};
 
 // A field of n bits holds the top n bits of a channel and reads back as round(v*255/(2^n-1)).
@@ -488,8 +487,8 @@ std::uint32_t Gradient(const EdgePicture& e, int x, int y)
         green = 0x14;
         blue = 0x1E;
     }
-    return static_cast<std::uint32_t>(ThroughField(red, e.bits[0]) << 16 | ThroughField(green, e.bits[1]) << 8 |
-                                      ThroughField(blue, e.bits[2]));
+    return static_cast<std::uint32_t>(ThroughField(red, e.bits[0]) << 16 |
+                                      ThroughField(green, e.bits[1]) << 8 | ThroughField(blue, e.bits[2]));
 }
 
 // Palette entry `index` of a file, read straight from its bytes: BGR, at the end of the headers.
@@ -503,17 +502,14 @@ std::uint32_t Expected(const EdgePicture& e, const std::vector<std::uint8_t>& fi
 {
     const int fromBottom = e.height - 1 - y;
     switch (e.made) {
-    case Made::Gradient:
-        return Gradient(e, x, y);
+    case Made::Gradient: return Gradient(e, x, y);
     case Made::Indexed: {
         const int entries = 1 << e.bits[0];
         const bool block = x < std::max(1, e.width / 4) && y < std::max(1, e.height / 4);
         return PaletteEntry(file, e.bits[1], block ? entries - 1 : (x / 2 + y) % entries);
     }
-    case Made::Rle8:
-        return PaletteEntry(file, 4, Rle8BottomRow[x] + fromBottom);
-    case Made::Rle4:
-        return PaletteEntry(file, 4, (Rle4BottomRow[x] + fromBottom) % 16);
+    case Made::Rle8: return PaletteEntry(file, 4, Rle8BottomRow[x] + fromBottom);
+    case Made::Rle4: return PaletteEntry(file, 4, (Rle4BottomRow[x] + fromBottom) % 16);
     }
     return 0;
 }
@@ -630,7 +626,8 @@ TEST(ReadBmp, SpreadsBitfieldChannelsOverTheirFullRange)
         bmp.pixels = Le32({c.pixel});
         const std::optional<Picture> picture = ReadBmp(bmp.Bytes()).picture;
         ASSERT_TRUE(picture) << std::hex << c.pixel;
-        EXPECT_EQ(At(*picture, 0, 0), c.expected) << std::hex << "pixel 0x" << c.pixel << ", red mask 0x" << c.red;
+        EXPECT_EQ(At(*picture, 0, 0), c.expected)
+            << std::hex << "pixel 0x" << c.pixel << ", red mask 0x" << c.red;
     }
 }
 
@@ -657,7 +654,8 @@ TEST(ReadBmp, RejectsATinyFileDeclaringAHugePictureBeforeAllocatingIt)
     };
     const std::vector<std::uint8_t> endOfBitmap = {0, 1};
     const HugeCase cases[] = {
-        {"RLE8 one row beyond the pixel limit", {8193, 8192, 8, 1, std::vector<std::uint8_t>(1024), endOfBitmap}},
+        {"RLE8 one row beyond the pixel limit",
+         {8193, 8192, 8, 1, std::vector<std::uint8_t>(1024), endOfBitmap}},
         {"24 bpp 8192x8192 with 3 bytes of pixels", {8192, 8192, 24, 0, {}, {1, 2, 3}}},
         {"32 bpp 65535x65535", {65535, 65535, 32, 0, {}, {1, 2, 3, 4}}},
         {"8 bpp 65535x1000 top-down", {65535, -1000, 8, 0, std::vector<std::uint8_t>(1024), {0}}},
@@ -679,7 +677,8 @@ TEST(ReadBmp, TakesABigPictureFromATinyFileWithinThePixelLimit)
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 4096);
     EXPECT_EQ(picture->height, 4096);
-    EXPECT_TRUE(std::all_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) { return p == 0; }));
+    EXPECT_TRUE(
+        std::all_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) { return p == 0; }));
 }
 
 TEST(ReadBmp, NeverMakesAnotherPictureOfATruncatedFile)
@@ -697,7 +696,8 @@ TEST(ReadBmp, NeverMakesAnotherPictureOfATruncatedFile)
             ASSERT_TRUE(whole) << name;
             for (std::size_t length = 0; length < file.size();
                  length += (length < 1200 || length + 16 > file.size()) ? 1 : 61) {
-                const std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+                const std::vector<std::uint8_t> cut(file.begin(),
+                                                    file.begin() + static_cast<std::ptrdiff_t>(length));
                 const std::optional<Picture> picture = ReadBmp(cut).picture;
                 if (picture) {
                     ASSERT_TRUE(SamePicture(*whole, *picture)) << name << " cut to " << length << " bytes";

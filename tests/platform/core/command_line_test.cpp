@@ -59,27 +59,31 @@ TEST_P(CommandLineRuns, GivesTheOptions)
     EXPECT_EQ(result.message, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, CommandLineRuns, testing::Values(
-    RunCase{"Nothing", {}, Options(".", false, true, std::nullopt)},
-    RunCase{"Windowed", {"--windowed"}, Options(".", true, true, std::nullopt)},
-    RunCase{"NoVsync", {"--no-vsync"}, Options(".", false, false, std::nullopt)},
-    RunCase{"DisplayApart", {"--display", "1"}, Options(".", false, true, 1)},
-    RunCase{"DisplayJoined", {"--display=0"}, Options(".", false, true, 0)},
-    RunCase{"DisplayLastWins", {"--display=2", "--display", "3"}, Options(".", false, true, 3)},
-    RunCase{"Folder", {"pictures"}, Options("pictures", false, true, std::nullopt)},
-    RunCase{"FolderAmongOptions", {"--windowed", "pictures", "--display", "1", "--no-vsync"},
-            Options("pictures", true, false, 1)},
-    RunCase{"LoneDashIsAFolder", {"-"}, Options("-", false, true, std::nullopt)},
-    RunCase{"FolderNamedLikeAnOption", {"--", "--windowed"},
-            Options("--windowed", false, true, std::nullopt)},
-    RunCase{"OptionsBeforeTheEnd", {"--windowed", "--", "-h"}, Options("-h", true, true, std::nullopt)},
-    RunCase{"HelpAfterTheEndIsAFolder", {"--", "--help"}, Options("--help", false, true, std::nullopt)}),
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineRuns,
+    testing::Values(
+        RunCase{"Nothing", {}, Options(".", false, true, std::nullopt)},
+        RunCase{"Windowed", {"--windowed"}, Options(".", true, true, std::nullopt)},
+        RunCase{"NoVsync", {"--no-vsync"}, Options(".", false, false, std::nullopt)},
+        RunCase{"DisplayApart", {"--display", "1"}, Options(".", false, true, 1)},
+        RunCase{"DisplayJoined", {"--display=0"}, Options(".", false, true, 0)},
+        RunCase{"DisplayLastWins", {"--display=2", "--display", "3"}, Options(".", false, true, 3)},
+        RunCase{"Folder", {"pictures"}, Options("pictures", false, true, std::nullopt)},
+        RunCase{"FolderAmongOptions",
+                {"--windowed", "pictures", "--display", "1", "--no-vsync"},
+                Options("pictures", true, false, 1)},
+        RunCase{"LoneDashIsAFolder", {"-"}, Options("-", false, true, std::nullopt)},
+        RunCase{"FolderNamedLikeAnOption",
+                {"--", "--windowed"},
+                Options("--windowed", false, true, std::nullopt)},
+        RunCase{"OptionsBeforeTheEnd", {"--windowed", "--", "-h"}, Options("-h", true, true, std::nullopt)},
+        RunCase{"HelpAfterTheEndIsAFolder", {"--", "--help"}, Options("--help", false, true, std::nullopt)}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 struct FailCase {
     const char* name;
     std::vector<const char*> arguments;
-    std::string reason;  // the first line, without the program's name
+    std::string reason; // the first line, without the program's name
 };
 
 class CommandLineFails : public testing::TestWithParam<FailCase> {};
@@ -92,28 +96,33 @@ TEST_P(CommandLineFails, NamesTheFaultAndPointsAtHelp)
     EXPECT_EQ(result.exitCode, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CommandLineFails, testing::Values(
-    FailCase{"UnknownOption", {"--foo"}, "unrecognized option '--foo'"},
-    FailCase{"UnknownOptionWithValue", {"--foo=1"}, "unrecognized option '--foo=1'"},
-    FailCase{"PrefixOfAnOption", {"--win"}, "unrecognized option '--win'"},
-    FailCase{"UnknownShortOption", {"-x"}, "invalid option -- 'x'"},
-    FailCase{"SingleDashLongOption", {"-windowed"}, "invalid option -- 'w'"},
-    FailCase{"DisplayWithoutNumber", {"--display"}, "option '--display' requires an argument"},
-    FailCase{"DisplayEmpty", {"--display="}, "invalid monitor number '' for '--display'"},
-    FailCase{"DisplayNotANumber", {"--display", "x"}, "invalid monitor number 'x' for '--display'"},
-    FailCase{"DisplayNegative", {"--display=-1"}, "invalid monitor number '-1' for '--display'"},
-    FailCase{"DisplayTrailingGarbage", {"--display", "1x"}, "invalid monitor number '1x' for '--display'"},
-    FailCase{"DisplayLeadingSpace", {"--display", " 1"}, "invalid monitor number ' 1' for '--display'"},
-    FailCase{"DisplayTooLarge", {"--display", "99999999999"},
-             "invalid monitor number '99999999999' for '--display'"},
-    // As with getopt, the word after --display is its argument even when it looks like an option.
-    FailCase{"DisplayTakesTheNextOption", {"--display", "--windowed"},
-             "invalid monitor number '--windowed' for '--display'"},
-    FailCase{"SwitchWithValue", {"--windowed=yes"}, "option '--windowed' doesn't allow an argument"},
-    FailCase{"HelpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
-    FailCase{"TwoFolders", {"a", "b"}, "extra operand 'b'"},
-    FailCase{"TwoFoldersAfterTheEnd", {"--", "a", "--windowed"}, "extra operand '--windowed'"},
-    FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"}),
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineFails,
+    testing::Values(
+        FailCase{"UnknownOption", {"--foo"}, "unrecognized option '--foo'"},
+        FailCase{"UnknownOptionWithValue", {"--foo=1"}, "unrecognized option '--foo=1'"},
+        FailCase{"PrefixOfAnOption", {"--win"}, "unrecognized option '--win'"},
+        FailCase{"UnknownShortOption", {"-x"}, "invalid option -- 'x'"},
+        FailCase{"SingleDashLongOption", {"-windowed"}, "invalid option -- 'w'"},
+        FailCase{"DisplayWithoutNumber", {"--display"}, "option '--display' requires an argument"},
+        FailCase{"DisplayEmpty", {"--display="}, "invalid monitor number '' for '--display'"},
+        FailCase{"DisplayNotANumber", {"--display", "x"}, "invalid monitor number 'x' for '--display'"},
+        FailCase{"DisplayNegative", {"--display=-1"}, "invalid monitor number '-1' for '--display'"},
+        FailCase{
+            "DisplayTrailingGarbage", {"--display", "1x"}, "invalid monitor number '1x' for '--display'"},
+        FailCase{"DisplayLeadingSpace", {"--display", " 1"}, "invalid monitor number ' 1' for '--display'"},
+        FailCase{"DisplayTooLarge",
+                 {"--display", "99999999999"},
+                 "invalid monitor number '99999999999' for '--display'"},
+        // As with getopt, the word after --display is its argument even when it looks like an option.
+        FailCase{"DisplayTakesTheNextOption",
+                 {"--display", "--windowed"},
+                 "invalid monitor number '--windowed' for '--display'"},
+        FailCase{"SwitchWithValue", {"--windowed=yes"}, "option '--windowed' doesn't allow an argument"},
+        FailCase{"HelpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
+        FailCase{"TwoFolders", {"a", "b"}, "extra operand 'b'"},
+        FailCase{"TwoFoldersAfterTheEnd", {"--", "a", "--windowed"}, "extra operand '--windowed'"},
+        FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -134,17 +143,18 @@ TEST_P(CommandLineAnswers, WinOverWhatFollows)
     EXPECT_EQ(result.message, Parse({alone}).message);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CommandLineAnswers, testing::Values(
-    AnswerCase{"Help", {"--help"}, Action::ShowHelp},
-    AnswerCase{"ShortHelp", {"-h"}, Action::ShowHelp},
-    AnswerCase{"ShortHelpGrouped", {"-hx"}, Action::ShowHelp},
-    AnswerCase{"HelpAfterOptions", {"--windowed", "--display", "1", "--help"}, Action::ShowHelp},
-    AnswerCase{"HelpBeforeAnError", {"--help", "--foo", "--display"}, Action::ShowHelp},
-    AnswerCase{"HelpWithTooManyFolders", {"a", "b", "c", "--help"}, Action::ShowHelp},
-    AnswerCase{"HelpBeforeVersion", {"--help", "--version"}, Action::ShowHelp},
-    AnswerCase{"Version", {"--version"}, Action::ShowVersion},
-    AnswerCase{"VersionBeforeHelp", {"--version", "-h"}, Action::ShowVersion},
-    AnswerCase{"VersionWithAMissingFolder", {"/no/such/folder", "--version"}, Action::ShowVersion}),
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineAnswers,
+    testing::Values(
+        AnswerCase{"Help", {"--help"}, Action::ShowHelp}, AnswerCase{"ShortHelp", {"-h"}, Action::ShowHelp},
+        AnswerCase{"ShortHelpGrouped", {"-hx"}, Action::ShowHelp},
+        AnswerCase{"HelpAfterOptions", {"--windowed", "--display", "1", "--help"}, Action::ShowHelp},
+        AnswerCase{"HelpBeforeAnError", {"--help", "--foo", "--display"}, Action::ShowHelp},
+        AnswerCase{"HelpWithTooManyFolders", {"a", "b", "c", "--help"}, Action::ShowHelp},
+        AnswerCase{"HelpBeforeVersion", {"--help", "--version"}, Action::ShowHelp},
+        AnswerCase{"Version", {"--version"}, Action::ShowVersion},
+        AnswerCase{"VersionBeforeHelp", {"--version", "-h"}, Action::ShowVersion},
+        AnswerCase{"VersionWithAMissingFolder", {"/no/such/folder", "--version"}, Action::ShowVersion}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, VersionIsTheNameAndTheVersionGiven)
@@ -157,9 +167,9 @@ TEST(CommandLine, HelpShowsTheUsageEveryOptionAndTheControls)
 {
     const std::string help = Parse({"--help"}).message;
     EXPECT_TRUE(help.starts_with("Usage: lumiblend [OPTION]... [FOLDER]\n")) << help;
-    for (const char* mention : {"--windowed", "--display=N", "--no-vsync", "-h, --help", "--version",
-                                "bmp1.bmp", "bmp2.bmp", "Esc", "Alt+Enter", "F11", "PrintScreen", "F12",
-                                "focus", "Exit status"}) {
+    for (const char* mention :
+         {"--windowed", "--display=N", "--no-vsync", "-h, --help", "--version", "bmp1.bmp", "bmp2.bmp", "Esc",
+          "Alt+Enter", "F11", "PrintScreen", "F12", "focus", "Exit status"}) {
         EXPECT_NE(help.find(mention), std::string::npos) << "the help does not mention " << mention;
     }
     // A terminal of 80 columns shows it without wrapping.
@@ -180,10 +190,7 @@ protected:
         std::ofstream(scratch / "file") << "not a folder";
     }
 
-    void TearDown() override
-    {
-        std::filesystem::current_path(start);
-    }
+    void TearDown() override { std::filesystem::current_path(start); }
 
     std::filesystem::path start;
     test_support::ScratchFolder scratch;
@@ -203,10 +210,10 @@ TEST_F(EnterPicturesFolderTest, RefusesAMissingFolderOrAFileAndStaysWhereItWas)
         std::filesystem::path folder;
         const char* reason;
     };
-    for (const Refusal& refusal : {Refusal{scratch / "missing", "No such file or directory"},
-                                   Refusal{scratch / "file", "Not a directory"},
-                                   Refusal{scratch / "file" / "below", "Not a directory"},
-                                   Refusal{"", "No such file or directory"}}) {
+    for (const Refusal& refusal :
+         {Refusal{scratch / "missing", "No such file or directory"},
+          Refusal{scratch / "file", "Not a directory"},
+          Refusal{scratch / "file" / "below", "Not a directory"}, Refusal{"", "No such file or directory"}}) {
         SCOPED_TRACE(refusal.folder);
         std::string error;
         EXPECT_FALSE(platform::EnterPicturesFolder(refusal.folder, error));

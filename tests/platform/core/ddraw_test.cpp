@@ -104,9 +104,9 @@ void Paint(IDirectDrawSurface* surface, const Picture& picture)
     for (int y = 0; y < static_cast<int>(lock.dwHeight) && verdict; ++y)
         for (int x = 0; x < static_cast<int>(lock.dwWidth) && verdict; ++x)
             if (RowOf(lock, y)[x] != picture(x, y))
-                verdict = ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): 0x"
-                                                        << std::hex << RowOf(lock, y)[x] << " instead of 0x"
-                                                        << picture(x, y);
+                verdict = ::testing::AssertionFailure()
+                          << "first difference at (" << x << ", " << y << "): 0x" << std::hex
+                          << RowOf(lock, y)[x] << " instead of 0x" << picture(x, y);
     surface->Unlock(nullptr);
     return verdict;
 }
@@ -273,7 +273,8 @@ TEST_F(SetCooperativeLevelTest, TakesExclusiveFullScreenOnlyOnTheProgramsWindow)
         {"normal on no window", bogus, DDSCL_NORMAL, DDERR_INVALIDPARAMS},
         {"exclusive, not full-screen", window, DDSCL_EXCLUSIVE, DDERR_INVALIDPARAMS},
         {"full-screen, not exclusive", window, DDSCL_FULLSCREEN, DDERR_INVALIDPARAMS},
-        {"normal and exclusive", window, DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, DDERR_INVALIDPARAMS},
+        {"normal and exclusive", window, DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN,
+         DDERR_INVALIDPARAMS},
         {"no level", window, 0, DDERR_INVALIDPARAMS},
         {"an unknown flag", window, ExclusiveFlags | 0x1000, DDERR_INVALIDPARAMS},
     };
@@ -380,7 +381,8 @@ TEST_F(CreateSurfaceTest, MakesAFlipChainOfTheModesSize)
     EXPECT_EQ(desc.dwHeight, 480u);
     EXPECT_EQ(desc.lPitch, 1280);
     EXPECT_EQ(desc.dwBackBufferCount, 1u);
-    EXPECT_EQ(desc.ddsCaps.dwCaps & (FlipChainCaps | DDSCAPS_FRONTBUFFER), FlipChainCaps | DDSCAPS_FRONTBUFFER);
+    EXPECT_EQ(desc.ddsCaps.dwCaps & (FlipChainCaps | DDSCAPS_FRONTBUFFER),
+              FlipChainCaps | DDSCAPS_FRONTBUFFER);
     desc = UnwrittenDesc();
     ASSERT_EQ(back->GetSurfaceDesc(&desc), DD_OK);
     EXPECT_EQ(desc.dwWidth, 640u);
@@ -437,8 +439,10 @@ TEST_F(CreateSurfaceTest, RefusesDescriptionsItCannotMake)
     add("the largest width", OffScreenDesc(0xFFFFFFFF, 8), DDERR_INVALIDPARAMS, [](auto&) {});
     add("memory of its own", OffScreenDesc(8, 8), DDERR_INVALIDPARAMS,
         [](auto& d) { d.dwFlags |= DDSD_LPSURFACE; });
-    add("off-screen back buffers", OffScreenDesc(8, 8), DDERR_INVALIDPARAMS,
-        [](auto& d) { d.dwFlags |= DDSD_BACKBUFFERCOUNT; d.dwBackBufferCount = 1; });
+    add("off-screen back buffers", OffScreenDesc(8, 8), DDERR_INVALIDPARAMS, [](auto& d) {
+        d.dwFlags |= DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = 1;
+    });
     add("off-screen in video memory", OffScreenDesc(8, 8), DDERR_INVALIDCAPS,
         [](auto& d) { d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY; });
     add("a lone back buffer", OffScreenDesc(8, 8), DDERR_INVALIDCAPS,
@@ -453,8 +457,10 @@ TEST_F(CreateSurfaceTest, RefusesDescriptionsItCannotMake)
         [](auto& d) { d.dwFlags &= ~DDSD_BACKBUFFERCOUNT; });
     add("a flip that is not complex", FlipChainDesc(), DDERR_INVALIDCAPS,
         [](auto& d) { d.ddsCaps.dwCaps &= ~DDSCAPS_COMPLEX; });
-    add("a primary that does not flip", FlipChainDesc(), DDERR_UNSUPPORTED,
-        [](auto& d) { d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE; d.dwFlags = DDSD_CAPS; });
+    add("a primary that does not flip", FlipChainDesc(), DDERR_UNSUPPORTED, [](auto& d) {
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        d.dwFlags = DDSD_CAPS;
+    });
     add("a primary of its own size", FlipChainDesc(), DDERR_INVALIDPARAMS, [](auto& d) {
         d.dwFlags |= DDSD_WIDTH | DDSD_HEIGHT;
         d.dwWidth = 320;
@@ -511,7 +517,8 @@ TEST_F(CreateSurfaceTest, MakesOffScreenSurfacesOfAnySizeInTheModesLayout)
 TEST_F(CreateSurfaceTest, FailsAsTheScreenSaysAndHandsBackNothing)
 {
     TakeDisplay();
-    screen.AddFault({platform::Operation::CreateSurface, DDERR_OUTOFMEMORY, platform::SurfaceRole::OffScreen});
+    screen.AddFault(
+        {platform::Operation::CreateSurface, DDERR_OUTOFMEMORY, platform::SurfaceRole::OffScreen});
     DDSURFACEDESC desc = OffScreenDesc(8, 8);
     IDirectDrawSurface* made = Sentinel<IDirectDrawSurface>();
     EXPECT_EQ(ddraw->CreateSurface(&desc, &made, nullptr), DDERR_OUTOFMEMORY);
@@ -660,8 +667,20 @@ TEST_F(BltTest, RefusesWhatItCannotDoAndLeavesThePixels)
         {"a copy", {}, false, DDBLT_WAIT, true, sizeof(DDBLTFX), DDERR_UNSUPPORTED},
         {"an unknown flag", {}, false, DDBLT_COLORFILL | 0x1, true, sizeof(DDBLTFX), DDERR_UNSUPPORTED},
         {"no effects record", {}, false, DDBLT_COLORFILL, false, 0, DDERR_INVALIDPARAMS},
-        {"a short effects record", {}, false, DDBLT_COLORFILL, true, sizeof(DDBLTFX) - 4, DDERR_INVALIDPARAMS},
-        {"past the right edge", {5, 0, 11, 4}, true, DDBLT_COLORFILL, true, sizeof(DDBLTFX), DDERR_INVALIDRECT},
+        {"a short effects record",
+         {},
+         false,
+         DDBLT_COLORFILL,
+         true,
+         sizeof(DDBLTFX) - 4,
+         DDERR_INVALIDPARAMS},
+        {"past the right edge",
+         {5, 0, 11, 4},
+         true,
+         DDBLT_COLORFILL,
+         true,
+         sizeof(DDBLTFX),
+         DDERR_INVALIDRECT},
         {"above the top", {0, -1, 4, 4}, true, DDBLT_COLORFILL, true, sizeof(DDBLTFX), DDERR_INVALIDRECT},
         {"upside down", {0, 6, 4, 2}, true, DDBLT_COLORFILL, true, sizeof(DDBLTFX), DDERR_INVALIDRECT},
         {"empty", {3, 3, 3, 5}, true, DDBLT_COLORFILL, true, sizeof(DDBLTFX), DDERR_INVALIDRECT},
@@ -671,8 +690,9 @@ TEST_F(BltTest, RefusesWhatItCannotDoAndLeavesThePixels)
         RECT area = c.area;
         DDBLTFX fx = FillWith(0xFFFF);
         fx.dwSize = c.fxSize;
-        EXPECT_EQ(surface->Blt(c.useArea ? &area : nullptr, nullptr, nullptr, c.flags, c.useFx ? &fx : nullptr),
-                  c.expected);
+        EXPECT_EQ(
+            surface->Blt(c.useArea ? &area : nullptr, nullptr, nullptr, c.flags, c.useFx ? &fx : nullptr),
+            c.expected);
         EXPECT_TRUE(Shows(surface, Pattern));
     }
 }
@@ -713,11 +733,13 @@ TEST_F(BltFastTest, ClipsToBothSurfaces)
     RECT area{-2, -1, 20, 20};
     ASSERT_EQ(target->BltFast(3, 0, source, &area, DDBLTFAST_WAIT), DD_OK);
     // Source pixel (u, v) lands at (u + 5, v + 1).
-    EXPECT_TRUE(Shows(target, [](int x, int y) { return x >= 5 && y >= 1 ? Pattern(x - 5, y - 1) : std::uint16_t{0}; }));
+    EXPECT_TRUE(Shows(
+        target, [](int x, int y) { return x >= 5 && y >= 1 ? Pattern(x - 5, y - 1) : std::uint16_t{0}; }));
     // An image wholly outside the target copies nothing, and is no error.
     ASSERT_EQ(target->BltFast(6, 0, source, nullptr, DDBLTFAST_WAIT), DD_OK);
     ASSERT_EQ(target->BltFast(0, 0xFFFFFFFF, source, nullptr, DDBLTFAST_WAIT), DD_OK);
-    EXPECT_TRUE(Shows(target, [](int x, int y) { return x >= 5 && y >= 1 ? Pattern(x - 5, y - 1) : std::uint16_t{0}; }));
+    EXPECT_TRUE(Shows(
+        target, [](int x, int y) { return x >= 5 && y >= 1 ? Pattern(x - 5, y - 1) : std::uint16_t{0}; }));
 }
 
 TEST_F(BltFastTest, CopiesOverlappingRectanglesWithinOneSurface)
@@ -770,7 +792,8 @@ TEST_F(LockTest, GivesThePixelsAndThePitch)
     ASSERT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
     EXPECT_NE(lock.lpSurface, nullptr);
     EXPECT_NE(lock.lpSurface, Sentinel<void>());
-    constexpr DWORD described = DDSD_LPSURFACE | DDSD_PITCH | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_CAPS;
+    constexpr DWORD described =
+        DDSD_LPSURFACE | DDSD_PITCH | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_CAPS;
     EXPECT_EQ(lock.dwFlags & described, described);
     EXPECT_EQ(lock.lPitch, 1280);
     EXPECT_EQ(lock.dwWidth, 640u);
@@ -857,7 +880,8 @@ TEST_F(LockTest, HeldSurfaceRefusesWhatWouldTouchItsPixels)
         HRESULT getDC;
     };
     const Hold holds[] = {
-        {"locked", [&](IDirectDrawSurface* s) { ASSERT_EQ(s->Lock(nullptr, &held, DDLOCK_WAIT, nullptr), DD_OK); },
+        {"locked",
+         [&](IDirectDrawSurface* s) { ASSERT_EQ(s->Lock(nullptr, &held, DDLOCK_WAIT, nullptr), DD_OK); },
          [&](IDirectDrawSurface* s) { ASSERT_EQ(s->Unlock(nullptr), DD_OK); }, DDERR_SURFACEBUSY},
         {"lending its device context", [&](IDirectDrawSurface* s) { ASSERT_EQ(s->GetDC(&lent), DD_OK); },
          [&](IDirectDrawSurface* s) { ASSERT_EQ(s->ReleaseDC(lent), DD_OK); }, DDERR_DCALREADYCREATED},
@@ -883,8 +907,14 @@ TEST_F(LockTest, HeldSurfaceRefusesWhatWouldTouchItsPixels)
              DDBLTFX fx = FillWith(0);
              return s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
          }},
-        {"copy onto it", [&](IDirectDrawSurface* s) { return s->BltFast(0, 0, s == picture ? back : picture, nullptr, DDBLTFAST_WAIT); }},
-        {"copy from it", [&](IDirectDrawSurface* s) { return (s == picture ? back : picture)->BltFast(0, 0, s, nullptr, DDBLTFAST_WAIT); }},
+        {"copy onto it",
+         [&](IDirectDrawSurface* s) {
+             return s->BltFast(0, 0, s == picture ? back : picture, nullptr, DDBLTFAST_WAIT);
+         }},
+        {"copy from it",
+         [&](IDirectDrawSurface* s) {
+             return (s == picture ? back : picture)->BltFast(0, 0, s, nullptr, DDBLTFAST_WAIT);
+         }},
     };
     for (const Hold& hold : holds) {
         for (IDirectDrawSurface* surface : {back, picture}) {
@@ -1079,7 +1109,8 @@ TEST_F(PendingFlipTest, FlipChainIsDrawnOnOnlyOnceTheRefreshHasCome)
     IDirectDrawSurface* picture = MakeOffScreen(640, 480);
     for (const DrawingCall& drawing : DrawingCalls) {
         for (IDirectDrawSurface* target : {back, primary}) {
-            SCOPED_TRACE(std::string(drawing.name) + (target == back ? " on the back buffer" : " on the primary"));
+            SCOPED_TRACE(std::string(drawing.name) +
+                         (target == back ? " on the back buffer" : " on the primary"));
             ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
             const std::uint32_t flipped = screen.Milliseconds();
             const platform::ScreenFrame shown = screen.Capture();
@@ -1424,10 +1455,23 @@ TEST_F(DirectDrawReleaseTest, ScreenKeepsTheLastPictureOnceEverythingIsGone)
 
 std::string Describe(const platform::OperationCall& call)
 {
-    static const char* const operations[] = {
-        "DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode", "CreateSurface", "GetAttachedSurface",
-        "GetPixelFormat", "GetSurfaceDesc", "Blt", "BltFast", "Lock", "Unlock", "GetDC", "ReleaseDC", "Flip",
-        "Restore", "Release", "CreateCompatibleDC"};
+    static const char* const operations[] = {"DirectDrawCreate",
+                                             "SetCooperativeLevel",
+                                             "SetDisplayMode",
+                                             "CreateSurface",
+                                             "GetAttachedSurface",
+                                             "GetPixelFormat",
+                                             "GetSurfaceDesc",
+                                             "Blt",
+                                             "BltFast",
+                                             "Lock",
+                                             "Unlock",
+                                             "GetDC",
+                                             "ReleaseDC",
+                                             "Flip",
+                                             "Restore",
+                                             "Release",
+                                             "CreateCompatibleDC"};
     static const char* const roles[] = {"", " primary", " back buffer", " off-screen"};
     return operations[static_cast<int>(call.operation)] + std::string(roles[static_cast<int>(call.role)]) +
            (call.surfaceId != 0 ? " " + std::to_string(call.surfaceId) : "");
@@ -1457,12 +1501,24 @@ TEST_F(OperationRecordTest, NamesEachOperationWithItsSurfaceInCreationOrder)
     primary->Flip(nullptr, 0);
     primary->Restore();
     ReleaseEverything();
-    const std::vector<std::string> expected = {
-        "DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode", "CreateSurface primary 1",
-        "GetAttachedSurface primary 1", "CreateSurface off-screen 3", "CreateSurface off-screen 4",
-        "GetPixelFormat primary 1", "Lock off-screen 4", "Unlock off-screen 4", "BltFast back buffer 2",
-        "Flip primary 1", "Restore primary 1", "Release off-screen 3", "Release off-screen 4",
-        "Release back buffer 2", "Release primary 1", "Release"};
+    const std::vector<std::string> expected = {"DirectDrawCreate",
+                                               "SetCooperativeLevel",
+                                               "SetDisplayMode",
+                                               "CreateSurface primary 1",
+                                               "GetAttachedSurface primary 1",
+                                               "CreateSurface off-screen 3",
+                                               "CreateSurface off-screen 4",
+                                               "GetPixelFormat primary 1",
+                                               "Lock off-screen 4",
+                                               "Unlock off-screen 4",
+                                               "BltFast back buffer 2",
+                                               "Flip primary 1",
+                                               "Restore primary 1",
+                                               "Release off-screen 3",
+                                               "Release off-screen 4",
+                                               "Release back buffer 2",
+                                               "Release primary 1",
+                                               "Release"};
     EXPECT_EQ(Describe(screen.Operations()), expected);
 }
 
@@ -1511,7 +1567,8 @@ TEST_F(BltTest, ColourFillKeepsToItsRectangleWithAndWithoutPadding)
             DDBLTFX fx = FillWith(c.colour);
             ASSERT_EQ(surface->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
             EXPECT_TRUE(Shows(surface, [&c](int x, int y) {
-                const bool inside = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                const bool inside =
+                    x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
                 return inside ? static_cast<std::uint16_t>(c.colour) : Pattern(x, y);
             }));
             DDSURFACEDESC lock = UnwrittenDesc();
@@ -1537,12 +1594,14 @@ TEST_F(BltFastTest, CopiesWholeRowsWithAndWithoutPadding)
         Picture after;
     };
     const Case cases[] = {
-        {"a band to another surface", false, 2, {0, 1, 6, 4},
+        {"a band to another surface",
+         false,
+         2,
+         {0, 1, 6, 4},
          [](int x, int y) { return y >= 2 && y < 5 ? Pattern(x, y - 1) : std::uint16_t{0}; }},
         {"everything to another surface", false, 0, {0, 0, 6, 5}, Pattern},
         {"down a row", true, 1, {0, 0, 6, 4}, [](int x, int y) { return Pattern(x, y == 0 ? 0 : y - 1); }},
-        {"up two rows", true, 0, {0, 2, 6, 5},
-         [](int x, int y) { return Pattern(x, y < 3 ? y + 2 : y); }},
+        {"up two rows", true, 0, {0, 2, 6, 5}, [](int x, int y) { return Pattern(x, y < 3 ? y + 2 : y); }},
     };
     for (const std::ptrdiff_t padding : {0, 6}) {
         for (const Case& c : cases) {

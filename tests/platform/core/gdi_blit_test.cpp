@@ -27,8 +27,7 @@ struct ConversionCase {
 TEST_F(StretchBltTest, ConvertsColoursByTruncationAtOneToOne)
 {
     const std::vector<std::uint32_t> picture = {
-        0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
-        0x000000, 0x0F1F3F, 0xF7FBF7, 0x808080,
+        0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0F1F3F, 0xF7FBF7, 0x808080,
     };
     const ConversionCase cases[] = {
         {"5-6-5", Rgb565, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x08E7, 0xF7DE, 0x8410}},
@@ -56,7 +55,7 @@ struct ScalingCase {
     std::vector<std::uint32_t> picture;
     int width;
     int height;
-    std::vector<std::uint16_t> expected;  // rows top first
+    std::vector<std::uint16_t> expected; // rows top first
 };
 
 // Enlarging blends the two nearest pixels (edges held), shrinking averages what each
@@ -64,15 +63,45 @@ struct ScalingCase {
 TEST_F(StretchBltTest, ScalesThroughTheFilter)
 {
     const ScalingCase cases[] = {
-        {"enlarged across", Rgb565, 2, 1, {Grey(0), Grey(0xC0)}, 4, 1,
+        {"enlarged across",
+         Rgb565,
+         2,
+         1,
+         {Grey(0), Grey(0xC0)},
+         4,
+         1,
          {To565(Grey(0)), To565(Grey(0x30)), To565(Grey(0x90)), To565(Grey(0xC0))}},
-        {"enlarged down", Rgb565, 1, 2, {Grey(0), Grey(0xC0)}, 1, 4,
+        {"enlarged down",
+         Rgb565,
+         1,
+         2,
+         {Grey(0), Grey(0xC0)},
+         1,
+         4,
          {To565(Grey(0)), To565(Grey(0x30)), To565(Grey(0x90)), To565(Grey(0xC0))}},
-        {"shrunk across", Rgb565, 4, 1, {Grey(0), Grey(0x40), Grey(0x80), Grey(0xC0)}, 2, 1,
+        {"shrunk across",
+         Rgb565,
+         4,
+         1,
+         {Grey(0), Grey(0x40), Grey(0x80), Grey(0xC0)},
+         2,
+         1,
          {To565(Grey(0x20)), To565(Grey(0xA0))}},
-        {"shrunk both ways", Rgb565, 2, 2, {Grey(0), Grey(0x40), Grey(0x80), Grey(0xC0)}, 1, 1,
+        {"shrunk both ways",
+         Rgb565,
+         2,
+         2,
+         {Grey(0), Grey(0x40), Grey(0x80), Grey(0xC0)},
+         1,
+         1,
          {To565(Grey(0x60))}},
-        {"enlarged in 5-5-5", Rgb555, 2, 1, {0x000000, 0xC00000}, 4, 1,
+        {"enlarged in 5-5-5",
+         Rgb555,
+         2,
+         1,
+         {0x000000, 0xC00000},
+         4,
+         1,
          {0x0000, 6 << 10, 18 << 10, 24 << 10}},
     };
     for (const ScalingCase& c : cases) {
@@ -81,8 +110,8 @@ TEST_F(StretchBltTest, ScalesThroughTheFilter)
         TestSurface surface(c.width + 2, c.height + 1, c.format);
         SurfaceContext target(surface);
 
-        EXPECT_TRUE(StretchBlt(target.Dc(), 1, 1, c.width, c.height, source.Dc(), 0, 0,
-                               c.sourceWidth, c.sourceHeight, SRCCOPY));
+        EXPECT_TRUE(StretchBlt(target.Dc(), 1, 1, c.width, c.height, source.Dc(), 0, 0, c.sourceWidth,
+                               c.sourceHeight, SRCCOPY));
         EXPECT_TRUE(surface.Matches([&](int x, int y) {
             const bool inside = x >= 1 && x <= c.width && y >= 1;
             return inside ? c.expected[(y - 1) * c.width + (x - 1)] : TestSurface::Untouched;
@@ -92,9 +121,9 @@ TEST_F(StretchBltTest, ScalesThroughTheFilter)
 
 struct SourceRectCase {
     const char* what;
-    int x, y, width, height;   // source rectangle
-    int destinationWidth;      // on a 4 x 2 surface, from (0, 0), 2 rows high
-    std::vector<std::uint32_t> expected;  // per surface pixel; 1 marks one left untouched
+    int x, y, width, height;             // source rectangle
+    int destinationWidth;                // on a 4 x 2 surface, from (0, 0), 2 rows high
+    std::vector<std::uint32_t> expected; // per surface pixel; 1 marks one left untouched
 };
 
 constexpr std::uint32_t Left = 1;
@@ -104,25 +133,52 @@ constexpr std::uint32_t Left = 1;
 TEST_F(StretchBltTest, CopiesOnlyTheSourceRectangle)
 {
     const std::vector<std::uint32_t> picture = {
-        Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0),
-        Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
+        Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0), Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
     };
     const SourceRectCase cases[] = {
-        {"inner columns", 1, 0, 2, 2, 2,
+        {"inner columns",
+         1,
+         0,
+         2,
+         2,
+         2,
          {Grey(0x40), Grey(0x80), Left, Left, Grey(0x50), Grey(0x90), Left, Left}},
-        {"lower row", 0, 1, 4, 1, 4,
-         {Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0), Grey(0x10), Grey(0x50), Grey(0x90),
-          Grey(0xD0)}},
-        {"two columns shrunk to one, nothing from outside them", 2, 0, 2, 2, 1,
+        {"lower row",
+         0,
+         1,
+         4,
+         1,
+         4,
+         {Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0), Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0)}},
+        {"two columns shrunk to one, nothing from outside them",
+         2,
+         0,
+         2,
+         2,
+         1,
          {Grey(0xA0), Left, Left, Left, Grey(0xB0), Left, Left, Left}},
-        {"starting left of the picture", -2, 0, 4, 2, 4,
+        {"starting left of the picture",
+         -2,
+         0,
+         4,
+         2,
+         4,
          {Left, Left, Grey(0x00), Grey(0x40), Left, Left, Grey(0x10), Grey(0x50)}},
-        {"starting left of the picture, enlarged", -1, 0, 2, 2, 4,
+        {"starting left of the picture, enlarged",
+         -1,
+         0,
+         2,
+         2,
+         4,
          {Left, Left, Grey(0x00), Grey(0x00), Left, Left, Grey(0x10), Grey(0x10)}},
-        {"ending below the picture", 0, 1, 4, 2, 4,
+        {"ending below the picture",
+         0,
+         1,
+         4,
+         2,
+         4,
          {Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0), Left, Left, Left, Left}},
-        {"wholly outside the picture", 4, 0, 2, 2, 4,
-         {Left, Left, Left, Left, Left, Left, Left, Left}},
+        {"wholly outside the picture", 4, 0, 2, 2, 4, {Left, Left, Left, Left, Left, Left, Left, Left}},
     };
     for (const SourceRectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,8 +186,8 @@ TEST_F(StretchBltTest, CopiesOnlyTheSourceRectangle)
         TestSurface surface(4, 2, Rgb565);
         SurfaceContext target(surface);
 
-        EXPECT_TRUE(StretchBlt(target.Dc(), 0, 0, c.destinationWidth, 2, source.Dc(), c.x, c.y,
-                               c.width, c.height, SRCCOPY));
+        EXPECT_TRUE(StretchBlt(target.Dc(), 0, 0, c.destinationWidth, 2, source.Dc(), c.x, c.y, c.width,
+                               c.height, SRCCOPY));
         EXPECT_TRUE(surface.Matches([&](int x, int y) {
             const std::uint32_t want = c.expected[y * 4 + x];
             return want == Left ? TestSurface::Untouched : To565(want);
@@ -141,7 +197,7 @@ TEST_F(StretchBltTest, CopiesOnlyTheSourceRectangle)
 
 struct ClipCase {
     const char* what;
-    int x, y, width, height;  // destination rectangle on a 4 x 4 surface
+    int x, y, width, height; // destination rectangle on a 4 x 4 surface
 };
 
 TEST_F(StretchBltTest, ClipsToTheSurface)
@@ -162,14 +218,12 @@ TEST_F(StretchBltTest, ClipsToTheSurface)
         SourceContext reference(c.width, c.height,
                                 std::vector<std::uint32_t>(std::size_t(c.width) * c.height));
         // What the whole destination rectangle would hold, drawn where nothing is clipped.
-        ASSERT_TRUE(StretchBlt(reference.Dc(), 0, 0, c.width, c.height, source.Dc(), 0, 0, 3,
-                               3, SRCCOPY));
+        ASSERT_TRUE(StretchBlt(reference.Dc(), 0, 0, c.width, c.height, source.Dc(), 0, 0, 3, 3, SRCCOPY));
         const std::vector<std::uint32_t> whole = BitmapPixels(reference.Bitmap());
         TestSurface surface(4, 4, Rgb565);
         SurfaceContext target(surface);
 
-        EXPECT_TRUE(StretchBlt(target.Dc(), c.x, c.y, c.width, c.height, source.Dc(), 0, 0, 3,
-                               3, SRCCOPY));
+        EXPECT_TRUE(StretchBlt(target.Dc(), c.x, c.y, c.width, c.height, source.Dc(), 0, 0, 3, 3, SRCCOPY));
         EXPECT_TRUE(surface.Matches([&](int x, int y) {
             const int u = x - c.x;
             const int v = y - c.y;
@@ -187,8 +241,7 @@ TEST_F(StretchBltTest, CopiesOneToOneIntoADibSection)
 
     EXPECT_TRUE(StretchBlt(destination.Dc(), 1, 0, 2, 2, source.Dc(), 0, 0, 2, 2, SRCCOPY));
     EXPECT_EQ(BitmapPixels(destination.Bitmap()),
-              (std::vector<std::uint32_t>{0xEEEEEE, 0x123456, 0x789ABC,
-                                          0xEEEEEE, 0xDEF012, 0x345678}));
+              (std::vector<std::uint32_t>{0xEEEEEE, 0x123456, 0x789ABC, 0xEEEEEE, 0xDEF012, 0x345678}));
 }
 
 TEST_F(StretchBltTest, CopyWithinOneBitmapReadsBeforeItWrites)
@@ -221,8 +274,8 @@ TEST_F(StretchBltTest, RefusesWhatItCannotDoAndDrawsNothing)
     SurfaceContext target(surface);
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(StretchBlt(target.Dc(), 1, 1, c.destinationWidth, c.destinationHeight,
-                                source.Dc(), 0, 0, c.sourceWidth, c.sourceHeight, c.rop));
+        EXPECT_FALSE(StretchBlt(target.Dc(), 1, 1, c.destinationWidth, c.destinationHeight, source.Dc(), 0, 0,
+                                c.sourceWidth, c.sourceHeight, c.rop));
     }
     // A surface's context is written, never read.
     TestSurface other(4, 4, Rgb565);

@@ -35,8 +35,7 @@ inline HBITMAP MakeBitmap(int width, int height, std::vector<std::uint32_t> pixe
 }
 
 // A 24-bit bottom-up BMP file of 0x00RRGGBB pixels given top row first.
-inline std::vector<std::uint8_t> BmpFile(int width, int height,
-                                         const std::vector<std::uint32_t>& pixels)
+inline std::vector<std::uint8_t> BmpFile(int width, int height, const std::vector<std::uint32_t>& pixels)
 {
     return test_support::BmpBytes(width, height, [&](int x, int y) {
         const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];

@@ -152,7 +152,7 @@ TEST_F(GdiObjects, BadAndStaleHandlesFailCleanly)
         SCOPED_TRACE(dc);
         EXPECT_FALSE(DeleteDC(dc));
         EXPECT_EQ(SelectObject(dc, liveBitmap), nullptr);
-        if (dc) {  // no reference context is a good one
+        if (dc) { // no reference context is a good one
             EXPECT_EQ(CreateCompatibleDC(dc), nullptr);
         }
         EXPECT_EQ(SetBkMode(dc, TRANSPARENT), 0);
@@ -162,8 +162,7 @@ TEST_F(GdiObjects, BadAndStaleHandlesFailCleanly)
         EXPECT_FALSE(StretchBlt(liveDc, 0, 0, 1, 1, dc, 0, 0, 1, 1, SRCCOPY));
         EXPECT_FALSE(platform::DeleteSurfaceDC(dc));
     }
-    const HGDIOBJ badBitmaps[] = {nullptr, deletedBitmap, reinterpret_cast<HGDIOBJ>(0x7FFF0001),
-                                  liveDc};
+    const HGDIOBJ badBitmaps[] = {nullptr, deletedBitmap, reinterpret_cast<HGDIOBJ>(0x7FFF0001), liveDc};
     for (HGDIOBJ object : badBitmaps) {
         SCOPED_TRACE(object);
         BITMAP record{};
@@ -192,7 +191,7 @@ TEST_F(GdiObjects, MemoryContextIsNotMadeWhenTheScreenFailsIt)
     ASSERT_EQ(screen.Operations().size(), 1u);
     EXPECT_EQ(screen.Operations()[0].operation, platform::Operation::CreateCompatibleDC);
 
-    HDC dc = CreateCompatibleDC(nullptr);  // the fault was for one call
+    HDC dc = CreateCompatibleDC(nullptr); // the fault was for one call
     EXPECT_NE(dc, nullptr);
     EXPECT_TRUE(DeleteDC(dc));
     platform::InstallScreen(nullptr);
@@ -224,10 +223,10 @@ TEST_F(GdiObjects, SurfaceContextNeedsPixelsToDrawOn)
 {
     std::uint16_t pixels[16] = {};
     const platform::PixelView<std::uint16_t> bad[] = {
-        {nullptr, 8, 4, 4, Rgb565},  // no pixels
-        {pixels, 8, 0, 4, Rgb565},   // no width
-        {pixels, 8, 4, 0, Rgb565},   // no height
-        {pixels, 6, 4, 4, Rgb565},   // rows overlap
+        {nullptr, 8, 4, 4, Rgb565}, // no pixels
+        {pixels, 8, 0, 4, Rgb565},  // no width
+        {pixels, 8, 4, 0, Rgb565},  // no height
+        {pixels, 6, 4, 4, Rgb565},  // rows overlap
     };
     for (const platform::PixelView<std::uint16_t>& target : bad)
         EXPECT_EQ(platform::CreateSurfaceDC(target), nullptr);

@@ -19,8 +19,8 @@ namespace {
 using TextOut = GdiTest;
 
 // What TextOutA must leave at (x, y): the glyph pixel of the cell there, or `background`.
-std::uint16_t TextPixel(const std::string& text, std::int64_t left, std::int64_t top, int x,
-                        int y, std::uint16_t ink, std::uint16_t background)
+std::uint16_t TextPixel(const std::string& text, std::int64_t left, std::int64_t top, int x, int y,
+                        std::uint16_t ink, std::uint16_t background)
 {
     const std::int64_t u = x - left;
     const std::int64_t v = y - top;
@@ -73,9 +73,8 @@ TEST_F(TextOut, DrawsOnlyGlyphPixelsInTheTextColourWhenTransparent)
 
         const std::string text = "FPS:42";
         EXPECT_TRUE(TextOutA(dc.Dc(), 10, 10, text.c_str(), int(text.size())));
-        EXPECT_TRUE(surface.Matches([&](int x, int y) {
-            return TextPixel(text, 10, 10, x, y, c.red, TestSurface::Untouched);
-        }));
+        EXPECT_TRUE(surface.Matches(
+            [&](int x, int y) { return TextPixel(text, 10, 10, x, y, c.red, TestSurface::Untouched); }));
     }
 }
 
@@ -87,9 +86,8 @@ TEST_F(TextOut, FillsTheCellsWithWhiteWhenOpaqueAsContextsStart)
         SurfaceContext dc(surface);
 
         EXPECT_TRUE(TextOutA(dc.Dc(), 2, 1, "Ag\x01", 3));
-        EXPECT_TRUE(surface.Matches([&](int x, int y) {
-            return TextPixel("Ag\x01", 2, 1, x, y, 0x0000, c.white);
-        }));
+        EXPECT_TRUE(
+            surface.Matches([&](int x, int y) { return TextPixel("Ag\x01", 2, 1, x, y, 0x0000, c.white); }));
     }
 }
 
@@ -117,9 +115,8 @@ TEST_F(TextOut, IsClippedAtEveryEdge)
         SurfaceContext dc(surface);
 
         EXPECT_TRUE(TextOutA(dc.Dc(), c.x, c.y, text.c_str(), int(text.size())));
-        EXPECT_TRUE(surface.Matches([&](int x, int y) {
-            return TextPixel(text, c.x, c.y, x, y, 0x0000, 0xFFFF);
-        }));
+        EXPECT_TRUE(
+            surface.Matches([&](int x, int y) { return TextPixel(text, c.x, c.y, x, y, 0x0000, 0xFFFF); }));
     }
 }
 
@@ -133,8 +130,7 @@ TEST_F(TextOut, DrawsIntoASelectedDibSection)
     const std::vector<std::uint32_t> pixels = BitmapPixels(picture.Bitmap());
     for (int y = 0; y < GlyphHeight; ++y)
         for (int x = 0; x < GlyphWidth; ++x)
-            EXPECT_EQ(pixels[std::size_t(y) * 8 + x],
-                      GlyphOf('T')[y] & (0x80 >> x) ? 0x123456u : 0x010203u)
+            EXPECT_EQ(pixels[std::size_t(y) * 8 + x], GlyphOf('T')[y] & (0x80 >> x) ? 0x123456u : 0x010203u)
                 << "at (" << x << ", " << y << ")";
 }
 

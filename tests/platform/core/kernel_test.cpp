@@ -76,7 +76,8 @@ TEST_F(Kernel, ProgramModuleCarriesNoResourcesUntilATestAddsSome)
     const std::span<const std::uint8_t> named = platform::FindBitmapResource(program, "Bmp1.bmp");
     ASSERT_EQ(named.size(), 3u) << "names ignore case";
     EXPECT_EQ(named[2], 3) << "a second resource of that name replaces the first";
-    const std::span<const std::uint8_t> numbered = platform::FindBitmapResource(program, MAKEINTRESOURCEA(101));
+    const std::span<const std::uint8_t> numbered =
+        platform::FindBitmapResource(program, MAKEINTRESOURCEA(101));
     ASSERT_EQ(numbered.size(), 3u);
     EXPECT_EQ(numbered[2], 2);
     EXPECT_TRUE(platform::FindBitmapResource(nullptr, "bmp1.bmp").empty()) << "another module";

@@ -28,17 +28,13 @@ constexpr std::uint32_t Grey(std::uint32_t level)
 }
 
 const std::vector<std::uint32_t> Picture4x2 = {
-    Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0),
-    Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
+    Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0), Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
 };
 
 // Each test gets its own folder and the in-memory screen, which records any debugger output.
 class LoadImage : public GdiTest {
 protected:
-    void SetUp() override
-    {
-        platform::InstallScreen(&screen_);
-    }
+    void SetUp() override { platform::InstallScreen(&screen_); }
 
     void TearDown() override
     {
@@ -110,10 +106,12 @@ TEST_F(LoadImage, ScalesToTheSizeAskedFor)
         {4, 2, 4, 2, Picture4x2},
         {2, 0, 2, 2, {Grey(0x20), Grey(0xA0), Grey(0x30), Grey(0xB0)}},
         {0, 1, 4, 1, {Grey(0x08), Grey(0x48), Grey(0x88), Grey(0xC8)}},
-        {8, 0, 8, 2,
-         {Grey(0x00), Grey(0x10), Grey(0x30), Grey(0x50), Grey(0x70), Grey(0x90), Grey(0xB0),
-          Grey(0xC0), Grey(0x10), Grey(0x20), Grey(0x40), Grey(0x60), Grey(0x80), Grey(0xA0),
-          Grey(0xC0), Grey(0xD0)}},
+        {8,
+         0,
+         8,
+         2,
+         {Grey(0x00), Grey(0x10), Grey(0x30), Grey(0x50), Grey(0x70), Grey(0x90), Grey(0xB0), Grey(0xC0),
+          Grey(0x10), Grey(0x20), Grey(0x40), Grey(0x60), Grey(0x80), Grey(0xA0), Grey(0xC0), Grey(0xD0)}},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
@@ -132,8 +130,8 @@ TEST_F(LoadImage, ReadsABitmapResourceOfTheModule)
 {
     platform::AddBitmapResource(platform::ProgramModule(), "bmp2.bmp", BmpFile(4, 2, Picture4x2));
 
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "bmp2.bmp",
-                                                  IMAGE_BITMAP, 2, 0, LR_CREATEDIBSECTION));
+    auto bitmap = static_cast<HBITMAP>(
+        LoadImageA(GetModuleHandleA(nullptr), "bmp2.bmp", IMAGE_BITMAP, 2, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(BitmapPixels(bitmap),
               (std::vector<std::uint32_t>{Grey(0x20), Grey(0xA0), Grey(0x30), Grey(0xB0)}));
@@ -146,11 +144,9 @@ TEST_F(LoadImage, KeepsResourcesAndFilesApart)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     Write("file-only.bmp", BmpFile(4, 2, Picture4x2));
-    platform::AddBitmapResource(platform::ProgramModule(), "resource-only.bmp",
-                                BmpFile(4, 2, Picture4x2));
+    platform::AddBitmapResource(platform::ProgramModule(), "resource-only.bmp", BmpFile(4, 2, Picture4x2));
 
-    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "file-only.bmp", IMAGE_BITMAP, 0, 0,
-                         LR_CREATEDIBSECTION),
+    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "file-only.bmp", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION),
               nullptr);
     EXPECT_EQ(LoadFile("resource-only.bmp"), nullptr);
     std::filesystem::current_path(before);
@@ -158,7 +154,7 @@ TEST_F(LoadImage, KeepsResourcesAndFilesApart)
 
 struct FailureCase {
     const char* what;
-    const char* file;               // written to the test's folder unless null
+    const char* file; // written to the test's folder unless null
     std::vector<std::uint8_t> bytes;
     bool fromFile;
     UINT type;
@@ -172,8 +168,7 @@ TEST_F(LoadImage, FailsWithoutDebuggerOutputLeavingNothingBehind)
         {"a missing file", nullptr, {}, true, IMAGE_BITMAP, 0, 0},
         {"an empty file", "empty.bmp", {}, true, IMAGE_BITMAP, 0, 0},
         {"a text file", "text.bmp", {'h', 'e', 'l', 'l', 'o'}, true, IMAGE_BITMAP, 0, 0},
-        {"a truncated file", "short.bmp", {good.begin(), good.begin() + 60}, true, IMAGE_BITMAP,
-         0, 0},
+        {"a truncated file", "short.bmp", {good.begin(), good.begin() + 60}, true, IMAGE_BITMAP, 0, 0},
         {"another image type", "good.bmp", good, true, 1 /* IMAGE_ICON */, 0, 0},
         {"a negative width", "good.bmp", good, true, IMAGE_BITMAP, -4, 0},
         {"a size beyond the pixel limit", "good.bmp", good, true, IMAGE_BITMAP, 65536, 65536},
@@ -181,12 +176,11 @@ TEST_F(LoadImage, FailsWithoutDebuggerOutputLeavingNothingBehind)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path =
-            c.file ? Write(c.file, c.bytes) : (folder_ / "absent.bmp").string();
+        const std::string path = c.file ? Write(c.file, c.bytes) : (folder_ / "absent.bmp").string();
         const HINSTANCE module = c.fromFile ? nullptr : GetModuleHandleA(nullptr);
-        EXPECT_EQ(LoadImageA(module, path.c_str(), c.type, c.cx, c.cy,
-                             c.fromFile ? FromFile : LR_CREATEDIBSECTION),
-                  nullptr);
+        EXPECT_EQ(
+            LoadImageA(module, path.c_str(), c.type, c.cx, c.cy, c.fromFile ? FromFile : LR_CREATEDIBSECTION),
+            nullptr);
     }
     // Names that are no file: the folder itself, none at all, a resource number.
     EXPECT_EQ(LoadFile(folder_.c_str()), nullptr);
@@ -203,7 +197,7 @@ TEST_F(LoadImage, PictureReachesASurfaceThroughTheContexts)
 {
     const std::string path = Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
     struct Case {
-        int cx, cy;  // as loaded; the surface is always 2 x 1
+        int cx, cy; // as loaded; the surface is always 2 x 1
     };
     for (const Case c : {Case{2, 1}, Case{0, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
@@ -215,16 +209,14 @@ TEST_F(LoadImage, PictureReachesASurfaceThroughTheContexts)
         BITMAP record{};
         GetObjectA(picture, sizeof record, &record);
         HDC surfaceDc = platform::CreateSurfaceDC(surface.Target());
-        EXPECT_TRUE(StretchBlt(surfaceDc, 0, 0, 2, 1, memory, 0, 0, record.bmWidth,
-                               record.bmHeight, SRCCOPY));
+        EXPECT_TRUE(
+            StretchBlt(surfaceDc, 0, 0, 2, 1, memory, 0, 0, record.bmWidth, record.bmHeight, SRCCOPY));
         EXPECT_TRUE(platform::DeleteSurfaceDC(surfaceDc));
         EXPECT_TRUE(DeleteDC(memory));
         EXPECT_TRUE(DeleteObject(picture));
 
         // Loaded at the surface's size or stretched onto it, the result is the same average.
-        EXPECT_TRUE(surface.Matches([](int x, int) {
-            return To565(x == 0 ? Grey(0x28) : Grey(0xA8));
-        }));
+        EXPECT_TRUE(surface.Matches([](int x, int) { return To565(x == 0 ? Grey(0x28) : Grey(0xA8)); }));
     }
 }
 
@@ -242,7 +234,8 @@ std::string ReportOfLoading(const std::string& name)
 
 std::string Line(const std::filesystem::path& path, const std::string& reason)
 {
-    return std::string(program_invocation_short_name) + ": cannot load " + path.string() + ": " + reason + "\n";
+    return std::string(program_invocation_short_name) + ": cannot load " + path.string() + ": " + reason +
+           "\n";
 }
 
 // Opened by name without O_NONBLOCK, a FIFO would wait for a writer for ever; the test's time

@@ -10,7 +10,9 @@ namespace {
 using MessageBox = WindowTest;
 
 // "初始化DirectDraw过程中出错！" in code page 936: 28 bytes.
-const char FailureText[] = "\xB3\xF5\xCA\xBC\xBB\xAF" "DirectDraw" "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1";
+const char FailureText[] = "\xB3\xF5\xCA\xBC\xBB\xAF"
+                           "DirectDraw"
+                           "\xB9\xFD\xB3\xCC\xD6\xD0\xB3\xF6\xB4\xED\xA3\xA1";
 
 TEST_F(MessageBox, RecordsTheBytesExactlyAndTheirUtf8Reading)
 {
@@ -36,10 +38,16 @@ TEST_F(MessageBox, BytesOutsideTheCodePageBecomeReplacementCharacters)
         const char* utf8;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                   // no character starts with 0xFF
-        {"ok\xB3", "ok\xEF\xBF\xBD"},                          // a lead byte cut off by the end
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                        // no character starts with 0xFF
+        {"ok\xB3", "ok\xEF\xBF\xBD"}, // a lead byte cut off by the end
         {"\xB3\xF5\xB3", "初\xEF\xBF\xBD"},
-        {"\xB3" "0\xB3\xF5", "\xEF\xBF\xBD" "0初"},             // a lead byte before no trail byte
+        {"\xB3"
+         "0\xB3\xF5",
+         "\xEF\xBF\xBD"
+         "0初"}, // a lead byte before no trail byte
     };
     for (const Case& c : cases) {
         MessageBoxA(nullptr, c.bytes, c.bytes, MB_OK);

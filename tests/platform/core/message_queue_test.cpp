@@ -240,9 +240,10 @@ TEST_F(MessageQueue, TranslationTurnsTypedKeysIntoCharacters)
     const HWND window = MakeWindow();
     struct Case {
         WPARAM key;
-        WPARAM character;  // 0: none
+        WPARAM character; // 0: none
     };
-    const Case cases[] = {{VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}, {'A', 'a'}, {'7', '7'}, {VK_LEFT, 0}, {VK_F1, 0}};
+    const Case cases[] = {{VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}, {'A', 'a'},
+                          {'7', '7'},        {VK_LEFT, 0},      {VK_F1, 0}};
     for (const Case& c : cases) {
         const MSG keyDown{window, WM_KEYDOWN, c.key, 1, 0, {}};
         EXPECT_TRUE(TranslateMessage(&keyDown));

@@ -18,8 +18,8 @@ namespace {
 
 struct ProbeRun {
     int exitCode = -1;
-    std::string output;  // standard output
-    std::string errors;  // standard error
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
 std::string Contents(const std::filesystem::path& path)
@@ -54,8 +54,8 @@ protected:
     std::string RunLine(const std::filesystem::path& folder, const std::string& commandLine, bool windowed,
                         bool vsync)
     {
-        return "run " + std::filesystem::canonical(folder).string() + " [" + commandLine + "] windowed=" +
-               (windowed ? "1" : "0") + " vsync=" + (vsync ? "1" : "0") + "\n";
+        return "run " + std::filesystem::canonical(folder).string() + " [" + commandLine +
+               "] windowed=" + (windowed ? "1" : "0") + " vsync=" + (vsync ? "1" : "0") + "\n";
     }
 
     test_support::ScratchFolder scratch_;
@@ -67,7 +67,7 @@ TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResult
     std::filesystem::create_directory(scratch_ / "--windowed");
     const struct {
         const char* arguments;
-        const char* folder;  // where the program runs, in the scratch folder
+        const char* folder; // where the program runs, in the scratch folder
         bool windowed;
         bool vsync;
     } cases[] = {
@@ -114,7 +114,8 @@ TEST_F(StartupTest, HelpThatCannotBeWrittenIsAnErrorOfItsOwn)
 {
     const ProbeRun run = Probe("--help", ">/dev/full");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find("cannot write to standard output: No space left on device\n"), std::string::npos)
+    EXPECT_NE(run.errors.find("cannot write to standard output: No space left on device\n"),
+              std::string::npos)
         << run.errors;
 }
 
@@ -126,7 +127,8 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
         const char* arguments;
         const char* reason;
     } cases[] = {
-        {"--bogus", "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
+        {"--bogus",
+         "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
         {"--display", "option '--display' requires an argument"},
         {"one two", "extra operand 'two'"},
         {"missing", "cannot use 'missing' as the pictures' folder: No such file or directory\n"},
@@ -174,7 +176,8 @@ TEST_F(StartupTest, HangUpEndsTheProgramAsTerminationDoes)
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ignored " << ignored << ", status " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << "ignored " << ignored << ", status " << status;
     }
 }
 

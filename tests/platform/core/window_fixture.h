@@ -61,7 +61,8 @@ protected:
     // of its making are cleared from the record.
     HWND MakeWindow(int showCommand = SW_SHOWNORMAL)
     {
-        const HWND window = test_support::MakeTestWindow(TestClass(), screen.Width(), screen.Height(), showCommand);
+        const HWND window =
+            test_support::MakeTestWindow(TestClass(), screen.Width(), screen.Height(), showCommand);
         received.clear();
         return window;
     }

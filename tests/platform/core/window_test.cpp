@@ -99,8 +99,8 @@ TEST_F(Window, ClassAtomNamesTheClassToo)
     const WNDCLASSA windowClass = TestClass();
     const ATOM atom = RegisterClassA(&windowClass);
     ASSERT_NE(atom, 0);
-    EXPECT_NE(CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr),
+    EXPECT_NE(CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr),
               nullptr);
 }
 
@@ -111,9 +111,10 @@ TEST_F(Window, ShowCommandsActivateAsThePlatformsDo)
         bool activates;
     };
     const Case cases[] = {
-        {SW_SHOWNORMAL, true}, {SW_SHOW, true},           {SW_SHOWMAXIMIZED, true},
-        {SW_RESTORE, true},    {SW_SHOWDEFAULT, true},    {SW_SHOWNOACTIVATE, false},
-        {SW_SHOWNA, false},    {SW_SHOWMINNOACTIVE, false},
+        {SW_SHOWNORMAL, true},    {SW_SHOW, true},
+        {SW_SHOWMAXIMIZED, true}, {SW_RESTORE, true},
+        {SW_SHOWDEFAULT, true},   {SW_SHOWNOACTIVATE, false},
+        {SW_SHOWNA, false},       {SW_SHOWMINNOACTIVE, false},
     };
     for (const Case& c : cases) {
         platform::MemoryScreen fresh(800, 600);
@@ -197,8 +198,8 @@ TEST_F(Window, DefaultHandlingAnswersAsThePlatformDoes)
         LRESULT result;
     };
     const Case cases[] = {
-        {WM_NCCREATE, TRUE}, {WM_ERASEBKGND, 1}, {WM_SETCURSOR, FALSE}, {WM_NULL, 0},
-        {WM_CREATE, 0},      {WM_ACTIVATEAPP, 0}, {WM_KEYDOWN, 0},      {0x0400, 0},
+        {WM_NCCREATE, TRUE}, {WM_ERASEBKGND, 1},  {WM_SETCURSOR, FALSE}, {WM_NULL, 0},
+        {WM_CREATE, 0},      {WM_ACTIVATEAPP, 0}, {WM_KEYDOWN, 0},       {0x0400, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefWindowProcA(window, c.message, 0, 0), c.result) << "message " << c.message;

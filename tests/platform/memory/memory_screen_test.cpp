@@ -98,7 +98,8 @@ TEST(MemoryScreen, FaultRulesSkipThenFailTheirCount)
     EXPECT_EQ(screen.BeforeOperation(backLock), Lost);
     EXPECT_EQ(screen.BeforeOperation(backLock), S_OK) << "its count is used up";
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(screen.BeforeOperation({Operation::Flip, SurfaceRole::Primary, 1}), Lost) << "-1 fails for ever";
+        EXPECT_EQ(screen.BeforeOperation({Operation::Flip, SurfaceRole::Primary, 1}), Lost)
+            << "-1 fails for ever";
     }
     EXPECT_EQ(screen.BeforeOperation({Operation::Blt, SurfaceRole::BackBuffer, 2}), S_OK) << "another id";
     EXPECT_EQ(screen.BeforeOperation({Operation::Blt, SurfaceRole::OffScreen, 3}), E_FAIL);
@@ -132,8 +133,8 @@ TEST(MemoryScreen, PictureIsTakenAtTheFirstRefreshAfterItIsHandedOver)
         const char* name;
         std::uint32_t milliseconds;
         std::uint32_t refreshes;
-        std::uint32_t setAt;      // when the refresh is set
-        std::uint32_t handedAt;   // when the picture is handed over
+        std::uint32_t setAt;    // when the refresh is set
+        std::uint32_t handedAt; // when the picture is handed over
         std::uint32_t takenAt;
     };
     const Case cases[] = {
@@ -230,11 +231,12 @@ TEST(MemoryScreen, CaptureViewsTheShownMemoryUntilTheModeIsGivenBack)
     EXPECT_EQ(screen.Capture().At(1, 1), 0x1234) << "the screen shows the program's memory";
 
     screen.RestoreDisplayMode();
-    picture.reset();  // the program frees its surfaces once the display is released
+    picture.reset(); // the program frees its surfaces once the display is released
     const platform::ScreenFrame frame = screen.Capture();
     ASSERT_EQ(frame.width, PaddedPicture::Width);
     ASSERT_EQ(frame.height, PaddedPicture::Height);
-    EXPECT_EQ(frame.pixels, (std::vector<std::uint16_t>{0, 1, 2, 10, 0x1234, 12})) << "rows packed, padding left out";
+    EXPECT_EQ(frame.pixels, (std::vector<std::uint16_t>{0, 1, 2, 10, 0x1234, 12}))
+        << "rows packed, padding left out";
     EXPECT_EQ(screen.PresentCount(), 1);
     EXPECT_EQ(hooked.size(), 1u);
     EXPECT_FALSE(screen.InDisplayMode());

@@ -22,8 +22,8 @@ TEST(BoxFontPixels, FollowsTheOutputsHeightWithinBounds)
     const struct {
         int width, height, pixels;
     } cases[] = {
-        {1280, 1024, 22}, {1920, 1080, 25}, {3840, 2160, 51}, {640, 480, 13}, {1080, 1920, 19},
-        {0, 0, 13},       {100000, 100000, 96},
+        {1280, 1024, 22}, {1920, 1080, 25}, {3840, 2160, 51},     {640, 480, 13},
+        {1080, 1920, 19}, {0, 0, 13},       {100000, 100000, 96},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -41,8 +41,8 @@ TEST(LayOutBox, TheFullestBoxFitsCentredWithItsPartsInOrder)
     for (const auto& output : outputs) {
         for (const bool icon : {false, true}) {
             for (const bool full : {false, true}) {
-                SCOPED_TRACE(testing::Message() << output.width << "x" << output.height << (icon ? " icon" : "")
-                                                << (full ? " full" : " short"));
+                SCOPED_TRACE(testing::Message() << output.width << "x" << output.height
+                                                << (icon ? " icon" : "") << (full ? " full" : " short"));
                 const int pixels = platform::BoxFontPixels(output.width, output.height);
                 const int lineHeight = pixels * 5 / 4;
                 const platform::BoxTextRoom room =

@@ -52,7 +52,10 @@ TEST(DecodeUtf8, TakesValidSequencesAndReplacesEachBadByte)
     } cases[] = {
         {"the program's message", "初始化DirectDraw过程中出错！", U"初始化DirectDraw过程中出错！"},
         {"two and four bytes", "\xC3\xA9\xF0\x9F\x98\x80", U"\u00E9\U0001F600"},
-        {"a stray continuation byte", "a\x80" "b", U"a\uFFFDb"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         U"a\uFFFDb"},
         {"an overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
         {"an overlong three-byte form", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
         {"a surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
@@ -83,14 +86,22 @@ TEST(WrapText, BreaksWhereTheTextAllowsWithinTheWidth)
         {"Chinese breaks between characters", U"初始化过程中", 60, {"初始化", "过程中"}},
         {"never before closing punctuation", U"出错！", 40, {"出", "错！"}},
         {"never after opening punctuation", U"说明（一）", 60, {"说明", "（一）"}},
-        {"Latin words between Chinese stay whole", U"初始化DirectDraw过程中出错！", 200,
+        {"Latin words between Chinese stay whole",
+         U"初始化DirectDraw过程中出错！",
+         200,
          {"初始化DirectDraw过程", "中出错！"}},
-        {"the program's message at 1280x1024 room", U"初始化DirectDraw过程中出错！", 1000,
+        {"the program's message at 1280x1024 room",
+         U"初始化DirectDraw过程中出错！",
+         1000,
          {"初始化DirectDraw过程中出错！"}},
         {"line feeds of each kind", U"one\ntwo\r\nthree\rfour", 1000, {"one", "two", "three", "four"}},
         {"an empty line is kept", U"a\n\nb", 1000, {"a", "", "b"}},
         {"a last line feed adds no line", U"a\n", 1000, {"a"}},
-        {"tabs are spaces, controls are left out", U"a\tb\x01" U"c\x7F", 1000, {"a bc"}},
+        {"tabs are spaces, controls are left out",
+         U"a\tb\x01"
+         U"c\x7F",
+         1000,
+         {"a bc"}},
         {"an empty text is one empty line", U"", 1000, {""}},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,8 @@ std::uint32_t Widened(std::uint16_t pixel)
     const std::uint32_t red = pixel >> 11;
     const std::uint32_t green = (pixel >> 5) & 0x3F;
     const std::uint32_t blue = pixel & 0x1F;
-    return 0xFF000000u | (red << 3 | red >> 2) << 16 | (green << 2 | green >> 4) << 8 | (blue << 3 | blue >> 2);
+    return 0xFF000000u | (red << 3 | red >> 2) << 16 | (green << 2 | green >> 4) << 8 |
+           (blue << 3 | blue >> 2);
 }
 
 TEST(ConvertRgb565ToArgb8888, WidensKnownColours)
@@ -59,7 +60,7 @@ TEST(ConvertRgb565ToArgb8888, KeepsToPitchesAndWidth)
     constexpr std::uint32_t Untouched = 0xDEADBEEF;
     for (const int width : {1, 7, 8, 9, 15, 16, 17, 640}) {
         constexpr int Height = 3;
-        const int sourceStride = width + 5;       // padded rows, in pixels
+        const int sourceStride = width + 5; // padded rows, in pixels
         const int destinationStride = width + 3;
         std::vector<std::uint16_t> source(static_cast<std::size_t>(sourceStride) * Height);
         for (std::size_t i = 0; i < source.size(); ++i) {
@@ -108,20 +109,22 @@ TEST(ConvertRgb565ToRgb888, KeepsToPitchesAndWidth)
     constexpr std::uint8_t Untouched = 0xA5;
     for (const int width : {1, 3, 640}) {
         constexpr int Height = 3;
-        const int sourceStride = width + 5;             // in pixels
-        const int destinationPitch = width * 3 + 2;     // in bytes
+        const int sourceStride = width + 5;         // in pixels
+        const int destinationPitch = width * 3 + 2; // in bytes
         std::vector<std::uint16_t> source(static_cast<std::size_t>(sourceStride) * Height);
         for (std::size_t i = 0; i < source.size(); ++i) {
             source[i] = static_cast<std::uint16_t>(i * 2654435761u >> 9);
         }
         std::vector<std::uint8_t> destination(static_cast<std::size_t>(destinationPitch) * Height + 1,
                                               Untouched);
-        platform::ConvertRgb565ToRgb888(source.data(), sourceStride * 2, destination.data(),
-                                        destinationPitch, width, Height);
+        platform::ConvertRgb565ToRgb888(source.data(), sourceStride * 2, destination.data(), destinationPitch,
+                                        width, Height);
         for (int y = 0; y < Height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t expected = Widened(source[static_cast<std::size_t>(y * sourceStride + x)]);
-                const std::uint8_t* actual = &destination[static_cast<std::size_t>(y * destinationPitch + 3 * x)];
+                const std::uint32_t expected =
+                    Widened(source[static_cast<std::size_t>(y * sourceStride + x)]);
+                const std::uint8_t* actual =
+                    &destination[static_cast<std::size_t>(y * destinationPitch + 3 * x)];
                 ASSERT_EQ(actual[0], (expected >> 16) & 0xFF) << "width " << width << " at " << x << "," << y;
                 ASSERT_EQ(actual[1], (expected >> 8) & 0xFF) << "width " << width << " at " << x << "," << y;
                 ASSERT_EQ(actual[2], expected & 0xFF) << "width " << width << " at " << x << "," << y;

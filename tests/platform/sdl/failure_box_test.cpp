@@ -261,7 +261,8 @@ TEST_F(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
 // The renderer is the screen's: what the box changes of it is put back.
 TEST_F(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
 {
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
     ASSERT_NE(target, nullptr) << SDL_GetError();
     ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0);
     ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 32, 24), 0);

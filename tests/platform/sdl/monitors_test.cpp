@@ -81,17 +81,17 @@ TEST(ChooseWindowSize, TwiceThePictureOrTheLargestWholeMultipleElseTheLargestOfI
         int width;
         int height;
     } cases[] = {
-        {{0, 0, 3840, 2160}, 1280, 960},    // room for three times: still twice
+        {{0, 0, 3840, 2160}, 1280, 960}, // room for three times: still twice
         {{0, 0, 1920, 1050}, 1280, 960},
-        {{0, 0, 1280, 960}, 1280, 960},     // exactly twice
-        {{0, 0, 1280, 959}, 640, 480},      // a row short of twice
+        {{0, 0, 1280, 960}, 1280, 960}, // exactly twice
+        {{0, 0, 1280, 959}, 640, 480},  // a row short of twice
         {{0, 0, 1279, 1024}, 640, 480},
-        {{1920, 28, 1366, 740}, 640, 480},  // a laptop's work area, beside another monitor
+        {{1920, 28, 1366, 740}, 640, 480}, // a laptop's work area, beside another monitor
         {{0, 0, 640, 480}, 640, 480},
-        {{0, 0, 639, 480}, 636, 477},       // no whole multiple: the largest 4:3 that fits
+        {{0, 0, 639, 480}, 636, 477}, // no whole multiple: the largest 4:3 that fits
         {{0, 0, 800, 400}, 532, 399},
-        {{0, 0, 3, 3}, 4, 3},               // never nothing
-        {{0, 0, 0, 0}, 1280, 960},          // the work area is unknown
+        {{0, 0, 3, 3}, 4, 3},      // never nothing
+        {{0, 0, 0, 0}, 1280, 960}, // the work area is unknown
     };
     for (const auto& c : cases) {
         const platform::WindowSize size = platform::ChooseWindowSize(c.usable, 640, 480);
@@ -110,7 +110,8 @@ TEST(ChooseProgramDisplay, AsksSdlForTheDisplays)
 {
     // SDL offers its dummy driver only to a program that names it in the environment.
     const char* saved = std::getenv("SDL_VIDEODRIVER");
-    const std::optional<std::string> driver = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    const std::optional<std::string> driver =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     const int started = SDL_VideoInit("dummy");
     if (driver) {

@@ -14,16 +14,16 @@ TEST(ChooseScaling, FillsAsMuchAsTheAspectAllowsCentredAndCrisp)
         bool integer;
         int prescale;
     } cases[] = {
-        {640, 480, 0, 0, 640, 480, true, 1},          // the picture's own size
-        {1280, 1024, 0, 32, 1280, 960, true, 1},      // twice fills the width: bars above and below
-        {2560, 1440, 320, 0, 1920, 1440, true, 1},    // three times fills the height
-        {1920, 1080, 240, 0, 1440, 1080, false, 3},   // twice would leave a fifth unused: filtered
-        {1366, 768, 171, 0, 1024, 768, false, 2},     // no whole multiple comes near
+        {640, 480, 0, 0, 640, 480, true, 1},        // the picture's own size
+        {1280, 1024, 0, 32, 1280, 960, true, 1},    // twice fills the width: bars above and below
+        {2560, 1440, 320, 0, 1920, 1440, true, 1},  // three times fills the height
+        {1920, 1080, 240, 0, 1440, 1080, false, 3}, // twice would leave a fifth unused: filtered
+        {1366, 768, 171, 0, 1024, 768, false, 2},   // no whole multiple comes near
         {1920, 1200, 160, 0, 1600, 1200, false, 3},
-        {1360, 1024, 40, 32, 1280, 960, true, 1},     // twice covers 89% of the fit: kept whole
-        {1400, 1050, 0, 0, 1400, 1050, false, 3},     // twice covers 84% of it: filtered
-        {320, 240, 0, 0, 320, 240, false, 1},         // smaller than the picture: filtered down
-        {480, 1000, 0, 320, 480, 360, false, 1},      // a tall screen: width runs out first
+        {1360, 1024, 40, 32, 1280, 960, true, 1}, // twice covers 89% of the fit: kept whole
+        {1400, 1050, 0, 0, 1400, 1050, false, 3}, // twice covers 84% of it: filtered
+        {320, 240, 0, 0, 320, 240, false, 1},     // smaller than the picture: filtered down
+        {480, 1000, 0, 320, 480, 360, false, 1},  // a tall screen: width runs out first
     };
     for (const auto& c : cases) {
         const platform::PictureScaling s = platform::ChooseScaling(c.outputWidth, c.outputHeight, 640, 480);
@@ -39,8 +39,8 @@ TEST(ChooseScaling, FillsAsMuchAsTheAspectAllowsCentredAndCrisp)
 
 TEST(ChooseScaling, EmptyOutputOrPictureGivesNoPlace)
 {
-    for (const auto& sizes : {std::array{0, 480, 640, 480}, std::array{640, 480, 0, 480},
-                              std::array{-1, 480, 640, 480}}) {
+    for (const auto& sizes :
+         {std::array{0, 480, 640, 480}, std::array{640, 480, 0, 480}, std::array{-1, 480, 640, 480}}) {
         const platform::PictureScaling s = platform::ChooseScaling(sizes[0], sizes[1], sizes[2], sizes[3]);
         EXPECT_EQ(s.width, 0);
         EXPECT_EQ(s.height, 0);

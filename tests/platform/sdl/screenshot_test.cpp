@@ -70,7 +70,8 @@ TEST(ScreenshotFolder, IsThePicturesFolderWhenItExistsElseTheCurrentOne)
         {"a file", (here / "a file").string(), here},
     };
     for (const auto& c : cases) {
-        const fs::path folder = platform::ScreenshotFolder(c.picturesFolder ? c.picturesFolder->c_str() : nullptr);
+        const fs::path folder =
+            platform::ScreenshotFolder(c.picturesFolder ? c.picturesFolder->c_str() : nullptr);
         EXPECT_EQ(folder, c.expected) << c.what;
         EXPECT_TRUE(folder.is_absolute()) << c.what;
     }
@@ -81,7 +82,7 @@ TEST(ScreenshotFolder, IsThePicturesFolderWhenItExistsElseTheCurrentOne)
 struct Picture {
     static constexpr int Width = 640;
     static constexpr int Height = 480;
-    static constexpr int Stride = Width + 16;  // in pixels
+    static constexpr int Stride = Width + 16; // in pixels
     std::vector<std::uint16_t> pixels;
     platform::ScreenPicture shown;
 

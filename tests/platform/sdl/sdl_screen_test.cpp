@@ -108,13 +108,14 @@ std::size_t Lines(const std::string& text)
 
 struct NoDisplayCase {
     const char* driver;
-    const char* cause;  // what the one line must name
+    const char* cause; // what the one line must name
     const char* display = nullptr;
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out)
 {
-    *out << (c.driver != nullptr ? c.driver : "no driver named") << ", DISPLAY " << (c.display != nullptr ? c.display : "unset");
+    *out << (c.driver != nullptr ? c.driver : "no driver named") << ", DISPLAY "
+         << (c.display != nullptr ? c.display : "unset");
 }
 
 class SdlScreenWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
@@ -163,19 +164,19 @@ TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindowAndNothingToWaitFor)
     EXPECT_TRUE(run.screen->PictureTaken());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SdlScreenWithoutDisplay,
-                         testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
-                                         NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
-                                         NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
-                                         NoDisplayCase{"x11", "x11 not available"},
-                                         // No X server listens there: SDL falls back to a driver
-                                         // that shows nothing, and the line names the display.
-                                         NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=:4093",
-                                                       ":4093"}),
-                         [](const auto& info) {
-                             return std::string(info.param.driver != nullptr ? info.param.driver : "none") +
-                                    (info.param.display != nullptr ? "_unreachable_display" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, SdlScreenWithoutDisplay,
+    testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+                    NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
+                    NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
+                    NoDisplayCase{"x11", "x11 not available"},
+                    // No X server listens there: SDL falls back to a driver
+                    // that shows nothing, and the line names the display.
+                    NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=:4093", ":4093"}),
+    [](const auto& info) {
+        return std::string(info.param.driver != nullptr ? info.param.driver : "none") +
+               (info.param.display != nullptr ? "_unreachable_display" : "");
+    });
 
 // The events below come through SDL's own queue, on its dummy driver.
 class SdlScreenEvents : public testing::Test {
@@ -190,15 +191,33 @@ TEST_F(SdlScreenEvents, KeysBecomeVirtualKeyCodes)
         SDL_Keycode key;
         unsigned virtualKey;
     } cases[] = {
-        {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
-        {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB},
-        {SDLK_a, 'A'},            {SDLK_z, 'Z'},             {SDLK_0, '0'},
-        {SDLK_9, '9'},            {SDLK_F1, VK_F1},          {SDLK_F10, 0x79},
-        {SDLK_F13, 0x7C},         {SDLK_F24, 0x87},          {SDLK_LEFT, VK_LEFT},
-        {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},    {SDLK_DOWN, VK_DOWN},
-        {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},  {SDLK_HOME, VK_HOME},
-        {SDLK_END, VK_END},       {SDLK_INSERT, VK_INSERT},  {SDLK_DELETE, VK_DELETE},
-        {SDLK_PAUSE, VK_PAUSE},   {SDLK_LSHIFT, VK_SHIFT},   {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_TAB, VK_TAB},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_F1, VK_F1},
+        {SDLK_F10, 0x79},
+        {SDLK_F13, 0x7C},
+        {SDLK_F24, 0x87},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},
+        {SDLK_INSERT, VK_INSERT},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_PAUSE, VK_PAUSE},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RCTRL, VK_CONTROL},
     };
     for (const auto& c : cases) {
         PushKey(c.key);
@@ -245,7 +264,8 @@ TEST_F(SdlScreenEvents, TheScreensOwnKeysNeverReachTheProgram)
     EXPECT_EQ(events[1].virtualKey, 0x79u);
     // One line for each press of PrintScreen and F12, none for their repeats.
     EXPECT_EQ(Lines(error), 2u) << error;
-    EXPECT_NE(error.find(": cannot take a screenshot: no picture is shown yet\n"), std::string::npos) << error;
+    EXPECT_NE(error.find(": cannot take a screenshot: no picture is shown yet\n"), std::string::npos)
+        << error;
 }
 
 TEST_F(SdlScreenEvents, FocusBecomesActivationInOrder)
