@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,26 +16,59 @@ std::string Quoted(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
+// The recorder run on the sample pictures with some options, into a folder of its own, and the
+// GIF it wrote, read back whole; null when there is none.
+class Recording {
+public:
+    explicit Recording(const std::string& options)
+    {
+        const std::filesystem::path output = scratch_ / "recording.gif";
+        const std::string command = Quoted(LUMIBLEND_RECORDER) + " " + options + " --pictures " +
+                                    Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) +
+                                    " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        int error = 0;
+        gif_ = DGifOpenFileName(output.c_str(), &error);
+        if (gif_ == nullptr) {
+            ADD_FAILURE() << GifErrorString(error);
+        } else if (DGifSlurp(gif_) != GIF_OK) {
+            ADD_FAILURE() << "the GIF does not read back: " << GifErrorString(gif_->Error);
+        }
+    }
+    ~Recording()
+    {
+        int error = 0;
+        if (gif_ != nullptr)
+            DGifCloseFile(gif_, &error);
+    }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    const GifFileType* Gif() const { return gif_; }
+    // Each frame's delay, in hundredths of a second; -1 for a frame without one.
+    std::vector<int> Delays() const
+    {
+        std::vector<int> delays;
+        for (int i = 0; i < gif_->ImageCount; ++i) {
+            GraphicsControlBlock control;
+            delays.push_back(DGifSavedExtensionToGCB(gif_, i, &control) == GIF_OK ? control.DelayTime : -1);
+        }
+        return delays;
+    }
+
+private:
+    test_support::ScratchFolder scratch_;
+    GifFileType* gif_ = nullptr;
+};
+
 TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
 {
-    const test_support::ScratchFolder scratch;
-    const std::filesystem::path output = scratch / "recording.gif";
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 5 --delay 7 --pictures " +
-                                Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(output.c_str(), &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    const Recording recording("--frames 5 --delay 7");
+    const GifFileType* gif = recording.Gif();
+    ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->SWidth, 640);
     EXPECT_EQ(gif->SHeight, 480);
-    ASSERT_EQ(gif->ImageCount, 5);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        GraphicsControlBlock control;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_EQ(control.DelayTime, 7) << "frame " << i;
-    }
+    EXPECT_EQ(recording.Delays(), std::vector<int>(5, 7));
     // The fade moves on every frame, so no two successive frames are the same picture.
     const std::size_t pixels = 640 * 480;
     for (int i = 1; i < gif->ImageCount; ++i) {
@@ -48,29 +82,15 @@ TEST(Recorder, WritesOneGifFramePerShownFrameAtTheGivenPace)
         }
         EXPECT_TRUE(differs) << "frames " << i - 1 << " and " << i << " are the same";
     }
-    DGifCloseFile(gif, &error);
 }
 
 // The GIF holds a delay in 16 bits: the longest the command line takes is written whole.
 TEST(Recorder, WritesTheLongestDelayWhole)
 {
-    const test_support::ScratchFolder scratch;
-    const std::filesystem::path output = scratch / "slow.gif";
-    const std::string command = Quoted(LUMIBLEND_RECORDER) + " --frames 2 --delay 65535 --half --pictures " +
-                                Quoted(LUMIBLEND_SAMPLES) + " --output " + Quoted(output) + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(output.c_str(), &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    EXPECT_EQ(gif->SWidth, 320);
-    ASSERT_EQ(gif->ImageCount, 2);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        GraphicsControlBlock control;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_EQ(control.DelayTime, 65535) << "frame " << i;
-    }
-    DGifCloseFile(gif, &error);
+    const Recording recording("--frames 2 --delay 65535 --half");
+    ASSERT_NE(recording.Gif(), nullptr);
+    EXPECT_EQ(recording.Gif()->SWidth, 320);
+    EXPECT_EQ(recording.Delays(), std::vector<int>(2, 65535));
 }
 
 TEST(Recorder, FailsClearlyWithoutThePictures)
