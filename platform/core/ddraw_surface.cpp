@@ -326,9 +326,6 @@ HRESULT DirectDrawSurface::Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, D
     if (HRESULT result = FinishPendingFlip((dwFlags & DDFLIP_WAIT) != 0); result != DD_OK) {
         return result;
     }
-    if (!CurrentScreen()->ReadyToPresent()) {
-        return DDERR_WASSTILLDRAWING;
-    }
     std::swap(memory_, partner_->memory_);
     owner_->Show(memory_, Pixels());
     return DD_OK;

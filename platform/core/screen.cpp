@@ -33,11 +33,6 @@ bool Screen::PictureTaken()
 void Screen::WaitUntilPictureTaken()
 {}
 
-bool Screen::ReadyToPresent()
-{
-    return true;
-}
-
 std::ptrdiff_t Screen::RowPitch(int width, SurfaceRole)
 {
     return static_cast<std::ptrdiff_t>(width) * 2;

@@ -107,10 +107,6 @@ public:
     // most until the display's next refresh, however many events arrive meanwhile, and not at
     // all once the display mode has been given back. The default has nothing to wait for.
     virtual void WaitUntilPictureTaken();
-    // For a screen that takes every picture at once but cannot show them that often: whether
-    // the display can take the next picture now. A flip before that reports busy, and cannot be
-    // waited for. The default is always ready.
-    virtual bool ReadyToPresent();
 
     // The row pitch in bytes for a surface of this width; a screen may pad rows.
     virtual std::ptrdiff_t RowPitch(int width, SurfaceRole role);
