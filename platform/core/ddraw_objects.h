@@ -36,7 +36,6 @@ struct SurfaceGeometry {
     ScreenFormat format;
 };
 
-bool SameLayout(const ScreenFormat& a, const ScreenFormat& b);
 DDPIXELFORMAT PixelFormatOf(const ScreenFormat& format);
 // The mode the display runs in: the one the exclusive DirectDraw object set, else the desktop's.
 DisplayMode CurrentDisplayMode();

@@ -35,11 +35,6 @@ bool AreaOf(const RECT* rect, const SurfaceGeometry& geometry, RECT& area)
 
 } // namespace
 
-bool SameLayout(const ScreenFormat& a, const ScreenFormat& b)
-{
-    return a.redMask == b.redMask && a.greenMask == b.greenMask && a.blueMask == b.blueMask;
-}
-
 DDPIXELFORMAT PixelFormatOf(const ScreenFormat& format)
 {
     DDPIXELFORMAT pixelFormat{};
@@ -493,7 +488,7 @@ HRESULT DirectDrawSurface::Restore()
         return DDERR_NOEXCLUSIVEMODE;
     }
     const DisplayMode mode = CurrentDisplayMode();
-    if (!SameLayout(mode.format, geometry_.format) ||
+    if (mode.format != geometry_.format ||
         (displayMemory && (mode.width != geometry_.width || mode.height != geometry_.height))) {
         return DDERR_WRONGMODE;
     }

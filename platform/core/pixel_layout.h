@@ -14,6 +14,8 @@ struct ScreenFormat {
     std::uint32_t redMask = 0xF800;
     std::uint32_t greenMask = 0x07E0;
     std::uint32_t blueMask = 0x001F;
+
+    bool operator==(const ScreenFormat&) const = default;
 };
 
 inline constexpr ScreenFormat Rgb565{0xF800, 0x07E0, 0x001F};
