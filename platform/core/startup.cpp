@@ -4,6 +4,7 @@
 // in that folder on the screen the executable links, made for the options, is started without a
 // show command of its own (so SW_SHOWDEFAULT), and WinMain's result is the exit code.
 #include "platform/core/command_line.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/screen.h"
 
 #include <lumiblend_version.h>
@@ -66,8 +67,7 @@ void EndOnHangUp()
 int Answer(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
-                     std::strerror(errno));
+        platform::ReportProblem(std::string("cannot write to standard output: ") + std::strerror(errno));
         return 1;
     }
     return 0;
@@ -78,8 +78,7 @@ int Answer(const std::string& text)
 int main(int argc, char** argv)
 {
     if (!FillClosedStandardDescriptors()) {
-        std::fprintf(stderr, "%s: cannot open /dev/null for a closed standard descriptor\n",
-                     program_invocation_short_name);
+        platform::ReportProblem("cannot open /dev/null for a closed standard descriptor");
         return 1;
     }
     // A write to a closed pipe or socket fails with EPIPE instead of ending the program.
@@ -98,7 +97,7 @@ int main(int argc, char** argv)
     case platform::CommandLine::Action::Run: break;
     }
     if (std::string error; !platform::EnterPicturesFolder(parsed.options.folder, error)) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+        platform::ReportProblem(error);
         return platform::UsageErrorExitCode;
     }
 
