@@ -2,6 +2,7 @@
 
 #include "platform/core/display_events.h"
 #include "platform/core/modules.h"
+#include "platform/core/pixel_layout.h"
 #include "tests/support/live_objects.h"
 #include "tests/support/picture_fixture.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -206,11 +206,17 @@ Rgb Gradient(int x, int y)
     return {static_cast<std::uint8_t>(x * 255 / 799), static_cast<std::uint8_t>(y * 255 / 599), 128};
 }
 
+// The 5-6-5 fields, as the surface holds them.
+constexpr platform::Field RedField = platform::Field::Of(platform::Rgb565.redMask);
+constexpr platform::Field GreenField = platform::Field::Of(platform::Rgb565.greenMask);
+constexpr platform::Field BlueField = platform::Field::Of(platform::Rgb565.blueMask);
+
 // Each 5-6-5 field of the two pixels differs by at most one step.
 bool FieldsClose(std::uint16_t a, std::uint16_t b)
 {
-    auto near = [](int p, int q) { return std::abs(p - q) <= 1; };
-    return near(a >> 11, b >> 11) && near((a >> 5) & 0x3F, (b >> 5) & 0x3F) && near(a & 0x1F, b & 0x1F);
+    auto near = [](unsigned p, unsigned q) { return p <= q + 1 && q <= p + 1; };
+    return near(RedField.From(a), RedField.From(b)) && near(GreenField.From(a), GreenField.From(b)) &&
+           near(BlueField.From(a), BlueField.From(b));
 }
 
 TEST_F(BitmapSurfaceTest, PictureOfAnotherSizeFillsTheSurfaceAtSetUpAndAfterLoss)
@@ -222,10 +228,10 @@ TEST_F(BitmapSurfaceTest, PictureOfAnotherSizeFillsTheSurfaceAtSetUpAndAfterLoss
     ASSERT_EQ(atSetUp.width, 640);
     ASSERT_EQ(atSetUp.height, 480);
     // The whole picture, edge to edge: red rises left to right, green top to bottom.
-    EXPECT_LE(atSetUp.At(0, 240) >> 11, 1);
-    EXPECT_GE(atSetUp.At(639, 240) >> 11, 30);
-    EXPECT_LE((atSetUp.At(320, 0) >> 5) & 0x3F, 1);
-    EXPECT_GE((atSetUp.At(320, 479) >> 5) & 0x3F, 62);
+    EXPECT_LE(RedField.From(atSetUp.At(0, 240)), 1u);
+    EXPECT_GE(RedField.From(atSetUp.At(639, 240)), 30u);
+    EXPECT_LE(GreenField.From(atSetUp.At(320, 0)), 1u);
+    EXPECT_GE(GreenField.From(atSetUp.At(320, 479)), 62u);
 
     platform::LoseDisplaySurfaces();
     ASSERT_EQ(ReloadBitmapSurface(surface, "bmp1.bmp"), DD_OK);
