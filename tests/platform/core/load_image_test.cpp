@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,10 +45,9 @@ protected:
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
-        const std::filesystem::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path.string();
+        const std::string path = (folder_ / name).string();
+        test_support::WriteFile(path, bytes);
+        return path;
     }
 
     test_support::ScratchFolder scratch_;
