@@ -25,14 +25,6 @@ std::uint32_t MonotonicMilliseconds()
 
 } // namespace
 
-bool Screen::PictureTaken()
-{
-    return true;
-}
-
-void Screen::WaitUntilPictureTaken()
-{}
-
 std::ptrdiff_t Screen::RowPitch(int width, SurfaceRole)
 {
     return static_cast<std::ptrdiff_t>(width) * 2;

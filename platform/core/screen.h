@@ -101,12 +101,12 @@ public:
     // this picture nor the one before it, which the display may still be reading.
     virtual void Present(const ScreenPicture& picture) = 0;
     // Whether the picture last handed to Present has been taken, so that the display reads the
-    // one before it no more. The default takes every picture as it is handed over.
-    virtual bool PictureTaken();
+    // one before it no more.
+    virtual bool PictureTaken() = 0;
     // Blocks, using no processor time, until the picture last handed over has been taken: at
     // most until the display's next refresh, however many events arrive meanwhile, and not at
-    // all once the display mode has been given back. The default has nothing to wait for.
-    virtual void WaitUntilPictureTaken();
+    // all once the display mode has been given back.
+    virtual void WaitUntilPictureTaken() = 0;
 
     // The row pitch in bytes for a surface of this width; a screen may pad rows.
     virtual std::ptrdiff_t RowPitch(int width, SurfaceRole role);
