@@ -1,6 +1,7 @@
 # What the checks on a virtual X server share: a scratch folder, PASS/FAIL lines, an Xvfb of a
 # given size, the program started among the sample pictures, its end awaited, screenshots and
-# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set.
+# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set,
+# and by bench/present_cost.sh for its server and processor time.
 
 # Builds the program and the sample pictures in $BUILD and sets `program`, `samples` and `check`
 # (the screenshot checker); a FAIL line and false when the build fails.
