@@ -25,19 +25,19 @@ import zlib
 # The pictures' size, the text's box and how the screen shows a blend are the screenshot
 # checker's, so the two can never disagree.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screenshot_check import PICTURE_HEIGHT, PICTURE_WIDTH, TEXT_BOX, blended, fields, read_picture  # noqa: E402
+from screenshot_check import (PICTURE_HEIGHT, PICTURE_WIDTH, TEXT_BOX, Report, blended, distance,  # noqa: E402
+                              fields, inside, read_picture, screen_point)
 
 CYCLE = 64  # refreshes from weight 0 to 31 and back: each end is shown twice
 
 
 def points(place, step=16):
-    x0, y0, w, h = place
     tx, ty, tw, th = TEXT_BOX
     for py in range(4, PICTURE_HEIGHT - 4, step):
         for px in range(4, PICTURE_WIDTH - 4, step):
-            if tx <= px < tx + tw + 8 and ty <= py < ty + th + 8:
+            if inside(px, py, (tx, ty, tw + 8, th + 8)):
                 continue
-            yield px, py, x0 + int((px + 0.5) * w / PICTURE_WIDTH), y0 + int((py + 0.5) * h / PICTURE_HEIGHT)
+            yield (px, py, *screen_point(place, px, py))
 
 
 class Weigher:
@@ -53,7 +53,7 @@ class Weigher:
     def weigh(self, shot):
         shot = read_picture(shot)
         shown = [shot.at(x, y) for _, _, x, y in self.points]
-        scores = [sum(max(abs(a - b) for a, b in zip(s, e)) <= 8 for s, e in zip(shown, colours))
+        scores = [sum(distance(s, e) <= 8 for s, e in zip(shown, colours))
                   for colours in self.expected]
         best = max(range(32), key=lambda w: scores[w])
         return best, scores[best] / len(shown)
@@ -90,17 +90,11 @@ def check_pacing(args):
     if args.expect == "fast":
         return 0
 
-    failed = False
-
-    def report(ok, what, detail):
-        nonlocal failed
-        print(f"{'PASS' if ok else 'FAIL'}: {what} ({detail})")
-        failed |= not ok
-
-    report(unmatched == 0, "each screenshot shows the fade at one weight",
+    report = Report()
+    report.check(unmatched == 0, "each screenshot shows the fade at one weight",
            f"{len(weights) - unmatched} of {len(weights)} match a weight in 90% of their samples")
     worst = max(jumps, key=lambda j: j[0] - j[1])
-    report(too_far == 0, "the weight moves by no more steps than refreshes passed (plus one)",
+    report.check(too_far == 0, "the weight moves by no more steps than refreshes passed (plus one)",
            f"{too_far} of {len(jumps)} moves too far; the largest was {worst[0]} steps where {worst[1]} were allowed")
     # An end counts as seen when a shot is within half the largest move between shots of it.
     reach = math.ceil(max(allowed for _, allowed in jumps) / 2)
@@ -113,10 +107,10 @@ def check_pacing(args):
         windows += 1
         missed += not (any(w <= reach for w in inside) and any(w >= 31 - reach for w in inside))
         start += gap
-    report(windows > 0 and missed == 0, "both ends of the fade are shown within every cycle's time",
+    report.check(windows > 0 and missed == 0, "both ends of the fade are shown within every cycle's time",
            f"weights within {reach} of 0 and of 31 in {windows - missed} of {windows} stretches of "
            f"{(cycle + gap) * 1000:.0f} ms")
-    return 1 if failed else 0
+    return 1 if report.failed else 0
 
 
 def crop(args):

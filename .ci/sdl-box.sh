@@ -105,14 +105,7 @@ read_back() {  # read_back what CROP.png
 # Starts the program in a folder without pictures and waits until the box has been drawn.
 start_box() {
   : >"$work/box.err"
-  (cd "$empty" && exec "$program") 2>"$work/box.err" &
-  running=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lumiblend$' | head -n1)
-  if [ -z "$window" ]; then
-    result fail "the program's window appears (standard error: $(cat "$work/box.err"))"
-    exit 1
-  fi
-  timeout 10 xdotool windowfocus --sync "$window"
+  launch_program "$empty" "$work/box.err" '^lumiblend$'
   # The message goes to standard error just before the box is drawn.
   for _ in $(seq 50); do
     grep -q 'DirectDraw' "$work/box.err" && break
@@ -270,8 +263,7 @@ if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
   xdotool search --sync --onlyvisible --class weston windowfocus --sync key --clearmodifiers Return 2>/dev/null
   expect_exit "Return dismisses the box on Weston" 1
   check_errors "Weston"
-  kill "$compositor" 2>/dev/null
-  wait "$compositor" 2>/dev/null
+  end_processes "$compositor"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -28,21 +28,17 @@ wm=
 compositor=
 finish() {
   # The program first: it is the compositor's client, and the compositor the server's.
-  for pid in $running $compositor $wm; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  # shellcheck disable=SC2086
+  end_processes $running $compositor $wm
   running=
   cleanup
 }
 trap finish EXIT
 
 stop_wm() {
-  if [ -n "$wm" ]; then
-    kill "$wm" 2>/dev/null
-    wait "$wm" 2>/dev/null
-    wm=
-  fi
+  # shellcheck disable=SC2086
+  end_processes $wm
+  wm=
 }
 
 # A window manager, as a desktop has one: it decorates the window and honours full-screen. Its
@@ -247,9 +243,7 @@ done
 fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
 
 # In a window as full-screen, another window's focus pauses the fade until the focus comes back.
-xclock -geometry 100x100+20+20 -update 1 &
-clock=$!
-other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
+start_clock 100x100+20+20
 timeout 10 xdotool windowfocus --sync "$other"
 sleep 0.5
 shot paused-1
@@ -261,9 +255,7 @@ timeout 10 xdotool windowfocus --sync "$window"
 sleep 0.5
 # shellcheck disable=SC2046
 fade_at "focus-back" "$place" $(around "$place" 1920 1080)
-kill "$clock" 2>/dev/null
-wait "$clock" 2>/dev/null
-clock=
+stop_clock
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
 stop_wm
@@ -373,12 +365,4 @@ for output in 1 0; do
   expect_exit "on Wayland, --display $output: Esc ends the program"
 done
 
-if [ -s "$work/lumiblend.err" ]; then
-  echo "-- the program's standard error:"
-  cat "$work/lumiblend.err"
-fi
-if [ "$failures" -ne 0 ]; then
-  echo "sdl-desktop: $failures check(s) failed"
-  exit 1
-fi
-echo "sdl-desktop: all checks passed"
+finish_checks sdl-desktop

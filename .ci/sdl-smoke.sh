@@ -85,10 +85,8 @@ expect_exit "Esc ends the program"
 
 echo "== focus taken away by another window, then given back"
 start_program
-xclock -geometry 100x100+1170+914 -update 1 &
-clock=$!
+start_clock 100x100+1170+914
 clock_box=1160,904,120,120
-other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
 timeout 10 xdotool windowfocus --sync "$other"
 sleep 0.5
 shot inactive1
@@ -111,9 +109,7 @@ screenshot_check fade "$work/active1.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp
 screenshot_check differ "$work/active1.xwd" "$work/active2.xwd" --place "$place" --exclude "$clock_box"
 xdotool key --clearmodifiers Escape
 expect_exit "Esc after the focus came back"
-kill "$clock" 2>/dev/null
-wait "$clock" 2>/dev/null
-clock=
+stop_clock
 
 echo "== SIGTERM, SIGINT and SIGHUP"
 for signal in TERM INT HUP; do
@@ -131,12 +127,4 @@ screenshot_check fade "$work/filtered.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bm
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
 
-if [ -s "$work/lumiblend.err" ]; then
-  echo "-- the program's standard error:"
-  cat "$work/lumiblend.err"
-fi
-if [ "$failures" -ne 0 ]; then
-  echo "sdl-smoke: $failures check(s) failed"
-  exit 1
-fi
-echo "sdl-smoke: all checks passed"
+finish_checks sdl-smoke

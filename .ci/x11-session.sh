@@ -1,6 +1,7 @@
 # What the checks on a virtual X server share: a scratch folder, PASS/FAIL lines, an Xvfb of a
 # given size, the program started among the sample pictures, its end awaited, screenshots and
-# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set.
+# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set,
+# and by bench/present_cost.sh for its server and processor time.
 
 # Builds the program and the sample pictures in $BUILD and sets `program`, `samples` and `check`
 # (the screenshot checker); a FAIL line and false when the build fails.
@@ -21,11 +22,18 @@ server=
 running=
 clock=
 
-cleanup() {
-  for pid in $running $clock $server; do
+# Ends each process given and collects it; one already ended is passed over.
+end_processes() {  # end_processes pid...
+  local pid
+  for pid in "$@"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+}
+
+cleanup() {
+  # shellcheck disable=SC2086
+  end_processes $running $clock $server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,26 +71,46 @@ start_server() {
 }
 
 stop_server() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    server=
-  fi
+  # shellcheck disable=SC2086
+  end_processes $server
+  server=
 }
 
-# Starts the program among the sample pictures and waits until its window is shown and
-# focused; sets `running` and `window`.
-start_program() {  # start_program [option]...
-  (cd "$samples" && exec "$program" "$@") 2>>"$work/lumiblend.err" &
+# Starts the program in a folder, its standard error added to a file, and waits until its
+# window, named as the pattern says, is shown and focused; sets `running` and `window`.
+launch_program() {  # launch_program folder error-file window-name-pattern [option]...
+  local folder=$1 errors=$2 name=$3
+  shift 3
+  (cd "$folder" && exec "$program" "$@") 2>>"$errors" &
   running=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^[Ll]umiblend$' | head -n1)
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name "$name" | head -n1)
   if [ -z "$window" ]; then
-    result fail "the program's window appears (standard error: $(cat "$work/lumiblend.err"))"
+    result fail "the program's window appears (standard error: $(cat "$errors"))"
     exit 1
   fi
   timeout 10 xdotool windowfocus --sync "$window"
+}
+
+# Starts the program among the sample pictures, as launch_program does.
+start_program() {  # start_program [option]...
+  launch_program "$samples" "$work/lumiblend.err" '^[Ll]umiblend$' "$@"
   # Frames under way, and the first second's frame rate on the screen.
   sleep 1.2
+}
+
+# Another window, to take the focus: a clock that changes every second; sets `clock` and
+# `other`.
+start_clock() {  # start_clock WxH+X+Y
+  xclock -geometry "$1" -update 1 &
+  clock=$!
+  # shellcheck disable=SC2034 # the scripts read it
+  other=$(timeout 10 xdotool search --sync --onlyvisible --classname xclock | head -n1)
+}
+
+stop_clock() {
+  # shellcheck disable=SC2086
+  end_processes $clock
+  clock=
 }
 
 # Running, and not merely an ended process whose exit code has not been collected yet.
@@ -126,3 +154,16 @@ cpu_ticks() {  # user + system time of a process, in clock ticks
   awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$1/stat"
 }
 
+# The end of a script: the program's standard error, if it wrote any, and the checks' outcome;
+# exits with 1 when a check failed.
+finish_checks() {  # finish_checks script-name
+  if [ -s "$work/lumiblend.err" ]; then
+    echo "-- the program's standard error:"
+    cat "$work/lumiblend.err"
+  fi
+  if [ "$failures" -ne 0 ]; then
+    echo "$1: $failures check(s) failed"
+    exit 1
+  fi
+  echo "$1: all checks passed"
+}

@@ -19,39 +19,26 @@ new=$2
 samples=$3
 rounds=${4:-3}
 shift $(($# < 4 ? $# : 4))
-work=$(mktemp -d)
-server=
-program=
-trap 'kill $program $server 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+# The scratch folder, the X server, processor time and the clean-up at the end are the X server
+# checks'.
+# shellcheck source=.ci/x11-session.sh
+source "$(dirname "$0")/../.ci/x11-session.sh"
 ticks=$(getconf CLK_TCK)
-
-ticks_of() {  # user + system time in clock ticks of /proc/PID or /proc/PID/task/TID
-    awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "$1/stat"
-}
-
-start_server() {
-    [ -n "$server" ] && kill "$server" && wait "$server" 2>/dev/null
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
-    server=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display")"
-    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-}
 
 run() {  # run BINARY [OPTION]...: prints "process% thread%"
     (cd "$samples" && exec "$@") 2>/dev/null &
-    program=$!
+    running=$!
     sleep 1.5
     local p0 t0 p1 t1
-    p0=$(ticks_of "/proc/$program")
-    t0=$(ticks_of "/proc/$program/task/$program")
+    # The whole process, and its main thread: /proc/PID/task/TID has the same fields.
+    p0=$(cpu_ticks "$running")
+    t0=$(cpu_ticks "$running/task/$running")
     sleep 2
-    p1=$(ticks_of "/proc/$program")
-    t1=$(ticks_of "/proc/$program/task/$program")
-    kill -TERM "$program"
-    wait "$program" 2>/dev/null
-    program=
+    p1=$(cpu_ticks "$running")
+    t1=$(cpu_ticks "$running/task/$running")
+    kill -TERM "$running"
+    wait "$running" 2>/dev/null
+    running=
     echo "$(((p1 - p0) * 100 / (2 * ticks))) $(((t1 - t0) * 100 / (2 * ticks)))"
 }
 

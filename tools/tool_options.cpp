@@ -1,5 +1,7 @@
 #include "tools/tool_options.h"
 
+#include "platform/core/command_line.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -173,65 +175,33 @@ ToolOption FlagOption(std::string_view name, std::string_view help, bool& target
 
 ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, const ToolDescription& tool)
 {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--") {
-            if (i + 1 < arguments.size()) {
-                return Failure(tool, "unexpected argument " + Quoted(arguments[i + 1]));
-            }
-            break;
-        }
-        if (!argument.starts_with("--")) {
-            if (argument.size() < 2 || argument[0] != '-') {
-                return Failure(tool, "unexpected argument " + Quoted(argument));
-            }
-            // -h is the one short option, so in a group like "-hx" it is taken first, as getopt
-            // would.
-            if (argument[1] == 'h') {
-                return Help(tool);
-            }
-            return Failure(tool, "invalid option -- " + Quoted(argument.substr(1, 1)));
+    using Kind = platform::CommandLineArgument::Kind;
+    platform::CommandLineReader reader(arguments, [&tool](std::string_view name) -> std::optional<bool> {
+        const ToolOption* const option = FindOption(tool, name);
+        return option ? std::optional<bool>(!option->valueName.empty()) : std::nullopt;
+    });
+    for (platform::CommandLineArgument item; reader.Next(item);) {
+        switch (item.kind) {
+        case Kind::Operand: return Failure(tool, "unexpected argument " + Quoted(item.text));
+        case Kind::Help: return Help(tool);
+        case Kind::Wrong: return Failure(tool, item.error);
+        case Kind::Option: break;
         }
 
-        const std::size_t equals = argument.find('=');
-        const std::string_view name =
-            argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-        if (name == "help") {
-            if (equals != std::string_view::npos) {
-                return Failure(tool, "option '--help' doesn't allow an argument");
-            }
-            return Help(tool);
-        }
-        const ToolOption* const option = FindOption(tool, name);
-        if (!option) {
-            return Failure(tool, "unrecognized option " + Quoted(argument));
-        }
-        const std::string spelled = Spelled(*option);
-        if (option->valueName.empty()) {
-            if (equals != std::string_view::npos) {
-                return Failure(tool, "option " + Quoted(spelled) + " doesn't allow an argument");
-            }
-            *std::get<bool*>(option->target) = true;
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return Failure(tool, "option " + Quoted(spelled) + " requires an argument");
-        }
-        if (int* const* number = std::get_if<int*>(&option->target)) {
-            if (const std::optional<std::string> error = ReadNumber(*option, value, **number)) {
+        const ToolOption& option = *FindOption(tool, item.text);
+        const std::string_view value = item.value;
+        if (bool* const* flag = std::get_if<bool*>(&option.target)) {
+            **flag = true;
+        } else if (int* const* number = std::get_if<int*>(&option.target)) {
+            if (const std::optional<std::string> error = ReadNumber(option, value, **number)) {
                 return Failure(tool, *error);
             }
         } else {
             if (value.empty()) {
-                return Failure(tool, "option " + Quoted(spelled) + " requires a " +
-                                         std::string(option->valueName) + ", not an empty argument");
+                return Failure(tool, "option " + Quoted(Spelled(option)) + " requires a " +
+                                         std::string(option.valueName) + ", not an empty argument");
             }
-            *std::get<std::string*>(option->target) = value;
+            *std::get<std::string*>(option.target) = value;
         }
     }
     return {};

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-enum class OptionId { Help, Version, Windowed, NoVsync, Display };
+enum class OptionId { Version, Windowed, NoVsync, Display };
 
 struct LongOption {
     std::string_view name; // without the leading dashes
@@ -18,8 +18,9 @@ struct LongOption {
 };
 
 constexpr LongOption LongOptions[] = {
-    {"help", OptionId::Help, false},         {"version", OptionId::Version, false},
-    {"windowed", OptionId::Windowed, false}, {"no-vsync", OptionId::NoVsync, false},
+    {"version", OptionId::Version, false},
+    {"windowed", OptionId::Windowed, false},
+    {"no-vsync", OptionId::NoVsync, false},
     {"display", OptionId::Display, true},
 };
 
@@ -108,55 +109,88 @@ std::optional<int> ParseMonitorNumber(std::string_view text)
 
 } // namespace
 
-CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string_view program,
-                             std::string_view version)
+CommandLineReader::CommandLineReader(std::span<const char* const> arguments, TakesValue takesValue)
+    : arguments_(arguments), takesValue_(std::move(takesValue))
+{}
+
+bool CommandLineReader::Next(CommandLineArgument& item)
 {
-    CommandLine result;
-    std::vector<std::string_view> operands;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
+    using Kind = CommandLineArgument::Kind;
+    while (next_ < arguments_.size()) {
+        const std::string_view argument = arguments_[next_++];
+        item = CommandLineArgument{};
+        const auto wrong = [&item](std::string error) {
+            item.kind = Kind::Wrong;
+            item.error = std::move(error);
+            return true;
+        };
         // A lone "-" is a name, as in every GNU tool.
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            operands.push_back(argument);
-            continue;
+        if (optionsEnded_ || argument == "-" || !argument.starts_with('-')) {
+            item.kind = Kind::Operand;
+            item.text = argument;
+            return true;
         }
         if (argument == "--") {
-            optionsEnded = true;
+            optionsEnded_ = true;
             continue;
         }
         if (!argument.starts_with("--")) {
             // -h is the one short option and takes no argument, so in a group like "-hx" it
             // is taken first, as getopt would.
             if (argument[1] == 'h') {
-                return Finished(CommandLine::Action::ShowHelp, HelpText(program), 0);
+                item.kind = Kind::Help;
+                return true;
             }
-            return Failure(program, "invalid option -- " + Quoted(argument.substr(1, 1)));
+            return wrong("invalid option -- " + Quoted(argument.substr(1, 1)));
         }
 
         const std::size_t equals = argument.find('=');
         const std::string_view name =
             argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-        const LongOption* const option = FindLongOption(name);
-        if (!option) {
-            return Failure(program, "unrecognized option " + Quoted(argument));
+        const bool help = name == "help";
+        const std::optional<bool> takesValue = help ? std::optional<bool>(false) : takesValue_(name);
+        if (!takesValue) {
+            return wrong("unrecognized option " + Quoted(argument));
         }
         const std::string spelled = "--" + std::string(name);
-        std::string_view value;
-        if (!option->takesArgument) {
+        item.kind = help ? Kind::Help : Kind::Option;
+        item.text = name;
+        if (!*takesValue) {
             if (equals != std::string_view::npos) {
-                return Failure(program, "option " + Quoted(spelled) + " doesn't allow an argument");
+                return wrong("option " + Quoted(spelled) + " doesn't allow an argument");
             }
         } else if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
+            item.value = argument.substr(equals + 1);
+        } else if (next_ < arguments_.size()) {
+            item.value = arguments_[next_++];
         } else {
-            return Failure(program, "option " + Quoted(spelled) + " requires an argument");
+            return wrong("option " + Quoted(spelled) + " requires an argument");
+        }
+        return true;
+    }
+    return false;
+}
+
+CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string_view program,
+                             std::string_view version)
+{
+    using Kind = CommandLineArgument::Kind;
+    CommandLine result;
+    std::vector<std::string_view> operands;
+    CommandLineReader reader(arguments, [](std::string_view name) -> std::optional<bool> {
+        const LongOption* const option = FindLongOption(name);
+        return option ? std::optional<bool>(option->takesArgument) : std::nullopt;
+    });
+    for (CommandLineArgument item; reader.Next(item);) {
+        switch (item.kind) {
+        case Kind::Operand: operands.push_back(item.text); continue;
+        case Kind::Help: return Finished(CommandLine::Action::ShowHelp, HelpText(program), 0);
+        case Kind::Wrong: return Failure(program, item.error);
+        case Kind::Option: break;
         }
 
-        switch (option->id) {
-        case OptionId::Help: return Finished(CommandLine::Action::ShowHelp, HelpText(program), 0);
+        const std::string_view value = item.value;
+        switch (FindLongOption(item.text)->id) {
         case OptionId::Version:
             return Finished(CommandLine::Action::ShowVersion,
                             std::string(program) + " " + std::string(version) + "\n", 0);
@@ -165,8 +199,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
         case OptionId::Display:
             result.options.display = ParseMonitorNumber(value);
             if (!result.options.display) {
-                return Failure(program,
-                               "invalid monitor number " + Quoted(value) + " for " + Quoted(spelled));
+                return Failure(program, "invalid monitor number " + Quoted(value) + " for " +
+                                            Quoted("--" + std::string(item.text)));
             }
             break;
         }

@@ -4,13 +4,45 @@
 // nothing and touches no file, so the caller decides where each text goes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// One argument of a GNU-style command line, as CommandLineReader hands it on.
+struct CommandLineArgument {
+    enum class Kind { Operand, Help, Option, Wrong };
+    Kind kind = Kind::Operand;
+    std::string_view text;  // the operand, or the option's name without the leading dashes
+    std::string_view value; // the option's value, when it takes one
+    std::string error;      // for Wrong: what is wrong, as getopt says it, without a program's name
+};
+
+// The GNU conventions shared by the program's command line and the headless tools': long
+// options, `--name VALUE` or `--name=VALUE`, `-h` and `--help`, `--` ends the options and a
+// lone `-` is an operand. Each caller keeps its own table of options and its own texts.
+class CommandLineReader {
+public:
+    // For a long option other than --help: nothing when there is no such option, else whether
+    // it takes a value.
+    using TakesValue = std::function<std::optional<bool>(std::string_view name)>;
+
+    CommandLineReader(std::span<const char* const> arguments, TakesValue takesValue);
+
+    // Reads the next argument, with the value of an option that takes one; false at the end.
+    bool Next(CommandLineArgument& argument);
+
+private:
+    std::span<const char* const> arguments_;
+    TakesValue takesValue_;
+    std::size_t next_ = 0;
+    bool optionsEnded_ = false;
+};
 
 // What the command line asks the program to do when it runs.
 struct ProgramOptions {
