@@ -1,5 +1,7 @@
 #include "platform/sdl/box_font.h"
 
+#include "platform/sdl/box_text.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,12 +23,6 @@ extern "C" const char* __lsan_default_suppressions()
 namespace platform {
 
 namespace {
-
-// The characters a font must have: every one the text draws. Control characters draw nothing.
-bool Drawn(char32_t c)
-{
-    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
-}
 
 template <typename T, void (*Destroy)(T*)>
 struct Destroyer {
@@ -58,7 +54,7 @@ std::string NoFontFor(std::u32string_view characters, const FcCharSet* anyFont, 
     }
     std::u32string missing;
     for (const char32_t c : characters) {
-        if (Drawn(c) && !FcCharSetHasChar(anyFont, c) && missing.find(c) == std::u32string::npos) {
+        if (IsDrawn(c) && !FcCharSetHasChar(anyFont, c) && missing.find(c) == std::u32string::npos) {
             missing += c;
         }
     }
@@ -85,9 +81,10 @@ bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::s
         error = "fontconfig cannot load its configuration";
         return false;
     }
+    // The characters a font must have: every one the text draws.
     const CharSet needed(FcCharSetCreate());
     for (const char32_t c : characters) {
-        if (Drawn(c)) {
+        if (IsDrawn(c)) {
             FcCharSetAddChar(needed.get(), c);
         }
     }

@@ -144,6 +144,11 @@ std::u32string DecodeUtf8(std::string_view text)
     return decoded;
 }
 
+bool IsDrawn(char32_t character)
+{
+    return character >= 0x20 && character != 0x7F && !(character >= 0x80 && character < 0xA0);
+}
+
 std::vector<std::u32string> WrapText(std::u32string_view text, int maxWidth, const MeasureLine& measure)
 {
     std::vector<std::u32string> lines;
@@ -158,7 +163,7 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int maxWidth, con
             }
         } else if (c == U'\t') {
             paragraph += U' ';
-        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+        } else if (IsDrawn(c)) {
             paragraph += c;
         }
     }

@@ -14,6 +14,9 @@ namespace platform {
 // short) becomes one U+FFFD, and decoding goes on after it: a broken text still shows.
 std::u32string DecodeUtf8(std::string_view text);
 
+// Whether a character draws anything: control characters (C0, DEL and C1) do not.
+bool IsDrawn(char32_t character);
+
 // The width of one line of characters, in pixels, as it will be drawn.
 using MeasureLine = std::function<int(std::u32string_view)>;
 

@@ -3,13 +3,8 @@
 #include "packaging/png_file.h"
 #include "platform/sdl/convert.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -82,25 +77,17 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     const std::string name = ScreenshotFileName(time);
     for (int attempt = 1; attempt <= MostNamesTried; ++attempt) {
         const fs::path path = folder / NumberedName(name, attempt);
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file < 0 && errno == EEXIST) {
-            continue;
-        }
-        if (file < 0) {
-            result.error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        bool exists = false;
+        std::string reason;
+        if (WriteNewPng(path, picture.width, picture.height, rgb, exists, reason)) {
+            result.written = true;
+            result.path = path;
             return result;
         }
-        close(file);
-        std::string reason;
-        if (!WritePng(path, picture.width, picture.height, rgb, reason)) {
-            std::error_code ignored;
-            fs::remove(path, ignored);
+        if (!exists) {
             result.error = "cannot write " + path.string() + ": " + reason;
             return result;
         }
-        result.written = true;
-        result.path = path;
-        return result;
     }
     result.error = "cannot write a screenshot into " + folder.string() + ": " +
                    std::to_string(MostNamesTried) + " files of its names exist already";

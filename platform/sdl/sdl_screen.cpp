@@ -39,6 +39,7 @@
 // command line's options; platform/sdl's monitor choice, hot keys, screenshots, conversion,
 // scaling and failure box.
 #include "platform/core/command_line.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/screen.h"
 #include "platform/sdl/convert.h"
 #include "platform/sdl/failure_box.h"
@@ -50,7 +51,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno> // program_invocation_short_name
+#include <cerrno>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -139,15 +140,19 @@ bool LocalXServerAnswers(std::string_view display)
     return false;
 }
 
-// One line on standard error, under the program's name, as every tool on this system reports.
+// ReportProblem's line, from a printf format.
 [[gnu::format(printf, 1, 2)]] void Report(const char* format, ...)
 {
-    std::fprintf(stderr, "%s: ", program_invocation_short_name);
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    ReportProblem(text);
 }
 
 // The virtual-key code of a key, or 0 for a key that has none of its own here.
@@ -305,23 +310,26 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    // Whether the window covers its monitor now; and while it does, where it was as a window
-    // (unknown for one that started full-screen).
-    bool fullScreen_ = false;
+    // Whether the window covers its monitor now: SDL's flag says, or it is to at its first
+    // focus. While it does, where it was as a window (unknown for one that started full-screen).
+    bool FullScreen() const
+    {
+        return fullScreenOnFocus_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
     bool fullScreenOnFocus_ = false;
     bool windowedPlaceKnown_ = false;
     SDL_Rect windowedPlace_{};
     // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;
-    bool hasPicture_ = false;
     int modeWidth_ = 0;
     int modeHeight_ = 0;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
     PictureScaling scaling_;
-    // The picture last handed over, valid until the next one or until the mode is given back:
-    // what a screenshot writes. No pixels while there is none.
+    // The picture last handed over, at most the mode's size, valid until the next one or until
+    // the mode is given back: what the texture holds, and what a screenshot writes. No pixels
+    // while there is none.
     ScreenPicture shown_;
 
     // Whether pictures are taken at the display's refresh at all; whether the renderer's
@@ -422,8 +430,8 @@ bool SdlScreen::OpenWindow(int width, int height)
     // borderless window the program asked for.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     const bool coversDesktop = width == desktopWidth_ && height == desktopHeight_;
-    fullScreen_ = coversDesktop && !windowed_;
-    windowedPlaceKnown_ = !fullScreen_;
+    const bool fullScreen = coversDesktop && !windowed_;
+    windowedPlaceKnown_ = !fullScreen;
     if (coversDesktop && windowed_) {
         const WindowSize size = ChooseProgramWindowSize(display_, PictureWidth, PictureHeight);
         width = size.width;
@@ -437,8 +445,8 @@ bool SdlScreen::OpenWindow(int width, int height)
     // full-screen once the window manager has it in hand, stays there. Its first focus says
     // so, and the program shows nothing before that. On Wayland SDL names the monitor in
     // asking for full-screen.
-    fullScreenOnFocus_ = fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-    if (fullScreen_ && !fullScreenOnFocus_) {
+    fullScreenOnFocus_ = fullScreen && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (fullScreen && !fullScreenOnFocus_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display_),
@@ -571,22 +579,19 @@ void SdlScreen::ToggleFullScreen()
     }
     // Only the window changes: the mode, the textures and the program's surfaces stay as they
     // are, so the fade goes on through it.
-    if (!fullScreen_) {
+    if (!FullScreen()) {
         SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
         SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
         windowedPlaceKnown_ = true;
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             Report("cannot make the window full-screen: %s", SDL_GetError());
-            return;
         }
-        fullScreen_ = true;
         return;
     }
     if (SDL_SetWindowFullscreen(window_, 0) != 0) {
         Report("cannot show the picture in a window: %s", SDL_GetError());
         return;
     }
-    fullScreen_ = false;
     if (!windowedPlaceKnown_) {
         // Started full-screen: the window a --windowed start would have, on the monitor it
         // covered, one the user can move and resize.
@@ -744,13 +749,12 @@ void SdlScreen::Present(const ScreenPicture& picture)
         Report("cannot show the picture: %s", SDL_GetError());
         return;
     }
-    ConvertRgb565ToArgb8888(picture.pixels, picture.pitch, static_cast<std::uint32_t*>(pixels), pitch,
-                            std::min(picture.width, modeWidth_), std::min(picture.height, modeHeight_));
-    SDL_UnlockTexture(picture_);
-    hasPicture_ = true;
     shown_ = picture;
     shown_.width = std::min(picture.width, modeWidth_);
     shown_.height = std::min(picture.height, modeHeight_);
+    ConvertRgb565ToArgb8888(shown_.pixels, shown_.pitch, static_cast<std::uint32_t*>(pixels), pitch,
+                            shown_.width, shown_.height);
+    SDL_UnlockTexture(picture_);
     Draw();
 
     // A renderer that synchronises has waited for the display in presenting; otherwise the
@@ -778,8 +782,9 @@ void SdlScreen::Draw()
     if (picture_ != nullptr && (outputWidth != outputWidth_ || outputHeight != outputHeight_)) {
         Rescale(outputWidth, outputHeight);
     }
+    const bool hasPicture = shown_.pixels != nullptr;
     SDL_Texture* source = picture_;
-    if (hasPicture_ && prescaled_ != nullptr) {
+    if (hasPicture && prescaled_ != nullptr) {
         SDL_SetRenderTarget(renderer_, prescaled_);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
@@ -787,7 +792,7 @@ void SdlScreen::Draw()
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (hasPicture_) {
+    if (hasPicture) {
         const SDL_Rect place{scaling_.x, scaling_.y, scaling_.width, scaling_.height};
         SDL_RenderCopy(renderer_, source, nullptr, &place);
     }
@@ -827,7 +832,6 @@ void SdlScreen::DestroyTextures()
         SDL_DestroyTexture(picture_);
         picture_ = nullptr;
     }
-    hasPicture_ = false;
     shown_ = ScreenPicture{};
 }
 
