@@ -8,8 +8,10 @@
       With --exact the picture is shown at its own size (W,H is 640,480) and every pixel away
       from the text must be the blend exactly, at the program's 16-bit precision; it ends with a
       line "weight N" naming the weight found.
-  screenshot_check.py same|differ SHOT1 SHOT2 --place X,Y,W,H [--exclude X,Y,W,H ...]
-      The picture area of the two shots is the same (no frame shown in between) or not.
+  screenshot_check.py same|differ SHOT1 SHOT2 [SHOT3] --place X,Y,W,H [--exclude X,Y,W,H ...]
+      The picture area of the two shots is the same (no frame shown in between) or not; differ
+      takes a third shot, taken a little later, for the moment the fade turns between the first
+      two and shows the same weight again.
   screenshot_check.py frame SHOT FRAME --place X,Y,640,480 [--diff FILE]
       The picture area shows FRAME (a frame of the in-memory screen, as lumiblend-frames writes
       it) pixel for pixel, away from the text. With --diff, a picture of where they differ is
@@ -378,9 +380,14 @@ def check_fade(args, report):
 
 
 def check_compare(args, report):
-    shots = [read_picture(p) for p in (args.shot, args.other)]
+    # For differ, the first shot against each later one, the most changed counting: a fade that
+    # passed a turning point between two shots can show the same weight in both (the weight n
+    # steps before the turn is the weight n steps after), and a third shot a few refreshes later
+    # cannot match the first as well.
+    first = read_picture(args.shot)
     points = list(samples(args.place, args.exclude, step=3))
-    changed = sum(shots[0].at(x, y) != shots[1].at(x, y) for _, _, x, y in points)
+    changed = max(sum(first.at(x, y) != later.at(x, y) for _, _, x, y in points)
+                  for later in map(read_picture, args.others))
     share = changed / len(points)
     if args.mode == "same":
         report.check(changed == 0, "no frame shown between the two screenshots",
@@ -486,7 +493,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=("fade", "same", "differ", "frame"))
     parser.add_argument("shot")
-    parser.add_argument("rest", nargs="+", help="BMP1 BMP2 for fade, FRAME for frame, SHOT2 otherwise")
+    parser.add_argument("rest", nargs="+",
+                        help="BMP1 BMP2 for fade, FRAME for frame, SHOT2 for same, SHOT2 [SHOT3] for differ")
     parser.add_argument("--place", type=parse_box, required=True)
     parser.add_argument("--filtered", action="store_true")
     parser.add_argument("--exact", action="store_true", help="fade: every pixel exact, at the picture's own size")
@@ -501,9 +509,10 @@ def main():
             args.bmp1, args.bmp2 = args.rest
             check_fade(args, report)
         else:
-            if len(args.rest) != 1:
-                parser.error(f"{args.mode} needs a second picture")
-            args.other = args.rest[0]
+            if not 1 <= len(args.rest) <= (2 if args.mode == "differ" else 1):
+                parser.error(f"{args.mode} needs a second picture"
+                             + (" and takes at most a third" if args.mode == "differ" else ""))
+            args.other, args.others = args.rest[0], args.rest
             check_frame(args, report) if args.mode == "frame" else check_compare(args, report)
     except (OSError, ValueError, struct.error) as error:
         report.check(False, "reading the screenshots and pictures", str(error))

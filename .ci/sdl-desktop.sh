@@ -77,15 +77,17 @@ around() {  # around X,Y,W,H screen-width screen-height
        "--exclude 0,$y,$x,$h --exclude $((x + w)),$y,$(($2 - x - w)),$h"
 }
 
-# The fade shown at a place, moving on between two shots taken 0.3 s apart.
+# The fade shown at a place, moving on between shots taken 0.3 s (and 0.4 s) apart.
 fade_at() {  # fade_at name place [screenshot_check option]...
   local name=$1 place=$2
   shift 2
   shot "$name-1"
   sleep 0.3
   shot "$name-2"
+  sleep 0.1
+  shot "$name-3"
   screenshot_check fade "$work/$name-1.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" "$@"
-  screenshot_check differ "$work/$name-1.xwd" "$work/$name-2.xwd" --place "$place" "$@"
+  screenshot_check differ "$work/$name-1.xwd" "$work/$name-2.xwd" "$work/$name-3.xwd" --place "$place" "$@"
 }
 
 expect_geometry() {  # expect_geometry what WxH+X+Y

@@ -78,8 +78,10 @@ start_program
 shot running1
 sleep 0.3
 shot running2
+sleep 0.1
+shot running3
 screenshot_check fade "$work/running1.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place"
-screenshot_check differ "$work/running1.xwd" "$work/running2.xwd" --place "$place"
+screenshot_check differ "$work/running1.xwd" "$work/running2.xwd" "$work/running3.xwd" --place "$place"
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
 
@@ -105,8 +107,11 @@ sleep 1.2
 shot active1
 sleep 0.3
 shot active2
+sleep 0.1
+shot active3
 screenshot_check fade "$work/active1.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" --exclude "$clock_box"
-screenshot_check differ "$work/active1.xwd" "$work/active2.xwd" --place "$place" --exclude "$clock_box"
+screenshot_check differ "$work/active1.xwd" "$work/active2.xwd" "$work/active3.xwd" --place "$place" \
+  --exclude "$clock_box"
 xdotool key --clearmodifiers Escape
 expect_exit "Esc after the focus came back"
 stop_clock
