@@ -4,10 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // Writes "<program>: <text>" and a line feed, in one write.
 void ReportProblem(const std::string& text);
+
+// Outside text (an option, a file's name) as it may stand in a line for a terminal: in single
+// quotes, or where it holds a control character, a byte that is not UTF-8 or a C1 control, in
+// the shell's $'...' form with those bytes escaped, as GNU tools print it. The line then cannot
+// move the cursor, retitle the terminal or split in two, and a person can paste the name back.
+std::string Quoted(std::string_view text);
 
 } // namespace platform
