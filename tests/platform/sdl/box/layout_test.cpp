@@ -1,4 +1,4 @@
-#include "platform/sdl/box_layout.h"
+#include "platform/sdl/box/layout.h"
 
 #include <gtest/gtest.h>
 

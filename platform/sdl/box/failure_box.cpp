@@ -6,11 +6,11 @@
 // a lost render device) are put back into SDL's queue, in their order, ahead of anything that
 // came after; the box's own input (keys, clicks, pointer motion) and exposures, which it redraws
 // itself, are used up.
-#include "platform/sdl/failure_box.h"
+#include "platform/sdl/box/failure_box.h"
 
-#include "platform/sdl/box_font.h"
-#include "platform/sdl/box_layout.h"
-#include "platform/sdl/box_text.h"
+#include "platform/sdl/box/font.h"
+#include "platform/sdl/box/layout.h"
+#include "platform/sdl/box/text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/sdl/box_font.h"
+#include "platform/sdl/box/font.h"
 
-#include "platform/sdl/box_text.h"
+#include "platform/sdl/box/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

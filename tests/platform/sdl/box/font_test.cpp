@@ -1,6 +1,6 @@
 // The failure box's font, on the fonts this machine has: every Debian system has at least one
 // (fontconfig depends on one), and none has a font for the last private-use code points.
-#include "platform/sdl/box_font.h"
+#include "platform/sdl/box/font.h"
 
 #include <gtest/gtest.h>
 

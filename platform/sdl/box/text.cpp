@@ -1,4 +1,4 @@
-#include "platform/sdl/box_text.h"
+#include "platform/sdl/box/text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The failure box on SDL's dummy driver, with the software renderer: events pushed into SDL's
 // queue as the drivers would, what it drew read back from the window's surface.
-#include "platform/sdl/failure_box.h"
+#include "platform/sdl/box/failure_box.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

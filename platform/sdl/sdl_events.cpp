@@ -1,0 +1,115 @@
+// SDL's events as screen events: focus, keys, pointer motion and close requests (from the
+// window manager, SIGINT and SIGTERM); the hot keys act here and reach the program no further.
+// Waiting for an event sleeps in SDL's event wait.
+//
+// Limitations: events the program does not hear of (exposure, key releases) are dealt with here
+// and dropped; a burst of pointer motion is one event.
+//
+// Dependencies: SDL2 (events); platform/sdl's hot keys and virtual keys; the window
+// (sdl_window.cpp) and the pictures (sdl_present.cpp), which some events redraw or change.
+#include "platform/sdl/hot_keys.h"
+#include "platform/sdl/sdl_keyboard.h"
+#include "platform/sdl/sdl_screen.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+void SdlScreen::Take(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
+        // followed by this), SIGINT and SIGTERM all arrive here, each once.
+        Queue({ScreenEventType::CloseRequest});
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        switch (KeyActionOf(key, event.key.repeat != 0)) {
+        case KeyAction::PassOn: break;
+        case KeyAction::Ignore: return;
+        case KeyAction::ToggleFullScreen: ToggleFullScreen(); return;
+        case KeyAction::TakeScreenshot: SaveScreenshot(); return;
+        }
+        const unsigned virtualKey = VirtualKeyOf(key.sym);
+        if (virtualKey != 0 && (key.mod & KMOD_ALT) == 0) {
+            Queue({ScreenEventType::KeyDown, virtualKey});
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION: QueuePointerMoved(); break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_ENTER:
+            // A window shown under the pointer has it over it without any motion.
+            QueuePointerMoved();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (fullScreenOnFocus_ && window_ != nullptr) {
+                fullScreenOnFocus_ = false;
+                if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                    Report("cannot make the window full-screen: %s", SDL_GetError());
+                }
+            }
+            Queue({ScreenEventType::Activate});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Queue({ScreenEventType::Deactivate}); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window's pixels were lost, or it has another size: show the last picture
+            // again (or black), scaled afresh, even while the fade is paused.
+            if (renderer_ != nullptr) {
+                Draw();
+            }
+            break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void SdlScreen::QueuePointerMoved()
+{
+    // A burst of motion asks the same question many times; one answer does.
+    if (events_.empty() || events_.back().type != ScreenEventType::PointerMoved) {
+        Queue({ScreenEventType::PointerMoved});
+    }
+}
+
+bool SdlScreen::PollEvent(ScreenEvent& event)
+{
+    if (events_.empty() && videoStarted_) {
+        // One look at the system per poll: the loop polls between every two frames.
+        SDL_PumpEvents();
+        SDL_Event sdlEvent;
+        while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            Take(sdlEvent);
+        }
+    }
+    if (events_.empty()) {
+        return false;
+    }
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+void SdlScreen::WaitEvent()
+{
+    if (!videoStarted_) {
+        return;
+    }
+    // Events the program does not hear of (exposure, key releases) are dealt with and the
+    // wait goes on, so the caller wakes only when there is something to poll.
+    while (events_.empty()) {
+        SDL_Event sdlEvent;
+        if (SDL_WaitEvent(&sdlEvent) == 0) {
+            Report("waiting for events failed: %s", SDL_GetError());
+            return;
+        }
+        Take(sdlEvent);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,145 @@
+// The real screen, on SDL2: the one class behind Screen, its concerns each in a file of its own.
+// sdl_video.cpp starts SDL's video on the display the environment names and chooses the
+// renderer; sdl_window.cpp opens, shows, closes and toggles the program's window;
+// sdl_events.cpp turns SDL's events into screen events; sdl_keyboard.cpp gives keys their
+// virtual-key codes; sdl_present.cpp shows the pictures the program flips and keeps the
+// display's refresh; sdl_message_box.cpp shows message boxes. Private to platform/sdl: the rest
+// of the program reaches the screen only through Screen and MakeProgramScreen
+// (platform/core/screen.h).
+//
+// Limitations: one window, one screen at a time (SDL's video is process-wide).
+//
+// Dependencies: SDL2; platform/core's Screen and the command line's options; platform/sdl's
+// scaling choice.
+#pragma once
+
+#include "platform/core/command_line.h"
+#include "platform/core/screen.h"
+#include "platform/sdl/scaling.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace platform {
+
+// ReportProblem's line, from a printf format.
+[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...);
+
+// Whether an environment variable is unset or empty.
+bool Unset(const char* variable);
+
+// The window's renderer, chosen for the display SDL drew on (sdl_video.cpp).
+SDL_Renderer* MakeRenderer(SDL_Window* window);
+
+// Whether a renderer draws with OpenGL, whose swap interval tells whether presenting waits.
+bool DrawsWithOpenGl(const char* renderer);
+
+// Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
+std::int64_t MonotonicNanoseconds();
+
+// The program's window as the window manager lists it.
+constexpr const char* WindowTitle = "Lumiblend";
+
+// A window's first size is a whole multiple of the program's pictures, which are this large.
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
+
+class SdlScreen final : public Screen {
+public:
+    explicit SdlScreen(const ProgramOptions& options);
+    ~SdlScreen() override;
+    SdlScreen(const SdlScreen&) = delete;
+    SdlScreen& operator=(const SdlScreen&) = delete;
+
+    int Width() const override { return desktopWidth_; }
+    int Height() const override { return desktopHeight_; }
+    bool OpenWindow(int width, int height) override;
+    void ShowWindow(bool visible) override;
+    void CloseWindow() override;
+    void SetCursorVisible(bool visible) override;
+    bool PollEvent(ScreenEvent& event) override;
+    void WaitEvent() override;
+    int ShowMessageBox(const MessageBoxRequest& request) override;
+    bool SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format) override;
+    void RestoreDisplayMode() override;
+    void Present(const ScreenPicture& picture) override;
+    bool PictureTaken() override;
+    void WaitUntilPictureTaken() override;
+
+private:
+    // sdl_events.cpp
+    void Take(const SDL_Event& event);
+    void Queue(ScreenEvent event) { events_.push_back(event); }
+    void QueuePointerMoved();
+    // sdl_window.cpp
+    void ToggleFullScreen();
+    // sdl_present.cpp
+    // The refresh the pictures are taken at, and whether presenting waits for it, for the
+    // window's renderer on the monitor it opened on.
+    void ChoosePacing();
+    void SaveScreenshot();
+    void Draw();
+    void Rescale(int outputWidth, int outputHeight);
+    void DestroyTextures();
+
+    // The display (sdl_video.cpp).
+    bool videoStarted_ = false;
+    // Empty while there is a display to show things on; otherwise why there is none.
+    std::string noDisplay_;
+    // The monitor the window goes on, and its size: the desktop the program covers.
+    int display_ = 0;
+    int desktopWidth_ = 0;
+    int desktopHeight_ = 0;
+
+    // The window (sdl_window.cpp).
+    // A window of the desktop's size is shown in a window of its own size instead.
+    bool windowed_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    // Whether the window covers its monitor now: SDL's flag says, or it is to at its first
+    // focus. While it does, where it was as a window (unknown for one that started full-screen).
+    bool FullScreen() const
+    {
+        return fullScreenOnFocus_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+    bool fullScreenOnFocus_ = false;
+    bool windowedPlaceKnown_ = false;
+    SDL_Rect windowedPlace_{};
+
+    // The pictures (sdl_present.cpp).
+    // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
+    SDL_Texture* picture_ = nullptr;
+    SDL_Texture* prescaled_ = nullptr;
+    int modeWidth_ = 0;
+    int modeHeight_ = 0;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    PictureScaling scaling_;
+    // The picture last handed over, at most the mode's size, valid until the next one or until
+    // the mode is given back: what the texture holds, and what a screenshot writes. No pixels
+    // while there is none.
+    ScreenPicture shown_;
+
+    // The refresh (sdl_present.cpp).
+    // Whether pictures are taken at the display's refresh at all; whether the renderer's
+    // presenting waits for it. Otherwise the refreshes are kept by the clock: they fall every
+    // refreshNanoseconds_ from firstRefresh_, and the picture last presented is taken at
+    // pictureTakenAt_ (0 once it has been).
+    bool waitForDisplay_ = true;
+    bool presentWaits_ = false;
+    std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
+    std::int64_t firstRefresh_ = 0;
+    std::int64_t pictureTakenAt_ = 0;
+    // While presenting is trusted to wait: the presents counted since the mode was set, and
+    // when the first of them was.
+    int presentsCounted_ = 0;
+    std::int64_t firstCountedPresent_ = 0;
+
+    // The events (sdl_events.cpp).
+    std::deque<ScreenEvent> events_;
+};
+
+} // namespace platform
