@@ -183,8 +183,9 @@ int main(int argc, char** argv)
         return *exitCode;
     }
 
-    // The output is made first, so that a file that cannot be written is reported at once,
-    // before the recording; it appears under its name only once the GIF is whole.
+    // The output is made first, so that a file that cannot be written, or a FIFO that no one
+    // reads, is reported at once, before the recording; a file appears under its name only once
+    // the GIF is whole.
     tools::OutputFile file;
     if (!file.Open(options.output)) {
         std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
