@@ -10,6 +10,8 @@
 #include "tools/headless.h"
 #include "tools/tool_options.h"
 
+#include "platform/core/diagnostics.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
                      "are bmp1.bmp and bmp2.bmp in %s?\n",
-                     frames.size(), options.count, exitCode, options.pictures.c_str());
+                     frames.size(), options.count, exitCode, platform::Quoted(options.pictures).c_str());
         return 1;
     }
     for (int n = 0; n < options.count; ++n) {
@@ -75,6 +77,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("Wrote %d frames to %s\n", options.count, output.c_str());
+    std::printf("Wrote %d frames to %s\n", options.count, platform::Quoted(output.native()).c_str());
     return exitCode;
 }

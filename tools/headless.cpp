@@ -2,6 +2,8 @@
 
 #include "tools/output_file.h"
 
+#include "platform/core/diagnostics.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -18,7 +20,8 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     const std::filesystem::path started = std::filesystem::current_path(failure);
     std::filesystem::current_path(pictures, failure);
     if (failure) {
-        std::fprintf(stderr, "%s: cannot enter %s: %s\n", tool, pictures.c_str(), failure.message().c_str());
+        std::fprintf(stderr, "%s: cannot enter %s: %s\n", tool, platform::Quoted(pictures).c_str(),
+                     failure.message().c_str());
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "tools/output_file.h"
 
+#include "platform/core/diagnostics.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -14,24 +16,25 @@
 namespace tools {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 std::string Reason(int error)
 {
     return std::strerror(error);
 }
 
+// What a symbolic link says, as it says it.
+std::string LinkText(const std::filesystem::path& link)
+{
+    std::error_code failure;
+    const std::filesystem::path text = std::filesystem::read_symlink(link, failure);
+    return failure ? std::string("a name that cannot be read") : platform::Quoted(text.native());
+}
+
 // The temporary that a fatal signal removes, kept where a signal handler can reach it without
 // allocating. Changed only with the signals blocked.
-constexpr int CoveredSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t CoveredCount = sizeof CoveredSignals / sizeof CoveredSignals[0];
 char pendingPath[PATH_MAX];
 volatile sig_atomic_t pendingSet = 0;
-struct sigaction previousActions[CoveredCount];
-bool replaced[CoveredCount];
+struct sigaction previousActions[NSIG];
+bool replaced[NSIG];
 
 extern "C" void RemovePendingAndEnd(int signal)
 {
@@ -46,16 +49,38 @@ extern "C" void RemovePendingAndEnd(int signal)
     raise(signal);
 }
 
+// Each signal whose default action ends the process and that a handler can catch, and what the
+// temporary's cover puts in place of that default. SIGXFSZ is ignored rather than caught: the
+// write past the limit then fails with EFBIG, and the tool says so as it says a full disk.
+template <typename Visit>
+void ForEachCoveredSignal(Visit visit)
+{
+    static constexpr int ending[] = {
+        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+        SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+    };
+    for (const int signal : ending) {
+        visit(signal, RemovePendingAndEnd);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        visit(signal, RemovePendingAndEnd);
+    }
+    visit(SIGXFSZ, SIG_IGN);
+}
+
 class SignalsBlocked {
 public:
     SignalsBlocked()
     {
-        sigset_t covered;
-        sigemptyset(&covered);
-        for (const int signal : CoveredSignals) {
-            sigaddset(&covered, signal);
-        }
-        sigprocmask(SIG_BLOCK, &covered, &previous_);
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous_);
     }
     ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
     SignalsBlocked(const SignalsBlocked&) = delete;
@@ -74,17 +99,17 @@ void Cover(const std::string& path)
     }
     std::memcpy(pendingPath, path.c_str(), path.size() + 1);
     pendingSet = 1;
-    for (std::size_t i = 0; i < CoveredCount; ++i) {
+    ForEachCoveredSignal([](int signal, void (*action)(int)) {
         struct sigaction current {};
-        sigaction(CoveredSignals[i], nullptr, &current);
-        replaced[i] = current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO);
-        if (replaced[i]) {
-            struct sigaction handler {};
-            handler.sa_handler = RemovePendingAndEnd;
-            sigemptyset(&handler.sa_mask);
-            sigaction(CoveredSignals[i], &handler, &previousActions[i]);
+        sigaction(signal, nullptr, &current);
+        replaced[signal] = current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO);
+        if (replaced[signal]) {
+            struct sigaction cover {};
+            cover.sa_handler = action;
+            sigfillset(&cover.sa_mask);
+            sigaction(signal, &cover, &previousActions[signal]);
         }
-    }
+    });
 }
 
 void Uncover(const std::string& path)
@@ -92,12 +117,12 @@ void Uncover(const std::string& path)
     if (!pendingSet || path != pendingPath) {
         return;
     }
-    for (std::size_t i = 0; i < CoveredCount; ++i) {
-        if (replaced[i]) {
-            sigaction(CoveredSignals[i], &previousActions[i], nullptr);
-            replaced[i] = false;
+    ForEachCoveredSignal([](int signal, void (*)(int)) {
+        if (replaced[signal]) {
+            sigaction(signal, &previousActions[signal], nullptr);
+            replaced[signal] = false;
         }
-    }
+    });
     pendingSet = 0;
 }
 
@@ -113,14 +138,50 @@ bool OutputFile::Open(const std::filesystem::path& path)
     Discard();
     error_.clear();
     shown_ = path;
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0) {
+        // Nothing of that name, or no folder to hold it: making the temporary tells which.
+        return OpenReplacement(path, nullptr);
+    }
+    std::filesystem::path target = path;
+    if (S_ISLNK(named.st_mode)) {
+        if (stat(path.c_str(), &named) != 0) {
+            const int error = errno;
+            return Fail(error == ENOENT
+                            ? "it is a symbolic link to " + LinkText(path) + ", which does not exist"
+                            : Reason(error));
+        }
+        if (S_ISREG(named.st_mode)) {
+            char* const resolved = realpath(path.c_str(), nullptr);
+            if (resolved == nullptr) {
+                return Fail(Reason(errno));
+            }
+            target = resolved;
+            free(resolved);
+        }
+    }
+    // Found now rather than by the rename, after all the work of making the file.
+    if (S_ISDIR(named.st_mode)) {
+        return Fail("it is a folder");
+    }
+    if (S_ISSOCK(named.st_mode)) {
+        return Fail("it is a socket, which cannot be written as a file");
+    }
+    if (S_ISREG(named.st_mode)) {
+        return OpenReplacement(target, &named);
+    }
+    return OpenThrough(named);
+}
+
+bool OutputFile::OpenReplacement(const std::filesystem::path& target, const struct stat* existing)
+{
     std::error_code failure;
-    target_ = std::filesystem::absolute(path, failure);
+    target_ = std::filesystem::absolute(target, failure);
     if (failure) {
         return Fail(failure.message());
     }
-    // Found now rather than by the rename, after all the work of making the file.
-    if (std::filesystem::is_directory(target_, failure)) {
-        return Fail("it is a folder");
+    if (existing != nullptr && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Fail(Reason(errno));
     }
     std::string pattern = target_.native() + ".XXXXXX";
     {
@@ -128,17 +189,46 @@ bool OutputFile::Open(const std::filesystem::path& path)
         descriptor_ = mkostemp(pattern.data(), O_CLOEXEC);
         if (descriptor_ < 0) {
             const int error = errno;
-            const std::filesystem::path folder = shown_.has_parent_path() ? shown_.parent_path() : ".";
-            return Fail("cannot create a file in " + Quoted(folder) + ": " + Reason(error));
+            const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+            return Fail("cannot create a file in " + platform::Quoted(folder.native()) + ": " +
+                        Reason(error));
         }
         temporary_ = pattern;
         Cover(temporary_.native());
     }
-    // mkstemp makes the file readable by its owner alone; a written file gets what any new
-    // file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(descriptor_, 0666 & ~mask) != 0) {
+    // mkstemp makes the file readable by its owner alone; a new file gets what any new file
+    // would, a replaced one what it had.
+    mode_t mode = 0;
+    if (existing != nullptr) {
+        mode = existing->st_mode & 0777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(descriptor_, mode) != 0) {
+        return Fail(Reason(errno));
+    }
+    return true;
+}
+
+bool OutputFile::OpenThrough(const struct stat& named)
+{
+    // A FIFO's open waits for a reader; without one the tool would hang before it had begun.
+    const bool fifo = S_ISFIFO(named.st_mode);
+    descriptor_ = open(shown_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+    if (descriptor_ < 0) {
+        const int error = errno;
+        return Fail(fifo && error == ENXIO ? "it is a FIFO, and no process is reading it" : Reason(error));
+    }
+    // What was opened must be what was looked at: a regular file put in its place meanwhile
+    // would be written part by part, where it is to be replaced whole.
+    struct stat opened {};
+    if (fstat(descriptor_, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        return Fail("it was replaced while it was being opened");
+    }
+    // The reader may be slower than the writer: writes wait for it.
+    if (fifo && fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK) != 0) {
         return Fail(Reason(errno));
     }
     return true;
@@ -148,7 +238,7 @@ bool OutputFile::Write(const void* data, std::size_t size)
 {
     if (descriptor_ < 0) {
         if (error_.empty()) {
-            error_ = "cannot write " + Quoted(shown_) + ": it is not open";
+            error_ = "cannot write " + platform::Quoted(shown_.native()) + ": it is not open";
         }
         return false;
     }
@@ -173,14 +263,17 @@ bool OutputFile::Commit()
         return Write(nullptr, 0);
     }
     // Flushed before the rename, so that after a crash the name holds the old file or the
-    // whole new one, never an empty one.
-    if (fsync(descriptor_) != 0) {
+    // whole new one, never an empty one. A device or FIFO has nothing to flush or rename.
+    if (!temporary_.empty() && fsync(descriptor_) != 0) {
         return Fail(Reason(errno));
     }
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (close(descriptor) != 0) {
         return Fail(Reason(errno));
+    }
+    if (temporary_.empty()) {
+        return true;
     }
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         return Fail("cannot put it in place: " + Reason(errno));
@@ -195,7 +288,7 @@ bool OutputFile::Commit()
 
 bool OutputFile::Fail(const std::string& reason)
 {
-    error_ = "cannot write " + Quoted(shown_) + ": " + reason;
+    error_ = "cannot write " + platform::Quoted(shown_.native()) + ": " + reason;
     Discard();
     return false;
 }

@@ -10,6 +10,8 @@
 #include "tools/output_file.h"
 #include "tools/tool_options.h"
 
+#include "platform/core/diagnostics.h"
+
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -86,7 +88,7 @@ bool GifFailed(tools::OutputFile& file, const std::string& path, int error)
     if (!file.Error().empty()) {
         std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
     } else {
-        std::fprintf(stderr, "lumiblend-record: cannot write '%s': %s\n", path.c_str(),
+        std::fprintf(stderr, "lumiblend-record: cannot write %s: %s\n", platform::Quoted(path).c_str(),
                      GifErrorString(error));
     }
     return false;
@@ -181,8 +183,9 @@ int main(int argc, char** argv)
         return *exitCode;
     }
 
-    // The output is made first, so that a file that cannot be written is reported at once,
-    // before the recording; it appears under its name only once the GIF is whole.
+    // The output is made first, so that a file that cannot be written, or a FIFO that no one
+    // reads, is reported at once, before the recording; a file appears under its name only once
+    // the GIF is whole.
     tools::OutputFile file;
     if (!file.Open(options.output)) {
         std::fprintf(stderr, "lumiblend-record: %s\n", file.Error().c_str());
@@ -196,12 +199,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "lumiblend-record: the program showed no frame (exit code %d); "
                      "are bmp1.bmp and bmp2.bmp in %s?\n",
-                     run.exitCode, options.pictures.c_str());
+                     run.exitCode, platform::Quoted(options.pictures).c_str());
         return 1;
     }
     if (!WriteGif(file, options.output, run.frames, options))
         return 1;
-    std::printf("Recorded %zu frames to %s\n", run.frames.size(), options.output.c_str());
+    std::printf("Recorded %zu frames to %s\n", run.frames.size(), platform::Quoted(options.output).c_str());
     std::printf("Frame rate on the in-memory screen, recording included: %.0f frames/s\n",
                 static_cast<double>(run.presents) / run.seconds);
     return run.exitCode;

@@ -1,6 +1,7 @@
 #include "tools/tool_options.h"
 
 #include "platform/core/command_line.h"
+#include "platform/core/diagnostics.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,13 +15,7 @@
 namespace tools {
 namespace {
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "'";
-    quoted += text;
-    quoted += '\'';
-    return quoted;
-}
+using platform::Quoted;
 
 std::string Spelled(const ToolOption& option)
 {
@@ -209,6 +204,14 @@ ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, con
 
 std::optional<int> ReadToolCommandLine(int argc, char** argv, const ToolDescription& tool)
 {
+    // The platform's lines name the program as it was started; started with no name at all (an
+    // empty argv), they name the tool rather than begin with ": ".
+    if (argc == 0 || argv[0] == nullptr || argv[0][0] == '\0') {
+        static std::string name;
+        name = tool.program;
+        program_invocation_name = name.data();
+        program_invocation_short_name = name.data();
+    }
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
     const ToolCommandLine commandLine = ParseToolCommandLine(arguments, tool);
     switch (commandLine.action) {

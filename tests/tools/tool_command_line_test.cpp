@@ -4,9 +4,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,34 +52,70 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-// Starts the tool with its standard output and error in files of the scratch folder. With a
-// size limit, a write past it fails with EFBIG, as a full disk fails one.
+enum class StandardOutput { File, Closed, Full };
+
+// How a tool is started, beyond its arguments.
+struct Launch {
+    // With a size limit, a write past it fails with EFBIG, as a full disk fails one. SIGXFSZ is
+    // left at its default, which ends a process at the limit: the tool must ignore it itself.
+    std::optional<rlim_t> fileSizeLimit = std::nullopt;
+    StandardOutput output = StandardOutput::File;
+    bool noName = false; // an empty argv, without even the tool's own name
+    // Root gives up its power to write any file, so that permissions bind it as they bind a user.
+    bool asUser = false;
+    // For root, a folder the tool sees as /dev, in a mount namespace of its own: a faulty tool
+    // told to write /dev/null must not replace the machine's. A user cannot, and sees the real one.
+    fs::path devices = {};
+};
+
+// Starts the tool with its standard output and error in files of the scratch folder; every
+// signal is at its default and unblocked, as a shell would start it, and none dumps core.
 pid_t Start(const test_support::ScratchFolder& scratch, const char* tool,
-            const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt)
+            const std::vector<std::string>& arguments, const Launch& launch = {})
 {
     const std::string out = (scratch / "stdout").string();
     const std::string err = (scratch / "stderr").string();
-    std::vector<char*> argv{const_cast<char*>(tool)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    std::vector<char*> argv;
+    if (!launch.noName) {
+        argv.push_back(const_cast<char*>(tool));
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
     }
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const char* const outPath = launch.output == StandardOutput::Full ? "/dev/full" : out.c_str();
+        const int outFile = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) {
             _exit(126);
         }
-        umask(022);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        if (fileSizeLimit) {
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
+        if (launch.output == StandardOutput::Closed) {
+            close(1);
         }
-        execv(tool, argv.data());
+        umask(022);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            ::signal(signal, SIG_DFL);
+        }
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (launch.fileSizeLimit) {
+            const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (launch.asUser && geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) {
+            _exit(125);
+        }
+        if (!launch.devices.empty() && geteuid() == 0 &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(launch.devices.c_str(), "/dev", nullptr, MS_BIND, nullptr) != 0)) {
+            _exit(125);
+        }
+        execve(tool, argv.data(), environ);
         _exit(127);
     }
     return child;
@@ -90,11 +135,10 @@ ToolRun Finish(const test_support::ScratchFolder& scratch, pid_t child)
     return run;
 }
 
-ToolRun RunTool(const char* tool, const std::vector<std::string>& arguments,
-                std::optional<rlim_t> fileSizeLimit = std::nullopt)
+ToolRun RunTool(const char* tool, const std::vector<std::string>& arguments, const Launch& launch = {})
 {
     const test_support::ScratchFolder scratch;
-    return Finish(scratch, Start(scratch, tool, arguments, fileSizeLimit));
+    return Finish(scratch, Start(scratch, tool, arguments, launch));
 }
 
 std::vector<std::string> Listing(const fs::path& folder)
@@ -246,6 +290,39 @@ TEST(ToolHelp, GoesToStandardOutputWithExitCode0)
     EXPECT_EQ(Listing(scratch.Path()), std::vector<std::string>{});
 }
 
+// Standard output closed (`--help >&-`) or full: the help is lost, and the tool says so.
+TEST(ToolHelp, ThatCannotBeWrittenIsReportedWithExitCode1)
+{
+    const struct {
+        StandardOutput output;
+        int error;
+    } cases[] = {{StandardOutput::Closed, EBADF}, {StandardOutput::Full, ENOSPC}};
+    for (const char* tool : {Recorder, Frames}) {
+        for (const auto& c : cases) {
+            const ToolRun run = RunTool(tool, {"--help"}, {.output = c.output});
+            EXPECT_EQ(run.exitCode, 1) << Name(tool) << " " << std::strerror(c.error);
+            EXPECT_EQ(run.err, Name(tool) + ": cannot write the help: " + std::strerror(c.error) + "\n");
+        }
+    }
+}
+
+// Started with an empty argv, a tool still names itself on every line of standard error.
+TEST(ToolDiagnostics, NameTheToolWhenItIsStartedWithoutAName)
+{
+    const test_support::ScratchCurrentFolder scratch;
+    for (const char* tool : {Recorder, Frames}) {
+        // Without arguments the tool looks for the pictures in the current folder, which has none.
+        const ToolRun run = RunTool(tool, {}, {.noName = true});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err, "");
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind(Name(tool) + ": ", 0), 0u) << line;
+        }
+    }
+    EXPECT_EQ(Listing(scratch.Path()), std::vector<std::string>{});
+}
+
 // A value given before --help does not change the default the help shows.
 TEST(ToolHelp, ShowsEachNumbersRangeAndDefault)
 {
@@ -322,7 +399,7 @@ TEST_P(ToolOutput, FailsNamingTheFileAndWhyAndLeavesNothing)
         c.tool == Recorder
             ? std::vector<std::string>{"--frames", "2", "--pictures", Samples, "--output", output}
             : std::vector<std::string>{"--count", "2", "--pictures", Samples, "--output", output};
-    const ToolRun run = RunTool(c.tool, arguments, c.fileSizeLimit);
+    const ToolRun run = RunTool(c.tool, arguments, {.fileSizeLimit = c.fileSizeLimit});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, Name(c.tool) + ": " + Expand(c.expected, scratch.Path()) + "\n");
     EXPECT_EQ(Listing(scratch.Path()), before);
@@ -340,8 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableOutput{
             "a file in the folder's place", Recorder, "%s/file/out.gif",
             "cannot write '%s/file/out.gif': cannot create a file in '%s/file': Not a directory"},
-        UnwritableOutput{"a folder in the file's place", Recorder, "%s/dir",
-                         "cannot write '%s/dir': it is a folder"},
         UnwritableOutput{"a write that fails part of the way", Recorder, "%s/old.gif",
                          "cannot write '%s/old.gif': File too large", 64 * 1024},
         UnwritableOutput{
@@ -387,10 +462,14 @@ TEST(ToolOutput, InAFolderThatCannotBeWrittenFailsAndLeavesNothing)
     fs::permissions(scratch / "read-only", fs::perms::owner_all, ignored);
 }
 
-// SIGTERM in the middle of a recording (the output is opened at the start) ends the recorder as
-// it would any program, and takes the temporary with it.
-TEST(ToolOutput, EndedBySigtermLeavesNoTemporary)
+class ToolOutputEndedBy : public testing::TestWithParam<int> {};
+
+// A signal in the middle of a recording (the output is opened at the start) ends the recorder
+// as it would any program, and takes the temporary with it. SIGXFSZ, which the tool ignores so
+// that the write fails and is reported, is shown by the writes that fail part of the way above.
+TEST_P(ToolOutputEndedBy, SignalLeavesNoTemporary)
 {
+    const int signal = GetParam();
     const test_support::ScratchFolder scratch;
     const test_support::ScratchFolder output;
     const pid_t child =
@@ -403,11 +482,269 @@ TEST(ToolOutput, EndedBySigtermLeavesNoTemporary)
     }
     ASSERT_EQ(Listing(output.Path()).size(), 1u);
     EXPECT_EQ(Listing(output.Path())[0].rfind("out.gif.", 0), 0u);
-    kill(child, SIGTERM);
+    kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(Listing(output.Path()), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ToolOutputEndedBy,
+                         testing::Values(SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// What a folder holds, down to what each name is: a file with its permissions, a link with
+// what it says, a device with its numbers. A temporary left behind, a FIFO or device replaced
+// by a file or a link replaced by its target all show in it.
+std::vector<std::string> Describe(const fs::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        std::string line = fs::relative(entry.path(), folder).string();
+        if (lstat(entry.path().c_str(), &info) != 0) {
+            line += " cannot be looked at";
+        } else if (S_ISLNK(info.st_mode)) {
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        } else if (S_ISREG(info.st_mode)) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%03o", info.st_mode & 0777);
+            line += std::string(" file ") + mode;
+        } else if (S_ISCHR(info.st_mode)) {
+            line +=
+                " device " + std::to_string(major(info.st_rdev)) + "," + std::to_string(minor(info.st_rdev));
+        } else {
+            line += S_ISFIFO(info.st_mode) ? " fifo" : S_ISSOCK(info.st_mode) ? " socket" : " folder";
+        }
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// What a FIFO's reader gets until the writer closes it. The reader opened it before the writer
+// was started, so the writer finds it read; poll reports nothing until a writer has come.
+std::string ReadUntilClosed(int fifo)
+{
+    std::string received;
+    for (;;) {
+        pollfd ready{fifo, POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0) {
+            ADD_FAILURE() << "nothing came through the FIFO";
+            return received;
+        }
+        char buffer[65536];
+        const ssize_t got = read(fifo, buffer, sizeof buffer);
+        if (got == 0) {
+            return received;
+        }
+        if (got > 0) {
+            received.append(buffer, static_cast<std::size_t>(got));
+        } else if (errno != EAGAIN && errno != EINTR) {
+            ADD_FAILURE() << "reading the FIFO: " << std::strerror(errno);
+            return received;
+        }
+    }
+}
+
+// Makes what a case needs in the scratch folder: old files hold "the last recording". False
+// where this machine cannot make it, and the case is skipped.
+using MakeNames = bool (*)(const fs::path& scratch);
+
+bool MakeOldFile(const fs::path& scratch, const fs::path& name, fs::perms mode)
+{
+    std::ofstream(scratch / name) << "the last recording";
+    fs::permissions(scratch / name, mode);
+    return true;
+}
+
+bool MakePrivateFile(const fs::path& scratch)
+{
+    return MakeOldFile(scratch, "old.gif",
+                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+bool MakeReadOnlyFile(const fs::path& scratch)
+{
+    return MakeOldFile(scratch, "old.gif",
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+bool MakeFifo(const fs::path& scratch)
+{
+    return mkfifo((scratch / "fifo").c_str(), 0644) == 0;
+}
+
+bool MakeLinkToFile(const fs::path& scratch)
+{
+    fs::create_directory(scratch / "real");
+    fs::create_symlink("real/old.gif", scratch / "link.gif");
+    return MakeOldFile(scratch, "real/old.gif", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+bool MakeLinkToNothing(const fs::path& scratch)
+{
+    fs::create_symlink("real/missing.gif", scratch / "link.gif");
+    return true;
+}
+
+bool MakeLinkToFolder(const fs::path& scratch)
+{
+    fs::create_directory(scratch / "real");
+    fs::create_symlink("real", scratch / "link");
+    return true;
+}
+
+bool MakeLinkToNull(const fs::path& scratch)
+{
+    fs::create_symlink("/dev/null", scratch / "link");
+    return true;
+}
+
+bool MakeFolder(const fs::path& scratch)
+{
+    return fs::create_directory(scratch / "dir");
+}
+
+bool MakeSocket(const fs::path& scratch)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (scratch / "socket").string();
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        listener >= 0 && bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (listener >= 0) {
+        close(listener);
+    }
+    return bound;
+}
+
+// A device of the scratch folder's own, as /dev/null is (1,3): only root can make one, and only
+// where the file system lets devices be opened.
+bool MakeNullDevice(const fs::path& path)
+{
+    struct statvfs volume {};
+    return statvfs(path.parent_path().c_str(), &volume) == 0 && !(volume.f_flag & ST_NODEV) &&
+           mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool MakeDevice(const fs::path& scratch)
+{
+    return MakeNullDevice(scratch / "null");
+}
+
+// For root, %s/dev, which the tool sees as /dev (see Launch::devices); whether a mount
+// namespace can be had is tried in a child of its own.
+bool MakeDevices(const fs::path& scratch)
+{
+    if (geteuid() != 0) {
+        return true;
+    }
+    const pid_t probe = fork();
+    if (probe == 0) {
+        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return probe > 0 && waitpid(probe, &status, 0) == probe && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0 && fs::create_directory(scratch / "dev") &&
+           MakeNullDevice(scratch / "dev" / "null");
+}
+
+struct OutputName {
+    const char* what;
+    MakeNames make;
+    std::string output;      // %s stands for the scratch folder
+    std::string error = {};  // the line on standard error after "lumiblend-record: "; empty when written
+    std::string gif = {};    // where the GIF lands, if it is a file to read; else empty
+    bool reader = false;     // a process reads %s/fifo while the recorder runs
+    bool ownDevices = false; // the recorder sees %s/dev as /dev
+};
+
+void PrintTo(const OutputName& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ToolOutputName : public testing::TestWithParam<OutputName> {};
+
+// Whatever the name is, it is what it was afterwards: a device or FIFO is written through, never
+// replaced by a file; a link stays a link, and no temporary is left beside it or its target.
+TEST_P(ToolOutputName, IsWrittenAsWhatItIsAndStaysSo)
+{
+    const OutputName& c = GetParam();
+    const test_support::ScratchFolder scratch;
+    const test_support::ScratchFolder runFiles;
+    if (!c.make(scratch.Path())) {
+        GTEST_SKIP() << "this machine cannot make " << c.what;
+    }
+    const fs::path output = Expand(c.output, scratch.Path());
+    const std::vector<std::string> before = Describe(scratch.Path());
+    const fs::file_type kind = fs::symlink_status(output).type();
+    const int reader = c.reader ? open((scratch / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    const pid_t child = Start(runFiles, Recorder,
+                              {"--frames", "2", "--half", "--pictures", Samples, "--output", output.string()},
+                              {.asUser = true, .devices = c.ownDevices ? scratch / "dev" : fs::path()});
+    const std::string received = reader >= 0 ? ReadUntilClosed(reader) : "";
+    if (reader >= 0) {
+        close(reader);
+    }
+    const ToolRun run = Finish(runFiles, child);
+
+    if (c.error.empty()) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "lumiblend-record: " + Expand(c.error, scratch.Path()) + "\n");
+    }
+    EXPECT_EQ(Describe(scratch.Path()), before);
+    EXPECT_EQ(fs::symlink_status(output).type(), kind);
+    for (const fs::directory_entry& entry : fs::directory_iterator(output.parent_path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(output.filename().string() + ".", 0), 0u)
+            << "left behind: " << entry.path();
+    }
+    if (c.reader || !c.gif.empty()) {
+        const std::string written = c.reader ? received : ReadAll(Expand(c.gif, scratch.Path()));
+        if (c.error.empty()) {
+            EXPECT_EQ(written.substr(0, 6), "GIF89a");
+        } else {
+            EXPECT_EQ(written, "the last recording");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ToolOutputName,
+    testing::Values(
+        // Replaced whole, keeping the permissions it had.
+        OutputName{"a regular file", MakePrivateFile, "%s/old.gif", "", "%s/old.gif"},
+        // As the shell's `>` refuses it; root is made to meet the permissions too.
+        OutputName{"a read-only file", MakeReadOnlyFile, "%s/old.gif",
+                   "cannot write '%s/old.gif': Permission denied", "%s/old.gif"},
+        OutputName{"a FIFO with a reader", MakeFifo, "%s/fifo", "", "", true},
+        // Refused at once, rather than waiting for a reader that may never come.
+        OutputName{"a FIFO without a reader", MakeFifo, "%s/fifo",
+                   "cannot write '%s/fifo': it is a FIFO, and no process is reading it"},
+        OutputName{"a device", MakeDevice, "%s/null", ""},
+        OutputName{"/dev/null", MakeDevices, "/dev/null", "", "", false, true},
+        // The target is replaced in its own folder; the link is left as it was.
+        OutputName{"a symbolic link to a file", MakeLinkToFile, "%s/link.gif", "", "%s/real/old.gif"},
+        OutputName{"a symbolic link to a device", MakeLinkToNull, "%s/link", ""},
+        // Refused, as cp refuses to write through one: the link may lead where the user never meant.
+        OutputName{
+            "a symbolic link to nothing", MakeLinkToNothing, "%s/link.gif",
+            "cannot write '%s/link.gif': it is a symbolic link to 'real/missing.gif', which does not exist"},
+        OutputName{"a symbolic link to a folder", MakeLinkToFolder, "%s/link",
+                   "cannot write '%s/link': it is a folder"},
+        OutputName{"a folder", MakeFolder, "%s/dir", "cannot write '%s/dir': it is a folder"},
+        OutputName{"a socket", MakeSocket, "%s/socket",
+                   "cannot write '%s/socket': it is a socket, which cannot be written as a file"}));
 
 } // namespace
