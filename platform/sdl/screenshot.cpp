@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 // Far more shots than anyone takes in one second; beyond it something else is wrong.
 constexpr int MostNamesTried = 1000;
+// Random names collide once in billions; a run of collisions means names are not what fails.
+constexpr int MostTemporaryNamesTried = 100;
 // A user-dirs.dirs is a few lines; anything much larger is not one.
 constexpr std::streamsize MostUserDirsBytes = 64 * 1024;
 
@@ -155,7 +157,7 @@ int OpenTemporary(const fs::path& folder, const std::string& name, fs::path& tem
     std::uint64_t state =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(getpid()) << 32);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < MostTemporaryNamesTried; ++attempt) {
         std::string suffix;
         for (int i = 0; i < 6; ++i) {
             state = state * 6364136223846793005u + 1442695040888963407u;
