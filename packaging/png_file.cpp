@@ -1,6 +1,6 @@
-// libpng's simplified interface: it reports every failure in the image record instead of
-// jumping out of the caller, and frees what it allocated. The file is opened here, so that a
-// new one can be claimed by its name, and removed here when it cannot be finished.
+// libpng's simplified interface, into memory: it reports every failure in the image record
+// instead of jumping out of the caller, and frees what it allocated. Writing the bytes is ours,
+// since libpng's own file writing reports any failure as "Write Error".
 #include "packaging/png_file.h"
 
 #include <png.h>
@@ -9,15 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-namespace {
-
-bool Write(const std::filesystem::path& path, int openFlags, int width, int height,
-           std::span<const std::uint8_t> rgb, bool& exists, std::string& reason)
+bool EncodePng(int width, int height, std::span<const std::uint8_t> rgb, std::vector<std::uint8_t>& png,
+               std::string& reason)
 {
-    exists = false;
     if (width <= 0 || height <= 0) {
         reason = "the picture has no pixels";
         return false;
@@ -26,34 +22,59 @@ bool Write(const std::filesystem::path& path, int openFlags, int width, int heig
         reason = "the pixels do not match the picture's size";
         return false;
     }
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | openFlags, 0666);
-    if (descriptor < 0) {
-        exists = errno == EEXIST;
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        close(descriptor);
-        unlink(path.c_str());
-        return false;
-    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
+    // Room for the largest file these pixels can make, so that one pass always fits.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    png.resize(size);
     // A row stride of 0: rows follow each other without padding.
-    bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-    if (!written) {
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
         reason = image.message;
-    } else if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-        reason = std::strerror(errno);
-        written = false;
+        png.clear();
+        return false;
     }
+    png.resize(size);
+    return true;
+}
+
+bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes, std::string& reason)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (written == 0) {
+            reason = "the file takes no more bytes";
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgb,
+              std::string& reason)
+{
+    std::vector<std::uint8_t> png;
+    if (!EncodePng(width, height, rgb, png, reason)) {
+        return false;
+    }
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAll(descriptor, png, reason);
     // Closing is the last chance for the system to say the data did not all go.
-    if (std::fclose(file) != 0 && written) {
+    if (close(descriptor) != 0 && written) {
         reason = std::strerror(errno);
         written = false;
     }
@@ -61,19 +82,4 @@ bool Write(const std::filesystem::path& path, int openFlags, int width, int heig
         unlink(path.c_str());
     }
     return written;
-}
-
-} // namespace
-
-bool WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgb,
-              std::string& reason)
-{
-    bool exists = false;
-    return Write(path, O_TRUNC, width, height, rgb, exists, reason);
-}
-
-bool WriteNewPng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgb,
-                 bool& exists, std::string& reason)
-{
-    return Write(path, O_EXCL, width, height, rgb, exists, reason);
 }

@@ -1,37 +1,135 @@
 // Screenshots: the picture the screen shows, 640x480 at its own pixels however the window scales
 // it, written as a PNG file named for the moment it was taken. A shot that cannot be written
 // says why and changes nothing else, so the caller reports it and the program goes on.
+//
+// A file appears under a shot's name only whole and on the disk: it is written under a hidden
+// temporary name in the same folder, synced, and then linked to the first free name, so a full
+// disk leaves nothing and a kill midway at most a hidden `.lumiblend-....png.XXXXXX`.
+// ScreenshotWriter does this on a thread of its own, so that a slow disk never holds up the fade.
 #pragma once
 
+#include "packaging/png_file.h"
 #include "platform/core/screen.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
 // lumiblend-YYYYMMDD-HHMMSS.png, in local time.
 std::string ScreenshotFileName(std::time_t time);
 
-// Where screenshots go: picturesFolder (the value of XDG_PICTURES_DIR, or null when it is
-// unset) when it names an existing folder, else the current folder. Made absolute, so that the
-// message saying where a shot went names it wherever the reader stands.
-std::filesystem::path ScreenshotFolder(const char* picturesFolder);
+// What the folder rule looks at, handed in so that it can be tried without the real home.
+struct ScreenshotFolderLookups {
+    // An environment variable's value; nullopt when it is unset.
+    std::function<std::optional<std::string>(const char* name)> environment;
+    // A file's text; nullopt when it cannot be read.
+    std::function<std::optional<std::string>(const std::filesystem::path& file)> readFile;
+    // Whether the path names a folder this program may make files in.
+    std::function<bool(const std::filesystem::path& folder)> canWriteInto;
+    // Absolute; empty when the current folder is gone.
+    std::filesystem::path currentFolder;
+};
+
+// This process's: getenv, the file as it is on the disk, access(W_OK | X_OK) on a folder, and
+// the current folder.
+ScreenshotFolderLookups ProcessFolderLookups();
+
+struct ScreenshotFolderChoice {
+    bool found = false;
+    std::filesystem::path folder; // absolute, without a trailing separator
+    std::string error;            // when none is found: a sentence saying why
+    std::string reason;           // when none is found: the cause alone
+};
+
+// Where screenshots go: the first of these that names a folder the program can write into:
+// XDG_PICTURES_DIR in the environment; XDG_PICTURES_DIR in $XDG_CONFIG_HOME/user-dirs.dirs
+// (default $HOME/.config/user-dirs.dirs), where desktops keep it, written as xdg-user-dirs writes
+// it ("$HOME/Pictures" or an absolute path); $HOME/Pictures; $HOME. Only where none of them can
+// be written, the current folder, which for a program started from the desktop menu is the
+// installed samples' folder.
+ScreenshotFolderChoice ChooseScreenshotFolder(const ScreenshotFolderLookups& lookups);
 
 struct ScreenshotResult {
     bool written = false;
     std::filesystem::path path; // the file written
     std::string error;          // when not written: a sentence saying why, ending without a full stop
+    std::string reason;         // when not written: the cause alone ("No space left on device")
+
+    // The line for standard error: "screenshot written to PATH" or "cannot take a screenshot:
+    // ERROR", with PATH quoted, since a folder's name may hold any byte.
+    std::string Line() const;
+    // The short form, for a notice on the screen: the file's name, or the reason.
+    std::string Notice() const;
 };
 
 // Writes picture (5-6-5 pixels, rows at its pitch) into folder under the name for time. A name
 // already taken, as by a second shot in the same second, gets -2, -3, ... before the .png: no
-// file is ever replaced. A write that fails leaves no file.
+// file is ever replaced. A write that fails leaves no file, and no temporary either.
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const std::filesystem::path& folder,
                                  std::time_t time);
+// The same, with the file's bytes written by writeBytes.
+ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const std::filesystem::path& folder,
+                                 std::time_t time, const ByteWriter& writeBytes);
 
-// WriteScreenshot now, into the folder that XDG_PICTURES_DIR and the current folder give.
+// WriteScreenshot now, on the caller's thread, into the folder ChooseScreenshotFolder gives.
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture);
+
+// Takes shots at once and writes them on a thread of its own; the screen collects each outcome
+// later, once: for every Take, TakeOutcome gives exactly one result.
+class ScreenshotWriter {
+public:
+    // A shot being written and one waiting: enough for two presses in quick succession, while a
+    // disk that takes seconds a shot does not pile up copies of the picture.
+    static constexpr int MostUnfinishedShots = 2;
+
+    // outcomeReady, when given, is called (on any thread) as each outcome becomes ready, so that
+    // a loop waiting for events can wake up to collect it.
+    explicit ScreenshotWriter(std::function<void()> outcomeReady = {});
+    // chooseFolder and writeBytes run on the writer's thread, once for each shot, so that neither
+    // a slow folder nor a slow disk holds up the caller.
+    ScreenshotWriter(std::function<ScreenshotFolderChoice()> chooseFolder, ByteWriter writeBytes,
+                     std::function<void()> outcomeReady);
+    // Waits for the shots not yet written: one taken just before the end is kept.
+    ~ScreenshotWriter();
+    ScreenshotWriter(const ScreenshotWriter&) = delete;
+    ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
+
+    // Copies the picture and returns at once. Refused, with the refusal as its outcome, when
+    // there is no picture or MostUnfinishedShots are not yet written.
+    void Take(const ScreenPicture& picture, std::time_t time);
+    // The oldest outcome not collected yet; nullopt when there is none.
+    std::optional<ScreenshotResult> TakeOutcome();
+
+private:
+    struct Shot {
+        std::vector<std::uint16_t> pixels; // rows without padding
+        ScreenPicture picture;             // its size and layout, pointing into pixels
+        std::time_t time = 0;
+    };
+
+    void Run();
+    void Finish(ScreenshotResult result);
+
+    std::function<ScreenshotFolderChoice()> chooseFolder_;
+    ByteWriter writeBytes_;
+    std::function<void()> outcomeReady_;
+    std::mutex mutex_;
+    std::condition_variable shotTaken_;
+    std::deque<Shot> shots_;
+    int unfinished_ = 0; // waiting in shots_ or being written
+    bool ending_ = false;
+    std::deque<ScreenshotResult> outcomes_;
+    std::thread thread_; // started by the first shot
+};
 
 } // namespace platform

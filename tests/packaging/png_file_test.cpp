@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -90,8 +91,19 @@ TEST_F(PngFile, LeavesNoPartOfAFileItCouldNotFinish)
     }
 
     EXPECT_FALSE(written);
-    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason, "File too large");
     EXPECT_FALSE(fs::exists(path));
+}
+
+// What the disk refuses is said in the system's words, not as a bare write error.
+TEST(WriteAll, SaysTheDiskIsFull)
+{
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    std::string reason;
+    EXPECT_FALSE(WriteAll(full, Noise(64, 64), reason));
+    close(full);
+    EXPECT_EQ(reason, "No space left on device");
 }
 
 } // namespace

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,29 +57,141 @@ TEST(ScreenshotFileName, IsTheLocalDateAndTimeWithLeadingZeros)
     }
 }
 
-TEST(ScreenshotFolder, IsThePicturesFolderWhenItExistsElseTheCurrentOne)
+// A made-up machine for the folder rule: its environment, its files and the folders it may
+// write into, with the program started in the read-only samples' folder.
+struct Machine {
+    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> files;
+    std::set<std::string> writable;
+    std::string current = "/usr/share/lumiblend/samples";
+
+    platform::ScreenshotFolderLookups Lookups() const
+    {
+        platform::ScreenshotFolderLookups lookups;
+        lookups.environment = [this](const char* name) -> std::optional<std::string> {
+            const auto found = environment.find(name);
+            return found != environment.end() ? std::optional(found->second) : std::nullopt;
+        };
+        lookups.readFile = [this](const fs::path& file) -> std::optional<std::string> {
+            const auto found = files.find(file.string());
+            return found != files.end() ? std::optional(found->second) : std::nullopt;
+        };
+        lookups.canWriteInto = [this](const fs::path& folder) { return writable.contains(folder.string()); };
+        lookups.currentFolder = current;
+        return lookups;
+    }
+};
+
+TEST(ScreenshotFolder, IsTheFirstWritableOfTheUsersPicturesFolders)
 {
-    test_support::ScratchCurrentFolder current;
-    const fs::path here = fs::current_path();
-    fs::create_directory(current / "Pictures");
-    std::ofstream(current / "a file") << "not a folder";
+    const std::map<std::string, std::string> home = {{"HOME", "/home/me"}};
+    const std::string userDirs = "/home/me/.config/user-dirs.dirs";
+    const std::string written = "# This file is written by xdg-user-dirs-update\n"
+                                "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
+    const std::set<std::string> everyFolder = {"/home/me", "/home/me/Pictures", "/home/me/Bilder",
+                                               "/srv/shots"};
     const struct {
         const char* what;
-        std::optional<std::string> picturesFolder;
-        fs::path expected;
+        Machine machine;
+        const char* expected; // null: no folder
     } cases[] = {
-        {"unset", std::nullopt, here},
-        {"empty", std::string(), here},
-        {"an existing folder", (here / "Pictures").string(), here / "Pictures"},
-        {"an existing folder, relative", std::string("Pictures/"), here / "Pictures"},
-        {"missing", (here / "Missing").string(), here},
-        {"a file", (here / "a file").string(), here},
+        {"the environment's folder",
+         {{{"HOME", "/home/me"}, {"XDG_PICTURES_DIR", "/srv/shots"}}, {}, everyFolder},
+         "/srv/shots"},
+        {"the environment's folder, relative to the current one",
+         {{{"XDG_PICTURES_DIR", "shots/"}}, {}, {"/run/shots"}, "/run"},
+         "/run/shots"},
+        {"the environment naming a file or a folder that cannot be written",
+         {{{"HOME", "/home/me"}, {"XDG_PICTURES_DIR", "/home/me/notes.txt"}}, {}, everyFolder},
+         "/home/me/Pictures"},
+        {"user-dirs.dirs under $HOME",
+         {home, {{userDirs, written + "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}}, everyFolder},
+         "/home/me/Bilder"},
+        {"user-dirs.dirs, absolute, spaced and escaped, the last line standing",
+         {home,
+          {{userDirs,
+            written + "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n  XDG_PICTURES_DIR = \"/srv/sh\\ots\"\n"}},
+          everyFolder},
+         "/srv/shots"},
+        {"user-dirs.dirs under XDG_CONFIG_HOME",
+         {{{"HOME", "/home/me"}, {"XDG_CONFIG_HOME", "/srv/config"}},
+          {{"/srv/config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/srv/shots\"\n"},
+           {userDirs, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}},
+          everyFolder},
+         "/srv/shots"},
+        {"user-dirs.dirs with a relative value, a comment, another key and a bare $HOMEX",
+         {home,
+          {{userDirs, "XDG_PICTURES_DIR=\"Bilder\"\n# XDG_PICTURES_DIR=\"/srv/shots\"\n"
+                      "XDG_PICTURES_DIRS=\"/srv/shots\"\nXDG_PICTURES_DIR=\"$HOMEX/Bilder\"\n"}},
+          everyFolder},
+         "/home/me/Pictures"},
+        {"user-dirs.dirs naming $HOME itself",
+         {home, {{userDirs, "XDG_PICTURES_DIR=\"$HOME/\"\n"}}, everyFolder},
+         "/home/me"},
+        {"user-dirs.dirs missing", {home, {}, everyFolder}, "/home/me/Pictures"},
+        {"~/Pictures missing", {home, {}, {"/home/me"}}, "/home/me"},
+        {"nothing writable but the current folder",
+         {{{"HOME", "/home/me"}, {"XDG_PICTURES_DIR", "/srv/shots"}}, {}, {"/run"}, "/run"},
+         "/run"},
+        {"no HOME", {{}, {}, {"/run"}, "/run"}, "/run"},
+        {"nothing writable", {{{"HOME", "/home/me"}, {"XDG_PICTURES_DIR", "/srv/shots"}}, {}, {}}, nullptr},
     };
     for (const auto& c : cases) {
-        const fs::path folder =
-            platform::ScreenshotFolder(c.picturesFolder ? c.picturesFolder->c_str() : nullptr);
-        EXPECT_EQ(folder, c.expected) << c.what;
-        EXPECT_TRUE(folder.is_absolute()) << c.what;
+        const platform::ScreenshotFolderChoice choice = platform::ChooseScreenshotFolder(c.machine.Lookups());
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(choice.found) << c.what << ": " << choice.folder;
+            EXPECT_EQ(choice.reason, "no folder to write it into") << c.what;
+            EXPECT_NE(choice.error.find("cannot be written to"), std::string::npos) << c.what;
+        } else {
+            EXPECT_TRUE(choice.found) << c.what << ": " << choice.error;
+            EXPECT_EQ(choice.folder, c.expected) << c.what;
+        }
+    }
+}
+
+TEST(ScreenshotFolder, ThisProcessTakesOnlyFoldersItCanWriteInto)
+{
+    test_support::ScratchFolder scratch;
+    std::ofstream(scratch / "a file") << "not a folder";
+    const platform::ScreenshotFolderLookups lookups = platform::ProcessFolderLookups();
+    EXPECT_TRUE(lookups.canWriteInto(scratch.Path()));
+    EXPECT_FALSE(lookups.canWriteInto(scratch / "a file"));
+    EXPECT_FALSE(lookups.canWriteInto(scratch / "missing"));
+    EXPECT_EQ(lookups.readFile(scratch / "a file"), "not a folder");
+    EXPECT_EQ(lookups.readFile(scratch / "missing"), std::nullopt);
+    EXPECT_EQ(lookups.currentFolder, fs::current_path());
+}
+
+TEST(ScreenshotResult, SaysWhereOrWhyInALineAndInShort)
+{
+    platform::ScreenshotResult written;
+    written.written = true;
+    written.path = "/home/me/Pictures/lumiblend-20261218-230509.png";
+    platform::ScreenshotResult oddFolder = written;
+    oddFolder.path = "/home/me/a\nb/lumiblend-20261218-230509.png";
+    platform::ScreenshotResult failed;
+    failed.error = "cannot write '/home/me/Pictures/lumiblend-20261218-230509.png': No space left on device";
+    failed.reason = "No space left on device";
+    const struct {
+        const char* what;
+        const platform::ScreenshotResult& result;
+        const char* line;
+        const char* notice;
+    } cases[] = {
+        {"written", written, "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "lumiblend-20261218-230509.png"},
+        {"written into a folder whose name breaks a line", oddFolder,
+         "screenshot written to $'/home/me/a\\nb/lumiblend-20261218-230509.png'",
+         "lumiblend-20261218-230509.png"},
+        {"not written", failed,
+         "cannot take a screenshot: cannot write '/home/me/Pictures/lumiblend-20261218-230509.png': No space "
+         "left "
+         "on device",
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result.Line(), c.line) << c.what;
+        EXPECT_EQ(c.result.Notice(), c.notice) << c.what;
     }
 }
 
@@ -109,6 +227,36 @@ struct Picture {
     }
 };
 
+// The names in a folder, hidden ones too.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that takes `bytes` of the file and then fails or stops.
+enum class Stop { DiskFull, Killed };
+ByteWriter StopAfter(std::size_t bytes, Stop stop)
+{
+    return [bytes, stop](int descriptor, std::span<const std::uint8_t> png, std::string& reason) {
+        if (!WriteAll(descriptor, png.first(std::min(bytes, png.size())), reason)) {
+            return false;
+        }
+        if (stop == Stop::Killed) {
+            raise(SIGKILL);
+        }
+        // The rest goes to a device that is always full, so the reason is the system's own.
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        const bool written = WriteAll(full, png.subspan(std::min(bytes, png.size())), reason);
+        close(full);
+        return written;
+    };
+}
+
 class Screenshot : public testing::Test {
 protected:
     test_support::ScratchFolder scratch;
@@ -117,7 +265,7 @@ protected:
     const std::time_t time = LocalTime(2026, 12, 18, 23, 5, 9);
 };
 
-TEST_F(Screenshot, WritesThePictureAsShown)
+TEST_F(Screenshot, WritesThePictureAsShownAndNothingElse)
 {
     const platform::ScreenshotResult result = platform::WriteScreenshot(picture.shown, folder, time);
     ASSERT_TRUE(result.written) << result.error;
@@ -127,6 +275,7 @@ TEST_F(Screenshot, WritesThePictureAsShown)
     EXPECT_EQ(back->width, 640);
     EXPECT_EQ(back->height, 480);
     EXPECT_TRUE(back->rgb == picture.Widened()) << "the pixels read back differ from the picture's";
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"lumiblend-20261218-230509.png"});
 }
 
 // Two shots in one second, or a file someone left there: every one is kept.
@@ -145,6 +294,7 @@ TEST_F(Screenshot, NeverReplacesAFile)
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ(text, "someone's own");
+    EXPECT_EQ(Names(folder).size(), 4u);
 }
 
 TEST_F(Screenshot, SaysWhyItCannotWriteAndLeavesNoFile)
@@ -171,7 +321,7 @@ TEST_F(Screenshot, SaysWhyItCannotWriteAndLeavesNoFile)
         EXPECT_FALSE(result.written) << c.what;
         EXPECT_NE(result.error.find((c.folder / "lumiblend-20261218-230509.png").string()), std::string::npos)
             << c.what << ": " << result.error;
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+        EXPECT_EQ(result.reason, c.reason) << c.what << ": " << result.error;
     }
     EXPECT_TRUE(fs::is_empty(readOnly));
     fs::permissions(readOnly, fs::perms::owner_all);
@@ -180,18 +330,47 @@ TEST_F(Screenshot, SaysWhyItCannotWriteAndLeavesNoFile)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// The writer fails part-way (the file-size limit stands for a full disk): nothing is left.
+// The disk fills up part-way, or the file grows past the process's limit: the reason is the
+// system's, and neither the shot nor its temporary is left.
 TEST_F(Screenshot, LeavesNoPartOfAShotItCouldNotFinish)
 {
-    platform::ScreenshotResult result;
-    {
-        const test_support::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.Set());
-        result = platform::WriteScreenshot(picture.shown, folder, time);
+    const struct {
+        const char* what;
+        ByteWriter writeBytes;
+        std::optional<rlim_t> limit;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", StopAfter(32768, Stop::DiskFull), std::nullopt, "No space left on device"},
+        {"a file-size limit", WriteAll, 4096, "File too large"},
+    };
+    for (const auto& c : cases) {
+        platform::ScreenshotResult result;
+        {
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.limit) {
+                ASSERT_TRUE(limit.emplace(*c.limit).Set());
+            }
+            result = platform::WriteScreenshot(picture.shown, folder, time, c.writeBytes);
+        }
+        EXPECT_FALSE(result.written) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what << ": " << result.error;
+        EXPECT_EQ(result.Line(), "cannot take a screenshot: cannot write '" +
+                                     (folder / "lumiblend-20261218-230509.png").string() + "': " + c.reason)
+            << c.what;
+        EXPECT_TRUE(fs::is_empty(folder)) << c.what << ": " << testing::PrintToString(Names(folder));
     }
-    EXPECT_FALSE(result.written);
-    EXPECT_FALSE(result.error.empty());
-    EXPECT_TRUE(fs::is_empty(folder)) << result.error;
+}
+
+// kill -9 in the middle of the write: what is left is a hidden temporary, never a file under a
+// shot's name that looks whole to the eye and is cut short.
+TEST_F(Screenshot, KilledMidwayLeavesNoFileUnderAShotsName)
+{
+    EXPECT_EXIT(platform::WriteScreenshot(picture.shown, folder, time, StopAfter(32768, Stop::Killed)),
+                testing::KilledBySignal(SIGKILL), "");
+    const std::vector<std::string> names = Names(folder);
+    ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
+    EXPECT_TRUE(names[0].starts_with(".lumiblend-20261218-230509.png.")) << names[0];
+    EXPECT_EQ(fs::file_size(folder / names[0]), 32768u);
 }
 
 TEST_F(Screenshot, RefusesAPictureItCannotRead)
@@ -211,8 +390,121 @@ TEST_F(Screenshot, RefusesAPictureItCannotRead)
         const platform::ScreenshotResult result = platform::WriteScreenshot(c.shown, folder, time);
         EXPECT_FALSE(result.written) << c.what;
         EXPECT_EQ(result.error, c.reason) << c.what;
+        EXPECT_EQ(result.Notice(), c.reason) << c.what;
     }
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A disk that holds every write until the test lets it go, and the outcomes as they come.
+class ScreenshotWriter : public Screenshot {
+protected:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool diskFree = false;
+    int outcomesReady = 0;
+
+    // Before the writer goes, which waits for its shots.
+    ~ScreenshotWriter() override { FreeTheDisk(); }
+
+    void CountOutcome()
+    {
+        const std::lock_guard lock(mutex);
+        ++outcomesReady;
+        changed.notify_all();
+    }
+
+    platform::ScreenshotWriter writer{
+        [this] {
+            return platform::ScreenshotFolderChoice{true, folder, {}, {}};
+        },
+        [this](int descriptor, std::span<const std::uint8_t> png, std::string& reason) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return diskFree; });
+            return WriteAll(descriptor, png, reason);
+        },
+        [this] { CountOutcome(); }};
+
+    void FreeTheDisk()
+    {
+        const std::lock_guard lock(mutex);
+        diskFree = true;
+        changed.notify_all();
+    }
+    void WaitForOutcomes(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this, count] { return outcomesReady >= count; });
+    }
+};
+
+// The caller is never held up by the disk: while it writes nothing, shots are taken, one too
+// many is refused at once, and the picture may change under the shots already taken.
+TEST_F(ScreenshotWriter, WritesOffTheCallersThreadAndGivesEachOutcomeOnce)
+{
+    const std::vector<std::uint8_t> expected = picture.Widened();
+    for (int shot = 0; shot <= platform::ScreenshotWriter::MostUnfinishedShots; ++shot) {
+        writer.Take(picture.shown, time);
+    }
+    WaitForOutcomes(1);
+    std::optional<platform::ScreenshotResult> refused = writer.TakeOutcome();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Line(), "cannot take a screenshot: a screenshot is still being written");
+    EXPECT_EQ(writer.TakeOutcome(), std::nullopt);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), std::uint16_t{0});
+
+    FreeTheDisk();
+    WaitForOutcomes(1 + platform::ScreenshotWriter::MostUnfinishedShots);
+    for (const char* name : {"lumiblend-20261218-230509.png", "lumiblend-20261218-230509-2.png"}) {
+        const std::optional<platform::ScreenshotResult> outcome = writer.TakeOutcome();
+        ASSERT_TRUE(outcome) << name;
+        ASSERT_TRUE(outcome->written) << outcome->error;
+        EXPECT_EQ(outcome->path, folder / name);
+        const std::optional<RgbPicture> back = ReadPng(outcome->path);
+        ASSERT_TRUE(back) << name;
+        EXPECT_TRUE(back->rgb == expected) << name << " is not the picture as it was taken";
+    }
+    EXPECT_EQ(writer.TakeOutcome(), std::nullopt);
+
+    writer.Take(picture.shown, time);
+    WaitForOutcomes(2 + platform::ScreenshotWriter::MostUnfinishedShots);
+    const std::optional<platform::ScreenshotResult> again = writer.TakeOutcome();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Notice(), "lumiblend-20261218-230509-3.png") << again->error;
+}
+
+TEST_F(ScreenshotWriter, RefusesAPictureAndAFolderItCannotUse)
+{
+    FreeTheDisk();
+    writer.Take(platform::ScreenPicture{}, time);
+    platform::ScreenshotWriter nowhere(
+        [] {
+            return platform::ScreenshotFolderChoice{false, {}, "nowhere at all", "nowhere"};
+        },
+        WriteAll, [this] { CountOutcome(); });
+    nowhere.Take(picture.shown, time);
+    WaitForOutcomes(2);
+    const std::optional<platform::ScreenshotResult> none = writer.TakeOutcome();
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->Line(), "cannot take a screenshot: no picture is shown yet");
+    const std::optional<platform::ScreenshotResult> outcome = nowhere.TakeOutcome();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Line(), "cannot take a screenshot: nowhere at all");
+    EXPECT_EQ(outcome->Notice(), "nowhere");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A shot taken just before the end is written, not dropped.
+TEST_F(Screenshot, WriterFinishesItsShotsBeforeItGoes)
+{
+    {
+        platform::ScreenshotWriter writer(
+            [this] {
+                return platform::ScreenshotFolderChoice{true, folder, {}, {}};
+            },
+            WriteAll, {});
+        writer.Take(picture.shown, time);
+    }
+    EXPECT_TRUE(ReadPng(folder / "lumiblend-20261218-230509.png"));
 }
 
 } // namespace
