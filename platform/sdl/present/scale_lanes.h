@@ -1,0 +1,55 @@
+// The scaler's rows written once over a vector of window pixels. Each SIMD path's file supplies
+// its Lanes (the vector type, the pixels it holds, loads, stores, a gather, and 16-bit lane
+// arithmetic) and instantiates the rows with them. Lanes types must have internal linkage:
+// every instantiation then stays in the file compiled for its instruction set, and the linker
+// cannot swap in one built for another.
+//
+// Each byte is blended as the plain loop blends it, (a * (256 - w) + b * w + 128) >> 8: widened
+// to 16 bits, each product and the sum stay below 65,536, so the low halves of the products
+// are exact and the packed result needs no saturation.
+#pragma once
+
+#include "platform/sdl/present/scale_rows.h"
+
+#include <cstdint>
+
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector
+BlendBytes(typename Lanes::Vector a, typename Lanes::Vector b, typename Lanes::Vector weight)
+{
+    using L = Lanes;
+    const auto whole = L::Splat16(256);
+    const auto half = L::Splat16(128);
+    const auto blend = [&](typename L::Vector a16, typename L::Vector b16, typename L::Vector w16) {
+        return L::ShiftRight8(
+            L::Add16(L::Add16(L::Mul16(a16, L::Sub16(whole, w16)), L::Mul16(b16, w16)), half));
+    };
+    return L::Pack(blend(L::WidenLow(a), L::WidenLow(b), L::WidenLow(weight)),
+                   blend(L::WidenHigh(a), L::WidenHigh(b), L::WidenHigh(weight)));
+}
+
+// Within a block of a whole factor the weights are all zero: those vectors are one gather.
+template <class Lanes>
+void ScaleAcrossWith(std::uint32_t* out, const std::uint32_t* wide, const std::int32_t* first,
+                     const std::int32_t* second, const std::uint32_t* weight, int count)
+{
+    int x = 0;
+    for (; x + Lanes::Pixels <= count; x += Lanes::Pixels) {
+        const auto w = Lanes::Load(weight + x);
+        const auto a = Lanes::Gather(wide, first + x);
+        Lanes::Store(out + x,
+                     Lanes::AllZero(w) ? a : BlendBytes<Lanes>(a, Lanes::Gather(wide, second + x), w));
+    }
+    ScaleAcrossPlain(out + x, wide, first + x, second + x, weight + x, count - x);
+}
+
+template <class Lanes>
+void BlendDownWith(std::uint32_t* out, const std::uint32_t* upper, const std::uint32_t* lower,
+                   std::uint32_t weight, int count)
+{
+    const auto w = Lanes::Splat32(weight);
+    int x = 0;
+    for (; x + Lanes::Pixels <= count; x += Lanes::Pixels)
+        Lanes::Store(out + x, BlendBytes<Lanes>(Lanes::Load(upper + x), Lanes::Load(lower + x), w));
+    BlendDownPlain(out + x, upper + x, lower + x, weight, count - x);
+}
