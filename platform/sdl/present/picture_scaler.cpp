@@ -11,6 +11,10 @@ namespace {
 // room, and every table index 32.
 constexpr int LargestSide = 1 << 15;
 
+// A vector's worth past the row's end, so that a path may load the run of pixels starting at
+// any of them; they are never picked.
+constexpr std::size_t SpareWidePixels = 16;
+
 bool ChannelShift(int shift)
 {
     return shift == 0 || shift == 8 || shift == 16 || shift == 24;
@@ -133,7 +137,7 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
             widened_[pixel] = WindowPixel(WidenPixel(pixel, setup.layout), setup.windowFormat);
         }
     }
-    wideRow_.resize(static_cast<std::size_t>(setup.pictureWidth));
+    wideRow_.resize(static_cast<std::size_t>(setup.pictureWidth) + SpareWidePixels);
     for (auto& row : scaledRows_) {
         row.resize(static_cast<std::size_t>(placed_.width));
     }
@@ -178,7 +182,7 @@ const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_
     // Output rows go down the picture, so the row further up is the one not needed again.
     const int slot = scaledRowOf_[0] < scaledRowOf_[1] ? 0 : 1;
     const std::uint16_t* source = picture.Row(sourceRow);
-    for (std::size_t x = 0; x < wideRow_.size(); ++x) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x) {
         wideRow_[x] = widened_[source[x]];
     }
     std::uint32_t* scaled = scaledRows_[slot].data();

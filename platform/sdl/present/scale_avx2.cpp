@@ -10,6 +10,7 @@ namespace {
 struct Avx2Lanes {
     using Vector = __m256i;
     static constexpr int Pixels = 8;
+    static constexpr bool Picks = true;
 
     static Vector Load(const std::uint32_t* at)
     {
@@ -21,6 +22,8 @@ struct Avx2Lanes {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), 4);
     }
+    static Vector Pick(Vector table, Vector index) { return _mm256_permutevar8x32_epi32(table, index); }
+    static Vector Sub32(Vector a, Vector b) { return _mm256_sub_epi32(a, b); }
     static bool AllZero(Vector v) { return _mm256_testz_si256(v, v) != 0; }
     static Vector Splat16(std::uint16_t value) { return _mm256_set1_epi16(static_cast<short>(value)); }
     static Vector Splat32(std::uint32_t value) { return _mm256_set1_epi32(static_cast<int>(value)); }

@@ -10,15 +10,21 @@ namespace {
 struct Avx512Lanes {
     using Vector = __m512i;
     static constexpr int Pixels = 16;
+    static constexpr bool Picks = true;
 
     static Vector Load(const std::uint32_t* at) { return _mm512_loadu_si512(at); }
     static void Store(std::uint32_t* at, Vector v) { _mm512_storeu_si512(at, v); }
     static Vector Gather(const std::uint32_t* base, const std::int32_t* index)
     {
-        // The masked form, with every lane on: the plain one leaves GCC seeing an unset source.
         return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_loadu_si512(index), base,
                                            4);
     }
+    // The zero-masked forms, with every lane on: the plain ones leave GCC seeing an unset source.
+    static Vector Pick(Vector table, Vector index)
+    {
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, index, table);
+    }
+    static Vector Sub32(Vector a, Vector b) { return _mm512_sub_epi32(a, b); }
     static bool AllZero(Vector v) { return _mm512_test_epi32_mask(v, v) == 0; }
     static Vector Splat16(std::uint16_t value) { return _mm512_set1_epi16(static_cast<short>(value)); }
     static Vector Splat32(std::uint32_t value) { return _mm512_set1_epi32(static_cast<int>(value)); }

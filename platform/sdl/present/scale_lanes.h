@@ -28,17 +28,39 @@ BlendBytes(typename Lanes::Vector a, typename Lanes::Vector b, typename Lanes::V
                    blend(L::WidenHigh(a), L::WidenHigh(b), L::WidenHigh(weight)));
 }
 
-// Within a block of a whole factor the weights are all zero: those vectors are one gather.
+// The source pixels of one output vector. Enlarging, they are a few neighbours: where the
+// instruction set can pick lanes from a vector by index, the run they lie in is loaded once and
+// picked from (the row carries Pixels spare pixels at its end for that load); elsewhere, or
+// where they spread wider than a vector, each is fetched on its own.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector
+SourcePixels(const std::uint32_t* wide, const std::int32_t* index, std::int32_t base, bool withinOneVector)
+{
+    if constexpr (Lanes::Picks) {
+        if (withinOneVector)
+            return Lanes::Pick(Lanes::Load(wide + base),
+                               Lanes::Sub32(Lanes::Load(reinterpret_cast<const std::uint32_t*>(index)),
+                                            Lanes::Splat32(static_cast<std::uint32_t>(base))));
+    }
+    return Lanes::Gather(wide, index);
+}
+
+// Within a block of a whole factor the weights are all zero: those vectors need no second pixel.
 template <class Lanes>
 void ScaleAcrossWith(std::uint32_t* out, const std::uint32_t* wide, const std::int32_t* first,
                      const std::int32_t* second, const std::uint32_t* weight, int count)
 {
     int x = 0;
     for (; x + Lanes::Pixels <= count; x += Lanes::Pixels) {
+        // Both indices rise along the row, so the first and the last bound them all.
+        const std::int32_t base = first[x];
+        const bool withinOneVector = second[x + Lanes::Pixels - 1] - base < Lanes::Pixels;
         const auto w = Lanes::Load(weight + x);
-        const auto a = Lanes::Gather(wide, first + x);
-        Lanes::Store(out + x,
-                     Lanes::AllZero(w) ? a : BlendBytes<Lanes>(a, Lanes::Gather(wide, second + x), w));
+        const auto a = SourcePixels<Lanes>(wide, first + x, base, withinOneVector);
+        Lanes::Store(out + x, Lanes::AllZero(w)
+                                  ? a
+                                  : BlendBytes<Lanes>(
+                                        a, SourcePixels<Lanes>(wide, second + x, base, withinOneVector), w));
     }
     ScaleAcrossPlain(out + x, wide, first + x, second + x, weight + x, count - x);
 }

@@ -9,6 +9,7 @@ namespace {
 struct Sse2Lanes {
     using Vector = __m128i;
     static constexpr int Pixels = 4;
+    static constexpr bool Picks = false;
 
     static Vector Load(const std::uint32_t* at)
     {
