@@ -151,7 +151,8 @@ bool PictureScaler::Scale(const PixelView<const std::uint16_t>& picture,
 {
     if (!prepared_ || picture.Empty() || window.Empty() || picture.width != setup_.pictureWidth ||
         picture.height != setup_.pictureHeight || picture.format != setup_.layout ||
-        window.width != setup_.windowWidth || window.height != setup_.windowHeight || window.pitch % 4 != 0) {
+        window.width != setup_.windowWidth || window.height != setup_.windowHeight ||
+        picture.pitch % 2 != 0 || window.pitch % 4 != 0) {
         return false;
     }
     // Each frame brings new pixels: no row of the last one may be reused.
@@ -181,9 +182,12 @@ const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_
     }
     // Output rows go down the picture, so the row further up is the one not needed again.
     const int slot = scaledRowOf_[0] < scaledRowOf_[1] ? 0 : 1;
+    // A lookup per pixel: the table is the layout's own widening, computed once.
     const std::uint16_t* source = picture.Row(sourceRow);
-    for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x) {
-        wideRow_[x] = widened_[source[x]];
+    const std::uint32_t* widened = widened_.data();
+    std::uint32_t* wide = wideRow_.data();
+    for (int x = 0, width = picture.width; x < width; ++x) {
+        wide[x] = widened[source[x]];
     }
     std::uint32_t* scaled = scaledRows_[slot].data();
     path.ScaleAcross(scaled, wideRow_.data(), columns_.first.data(), columns_.second.data(),

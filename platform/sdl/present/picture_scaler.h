@@ -16,6 +16,10 @@
 // first and then down, with the row's result rounded to 8 bits between the two: every path
 // (plain, SSE2, AVX2, AVX-512BW) gives exactly these pixels.
 //
+// Use, each refresh: build the ScaleSetup of the picture and the window surface; when it
+// differs from Setup(), Prepare it and paint the bars with DrawBars once; then Scale. Only the
+// picture's rectangle is written, so a surface kept from frame to frame keeps its bars.
+//
 // Limitations: window pixels of four bytes, each channel a whole byte; the fourth byte is set
 // to all ones, so a surface that reads it as alpha shows the picture opaque. Two taps per axis,
 // so a picture filtered down below half its size skips detail rather than averaging it.
@@ -107,8 +111,9 @@ public:
     const PictureRect& Placed() const { return placed_; }
 
     // Writes the picture's rectangle of the window, and nothing else of it, on the given path
-    // (which must be runnable). False, with nothing written, when unprepared or when the picture
-    // or window does not have the size and layout prepared for.
+    // (which must be runnable). False, with nothing written, when unprepared, when the picture
+    // or window does not have the size and layout prepared for, or when a pitch would put rows
+    // off their pixels' alignment.
     bool Scale(const PixelView<const std::uint16_t>& picture, const PixelView<std::uint32_t>& window,
                const ScalePath& path = BestScalePath());
 

@@ -275,6 +275,9 @@ TEST(PictureScaler, RefusesWhatItCannotDrawAndLeavesTheWindowAlone)
     EXPECT_FALSE(scaler.Scale(other555.View(), window.View()));
     EXPECT_FALSE(scaler.Scale(smaller.View(), window.View()));
     EXPECT_FALSE(scaler.Scale(picture.View(), wrongWindow.View()));
+    platform::PixelView<const std::uint16_t> offAlignment = picture.View();
+    offAlignment.pitch += 1;
+    EXPECT_FALSE(scaler.Scale(offAlignment, window.View()));
     for (const Window* w : {&window, &wrongWindow})
         for (const std::uint32_t pixel : w->pixels)
             ASSERT_EQ(pixel, Sentinel);
