@@ -1,7 +1,7 @@
 // The picture scaled into a window's own pixels in sharp mode, on every path the processor
 // offers, at 1920x1080 (2.25 times) and 3840x2160 (4.5 times), each beside its floor: writing
 // the bytes of the picture's rectangle at the window's pitch and reading the picture once, the
-// traffic no scaling can avoid. The window is laid out as SDL lays out a window surface: rows
+// traffic no scaling can avoid. The other two modes follow at 3840x2160 on the best path. The window is laid out as SDL lays out a window surface: rows
 // of exactly its width in XRGB8888.
 #include "bench/memory_floor.h"
 #include "bench/ratio_report.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,7 +41,7 @@ platform::PixelView<const std::uint16_t> PictureView()
             PictureHeight, platform::Rgb565};
 }
 
-// The window of one size and a scaler prepared for it, made once and shared by its benchmarks.
+// The window of one size, made once and shared by its benchmarks.
 struct Window {
     explicit Window(WindowSize size)
         : pixels(static_cast<std::size_t>(size.width) * size.height), view{pixels.data(),
@@ -48,20 +49,9 @@ struct Window {
                                                                            size.width,
                                                                            size.height,
                                                                            {}}
-    {
-        ready = scaler.Prepare({PictureWidth,
-                                PictureHeight,
-                                platform::Rgb565,
-                                size.width,
-                                size.height,
-                                {},
-                                platform::ScaleMode::Sharp});
-        platform::DrawBars(view, scaler.Placed(), {});
-    }
+    {}
     std::vector<std::uint32_t> pixels;
     platform::PixelView<std::uint32_t> view;
-    platform::PictureScaler scaler;
-    bool ready = false;
 };
 
 Window& WindowOf(WindowSize size)
@@ -77,16 +67,22 @@ Window& WindowOf(WindowSize size)
     std::abort();
 }
 
-std::int64_t RectangleBytes(const Window& window)
+// Every mode fills the same rectangle but the whole multiple, which fills less.
+platform::PictureRect Placed(WindowSize size, platform::ScaleMode mode)
 {
-    return std::int64_t{window.scaler.Placed().width} * window.scaler.Placed().height * 4;
+    return platform::PlacePicture(PictureWidth, PictureHeight, size.width, size.height, mode).rect;
+}
+
+std::int64_t RectangleBytes(const platform::PictureRect& rect)
+{
+    return std::int64_t{rect.width} * rect.height * 4;
 }
 
 // The floor: each row of the rectangle written at the window's pitch, and the picture read.
 void ScaleFloor(benchmark::State& state, WindowSize size)
 {
     Window& window = WindowOf(size);
-    const platform::PictureRect rect = window.scaler.Placed();
+    const platform::PictureRect rect = Placed(size, platform::ScaleMode::Sharp);
     const std::vector<std::uint64_t>& picture = Picture();
     int value = 0;
     for (auto _ : state) {
@@ -97,21 +93,23 @@ void ScaleFloor(benchmark::State& state, WindowSize size)
         value ^= 0x10;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * (RectangleBytes(window) + std::int64_t{PictureBytes}));
+    state.SetBytesProcessed(state.iterations() * (RectangleBytes(rect) + std::int64_t{PictureBytes}));
 }
 
-void ScaleOnPath(benchmark::State& state, WindowSize size, const ScalePath& path)
+void ScaleOnPath(benchmark::State& state, WindowSize size, platform::ScaleMode mode, const ScalePath& path)
 {
     Window& window = WindowOf(size);
-    if (!window.ready) {
+    platform::PictureScaler scaler;
+    if (!scaler.Prepare({PictureWidth, PictureHeight, platform::Rgb565, size.width, size.height, {}, mode})) {
         state.SkipWithError("the scaler refused the window");
         return;
     }
     for (auto _ : state) {
-        window.scaler.Scale(PictureView(), window.view, path);
+        scaler.Scale(PictureView(), window.view, path);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * (RectangleBytes(window) + std::int64_t{PictureBytes}));
+    state.SetBytesProcessed(state.iterations() *
+                            (RectangleBytes(scaler.Placed()) + std::int64_t{PictureBytes}));
 }
 
 std::string SizeName(WindowSize size)
@@ -139,7 +137,7 @@ int main(int argc, char** argv)
                 continue;
             const std::string name = std::string("ScaleSharp/") + path.Name + "/" + SizeName(size);
             benchmark::RegisterBenchmark(name.c_str(), [size, &path](benchmark::State& state) {
-                ScaleOnPath(state, size, path);
+                ScaleOnPath(state, size, platform::ScaleMode::Sharp, path);
             })->Unit(benchmark::kMicrosecond);
             againstFloor.push_back({name, floor, 0});
             if (&path != &plain)
@@ -150,6 +148,17 @@ int main(int argc, char** argv)
     for (const ScalePath& path : ScalePaths()) {
         if (path.Runnable)
             offered += (offered.empty() ? "" : ", ") + std::string(path.Name);
+    }
+    // The other modes on the best path, for comparison: smooth blends every pixel both ways; the
+    // whole multiple writes 79 % of the rectangle the floor writes.
+    const WindowSize large = WindowSizes[std::size(WindowSizes) - 1];
+    for (const auto& [modeName, mode] : {std::pair{"ScaleSmooth/", platform::ScaleMode::Smooth},
+                                         std::pair{"ScaleInteger/", platform::ScaleMode::Integer}}) {
+        const std::string name = std::string(modeName) + best.Name + "/" + SizeName(large);
+        benchmark::RegisterBenchmark(name.c_str(), [large, mode, &best](benchmark::State& state) {
+            ScaleOnPath(state, large, mode, best);
+        })->Unit(benchmark::kMicrosecond);
+        againstFloor.push_back({name, "ScaleFloor/" + SizeName(large), 0});
     }
     // The screen draws one frame per refresh on one core; a few milliseconds leaves it most of it.
     times.push_back({std::string("ScaleSharp/") + best.Name + "/3840x2160", 4000});
