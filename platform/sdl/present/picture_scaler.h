@@ -6,11 +6,12 @@
 // output row is a copy of one such row or a blend of two.
 //
 // Modes. `Sharp`: every picture pixel first becomes an even block of the largest whole factor
-// that fits (nearest), and that is filtered bilinearly to the final size, so only the fraction
-// beyond the whole factor is blended at block edges and pixels stay crisp at 2.25x. `Integer`:
-// the largest whole multiple, centred on black; where the window is smaller than the picture
-// there is none, and the picture is fitted and filtered down as in `Smooth`. `Smooth`:
-// bilinear from the picture itself. At a whole factor all three give the same pixels.
+// that fits (nearest), and that is filtered bilinearly to the final size: the blend is only
+// between neighbouring blocks, over one repeated pixel's width at their edge (1.125 window
+// pixels at 2.25x), and each pixel keeps its own colour in between. `Integer`: the largest
+// whole multiple, centred on black; where the window is smaller than the picture there is
+// none, and the picture is fitted and filtered down as in `Smooth`. `Smooth`: bilinear from the
+// picture itself. At a whole factor sharp and integer give the same pixels.
 //
 // Each blend is per 8-bit channel, (a * (256 - w) + b * w + 128) >> 8 with w in 1/256, across
 // first and then down, with the row's result rounded to 8 bits between the two: every path
