@@ -1,0 +1,220 @@
+#include "platform/sdl/present/picture_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Larger sides than any display has; below this every coordinate product fits 64 bits with
+// room, and every table index 32.
+constexpr int LargestSide = 1 << 15;
+
+// A vector's worth past the row's end, so that a path may load the run of pixels starting at
+// any of them; they are never picked.
+constexpr std::size_t SpareWidePixels = 16;
+
+bool ChannelShift(int shift)
+{
+    return shift == 0 || shift == 8 || shift == 16 || shift == 24;
+}
+
+// The fourth byte, the one no channel has.
+std::uint32_t SpareByte(const WindowFormat& format)
+{
+    return ~(0xFFu << format.redShift | 0xFFu << format.greenShift | 0xFFu << format.blueShift);
+}
+
+// The aspect-keeping fit, in exact integer arithmetic: whichever side runs out first.
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    const std::int64_t widthTimesPictureHeight = std::int64_t{windowWidth} * pictureHeight;
+    const std::int64_t heightTimesPictureWidth = std::int64_t{windowHeight} * pictureWidth;
+    PictureRect fit{0, 0, windowWidth, windowHeight};
+    if (widthTimesPictureHeight > heightTimesPictureWidth) {
+        fit.width = static_cast<int>((heightTimesPictureWidth + pictureHeight / 2) / pictureHeight);
+    } else {
+        fit.height = static_cast<int>((widthTimesPictureHeight + pictureWidth / 2) / pictureWidth);
+    }
+    // A sliver of a window still shows a line of the picture.
+    fit.width = std::max(fit.width, 1);
+    fit.height = std::max(fit.height, 1);
+    return fit;
+}
+
+} // namespace
+
+bool CanDraw(const WindowFormat& format)
+{
+    return format.bytesPerPixel == 4 && ChannelShift(format.redShift) && ChannelShift(format.greenShift) &&
+           ChannelShift(format.blueShift) && format.redShift != format.greenShift &&
+           format.redShift != format.blueShift && format.greenShift != format.blueShift;
+}
+
+std::uint32_t WindowPixel(Rgb8 colour, const WindowFormat& format)
+{
+    return std::uint32_t{colour.red} << format.redShift | std::uint32_t{colour.green} << format.greenShift |
+           std::uint32_t{colour.blue} << format.blueShift | SpareByte(format);
+}
+
+Placement PlacePicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight, ScaleMode mode)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) {
+        return {};
+    }
+    const int whole = std::min(windowWidth / pictureWidth, windowHeight / pictureHeight);
+    Placement placement;
+    if (mode == ScaleMode::Integer && whole >= 1) {
+        placement.rect = {0, 0, whole * pictureWidth, whole * pictureHeight};
+        placement.factor = whole;
+    } else {
+        placement.rect = FitPicture(pictureWidth, pictureHeight, windowWidth, windowHeight);
+        placement.factor = mode == ScaleMode::Sharp ? std::max(whole, 1) : 1;
+    }
+    placement.rect.x = (windowWidth - placement.rect.width) / 2;
+    placement.rect.y = (windowHeight - placement.rect.height) / 2;
+    return placement;
+}
+
+AxisTaps MakeAxisTaps(int sourceSize, int factor, int placedSize)
+{
+    AxisTaps taps;
+    taps.first.resize(static_cast<std::size_t>(placedSize));
+    taps.second.resize(static_cast<std::size_t>(placedSize));
+    taps.weight.resize(static_cast<std::size_t>(placedSize));
+    const std::int64_t repeated = std::int64_t{sourceSize} * factor;
+    // Output pixel x's centre falls at (x + 1/2) * repeated / placed - 1/2 in the repeated
+    // pixels; counted in 1/(2 * placed), that is (2x + 1) * repeated - placed.
+    const std::int64_t unit = 2 * std::int64_t{placedSize};
+    for (int x = 0; x < placedSize; ++x) {
+        const std::int64_t centre = (2 * std::int64_t{x} + 1) * repeated - placedSize;
+        std::int64_t pixel = 0;
+        std::int64_t weight = 0;
+        if (centre > 0) {
+            pixel = centre / unit;
+            weight = (centre % unit * 256 + placedSize) / unit; // rounded to 1/256
+        }
+        if (weight == 256) {
+            ++pixel;
+            weight = 0;
+        }
+        // Past the last centre there is nothing to blend towards.
+        if (pixel >= repeated - 1) {
+            pixel = repeated - 1;
+            weight = 0;
+        }
+        const auto first = static_cast<std::int32_t>(pixel / factor);
+        const auto second = static_cast<std::int32_t>((pixel + 1) / factor);
+        if (second == first) {
+            weight = 0;
+        }
+        const auto at = static_cast<std::size_t>(x);
+        taps.first[at] = first;
+        taps.second[at] = weight == 0 ? first : second;
+        taps.weight[at] = static_cast<std::uint32_t>(weight) * 0x01010101u;
+    }
+    return taps;
+}
+
+bool PictureScaler::Prepare(const ScaleSetup& setup)
+{
+    prepared_ = false;
+    if (!CanDraw(setup.windowFormat) || setup.pictureWidth <= 0 || setup.pictureHeight <= 0 ||
+        setup.windowWidth <= 0 || setup.windowHeight <= 0 || setup.pictureWidth > LargestSide ||
+        setup.pictureHeight > LargestSide || setup.windowWidth > LargestSide ||
+        setup.windowHeight > LargestSide) {
+        return false;
+    }
+    const Placement placement = PlacePicture(setup.pictureWidth, setup.pictureHeight, setup.windowWidth,
+                                             setup.windowHeight, setup.mode);
+    placed_ = placement.rect;
+    columns_ = MakeAxisTaps(setup.pictureWidth, placement.factor, placed_.width);
+    rows_ = MakeAxisTaps(setup.pictureHeight, placement.factor, placed_.height);
+    if (widened_.empty() || setup.layout != setup_.layout || setup.windowFormat != setup_.windowFormat) {
+        widened_.resize(std::size_t{1} << 16);
+        for (std::uint32_t pixel = 0; pixel < widened_.size(); ++pixel) {
+            widened_[pixel] = WindowPixel(WidenPixel(pixel, setup.layout), setup.windowFormat);
+        }
+    }
+    wideRow_.resize(static_cast<std::size_t>(setup.pictureWidth) + SpareWidePixels);
+    for (auto& row : scaledRows_) {
+        row.resize(static_cast<std::size_t>(placed_.width));
+    }
+    setup_ = setup;
+    prepared_ = true;
+    return true;
+}
+
+bool PictureScaler::Scale(const PixelView<const std::uint16_t>& picture,
+                          const PixelView<std::uint32_t>& window, const ScalePath& path)
+{
+    if (!prepared_ || picture.Empty() || window.Empty() || picture.width != setup_.pictureWidth ||
+        picture.height != setup_.pictureHeight || picture.format != setup_.layout ||
+        window.width != setup_.windowWidth || window.height != setup_.windowHeight ||
+        picture.pitch % 2 != 0 || window.pitch % 4 != 0) {
+        return false;
+    }
+    // Each frame brings new pixels: no row of the last one may be reused.
+    scaledRowOf_[0] = scaledRowOf_[1] = -1;
+    const auto rowBytes = static_cast<std::size_t>(placed_.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < placed_.height; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        std::uint32_t* out = window.Row(placed_.y + y) + placed_.x;
+        const std::uint32_t* upper = ScaledRow(picture, rows_.first[at], path);
+        if (rows_.weight[at] == 0) {
+            std::memcpy(out, upper, rowBytes);
+        } else {
+            const std::uint32_t* lower = ScaledRow(picture, rows_.second[at], path);
+            path.BlendDown(out, upper, lower, rows_.weight[at], placed_.width);
+        }
+    }
+    return true;
+}
+
+const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                              const ScalePath& path)
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        if (scaledRowOf_[slot] == sourceRow) {
+            return scaledRows_[slot].data();
+        }
+    }
+    // Output rows go down the picture, so the row further up is the one not needed again.
+    const int slot = scaledRowOf_[0] < scaledRowOf_[1] ? 0 : 1;
+    // A lookup per pixel: the table is the layout's own widening, computed once.
+    const std::uint16_t* source = picture.Row(sourceRow);
+    const std::uint32_t* widened = widened_.data();
+    std::uint32_t* wide = wideRow_.data();
+    for (int x = 0, width = picture.width; x < width; ++x) {
+        wide[x] = widened[source[x]];
+    }
+    std::uint32_t* scaled = scaledRows_[slot].data();
+    path.ScaleAcross(scaled, wideRow_.data(), columns_.first.data(), columns_.second.data(),
+                     columns_.weight.data(), placed_.width);
+    scaledRowOf_[slot] = sourceRow;
+    return scaled;
+}
+
+bool DrawBars(const PixelView<std::uint32_t>& window, const PictureRect& picture, const WindowFormat& format)
+{
+    if (window.Empty() || window.pitch % 4 != 0 || !CanDraw(format) || picture.x < 0 || picture.y < 0 ||
+        picture.width < 0 || picture.height < 0 || picture.x + picture.width > window.width ||
+        picture.y + picture.height > window.height) {
+        return false;
+    }
+    const std::uint32_t black = WindowPixel({}, format);
+    const bool noPicture = picture.width == 0 || picture.height == 0;
+    for (int y = 0; y < window.height; ++y) {
+        std::uint32_t* row = window.Row(y);
+        if (noPicture || y < picture.y || y >= picture.y + picture.height) {
+            std::fill(row, row + window.width, black);
+        } else {
+            std::fill(row, row + picture.x, black);
+            std::fill(row + picture.x + picture.width, row + window.width, black);
+        }
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,316 @@
+#include "platform/sdl/present/picture_scaler.h"
+
+#include "platform/core/pixel_layout.h"
+#include "tests/support/padded_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <array>
+#include <functional>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::PictureRect;
+using platform::Rgb8;
+using platform::ScaleMode;
+using platform::WindowFormat;
+
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
+constexpr std::uint32_t Sentinel = 0xDEADBEEF;
+
+const char* NameOf(ScaleMode mode)
+{
+    switch (mode) {
+    case ScaleMode::Sharp: return "sharp";
+    case ScaleMode::Integer: return "integer";
+    case ScaleMode::Smooth: return "smooth";
+    }
+    return "?";
+}
+
+// A picture of random pixels, the same on every run, so every blend meets unlike neighbours.
+test_support::PaddedPixels RandomPicture(platform::ScreenFormat layout, unsigned seed)
+{
+    test_support::PaddedPixels picture(PictureWidth, PictureHeight, layout, 5);
+    std::mt19937 random(seed);
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x)
+            picture.At(x, y) = static_cast<std::uint16_t>(random());
+    return picture;
+}
+
+// A window surface with spare pixels at the end of each row, all a value no scaling writes.
+struct Window {
+    Window(int width, int height)
+        : width(width), height(height), stride(width + 3),
+          pixels(static_cast<std::size_t>(stride) * height, Sentinel)
+    {}
+    platform::PixelView<std::uint32_t> View()
+    {
+        return {pixels.data(), std::ptrdiff_t{stride} * 4, width, height, {}};
+    }
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
+
+    int width, height, stride;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The scaling written straight from its definition, one output pixel at a time: the picture
+// repeated `factor` times each way (nearest), sampled bilinearly at each output pixel's centre,
+// across and then down, each blend rounded to 8 bits.
+class ReferenceScaling {
+public:
+    ReferenceScaling(const test_support::PaddedPixels& picture, const platform::ScreenFormat& layout,
+                     int factor, const PictureRect& placed)
+        : picture_(picture), layout_(layout), factor_(factor), placed_(placed)
+    {}
+
+    Rgb8 At(int x, int y) const
+    {
+        const Tap across = TapOf(PictureWidth, placed_.width, x);
+        const Tap down = TapOf(PictureHeight, placed_.height, y);
+        const auto row = [&](int repeatedY) {
+            return Lerp(Repeated(across.pixel, repeatedY), Repeated(across.pixel + 1, repeatedY),
+                        across.weight);
+        };
+        return Lerp(row(down.pixel), row(down.pixel + 1), down.weight);
+    }
+
+private:
+    struct Tap {
+        int pixel;  // in the repeated picture
+        int weight; // of the next pixel, in 1/256
+    };
+
+    Tap TapOf(int sourceSize, int placedSize, int at) const
+    {
+        const std::int64_t repeated = std::int64_t{sourceSize} * factor_;
+        // (at + 1/2) * repeated / placed - 1/2, in units of 1/(2 * placed).
+        const std::int64_t numerator = (2 * std::int64_t{at} + 1) * repeated - placedSize;
+        const std::int64_t unit = 2 * std::int64_t{placedSize};
+        if (numerator <= 0)
+            return {0, 0};
+        std::int64_t pixel = numerator / unit;
+        std::int64_t weight = ((numerator - pixel * unit) * 256 + unit / 2) / unit;
+        if (weight == 256) {
+            ++pixel;
+            weight = 0;
+        }
+        if (pixel >= repeated - 1)
+            return {static_cast<int>(repeated - 1), 0};
+        return {static_cast<int>(pixel), static_cast<int>(weight)};
+    }
+
+    Rgb8 Repeated(int x, int y) const
+    {
+        const int lastX = PictureWidth * factor_ - 1, lastY = PictureHeight * factor_ - 1;
+        return platform::WidenPixel(picture_.At(std::min(x, lastX) / factor_, std::min(y, lastY) / factor_),
+                                    layout_);
+    }
+
+    static Rgb8 Lerp(Rgb8 a, Rgb8 b, int weight)
+    {
+        const auto channel = [weight](int p, int q) {
+            return static_cast<std::uint8_t>((p * (256 - weight) + q * weight + 128) >> 8);
+        };
+        return {channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue)};
+    }
+
+    const test_support::PaddedPixels& picture_;
+    platform::ScreenFormat layout_;
+    int factor_;
+    PictureRect placed_;
+};
+
+struct SizeCase {
+    int width, height;
+    PictureRect sharp;   // sharp and smooth share the fit
+    PictureRect integer; // the whole multiple, or the fit where there is none
+};
+
+const SizeCase Sizes[] = {
+    {640, 480, {0, 0, 640, 480}, {0, 0, 640, 480}},
+    {1280, 1024, {0, 32, 1280, 960}, {0, 32, 1280, 960}},       // bars above and below
+    {1920, 1080, {240, 0, 1440, 1080}, {320, 60, 1280, 960}},   // 2.25 times
+    {3840, 2160, {480, 0, 2880, 2160}, {640, 120, 2560, 1920}}, // 4.5 times
+    {1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
+    {1001, 777, {0, 13, 1001, 751}, {180, 148, 640, 480}},
+    {320, 200, {26, 0, 267, 200}, {26, 0, 267, 200}}, // smaller than the picture: fitted
+};
+
+const ScaleMode Modes[] = {ScaleMode::Sharp, ScaleMode::Integer, ScaleMode::Smooth};
+
+std::string Hex(std::uint32_t pixel)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << std::setw(8) << std::setfill('0') << pixel;
+    return text.str();
+}
+
+// The first pixel of the window that is not what it should be, by its place.
+::testing::AssertionResult WindowMatches(const Window& window, const PictureRect& placed,
+                                         const std::function<std::uint32_t(int, int)>& inside,
+                                         std::uint32_t outside)
+{
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.stride; ++x) {
+            const bool in =
+                x >= placed.x && x < placed.x + placed.width && y >= placed.y && y < placed.y + placed.height;
+            const std::uint32_t want = x >= window.width ? Sentinel : in ? inside(x, y) : outside;
+            if (window.At(x, y) != want)
+                return ::testing::AssertionFailure()
+                       << "first difference at (" << x << ", " << y << "): " << Hex(window.At(x, y))
+                       << " instead of " << Hex(want);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PictureScaler, EveryPathGivesTheReferencePixelsInExactlyThePlacedRectangle)
+{
+    const WindowFormat format;
+    for (const platform::ScreenFormat& layout : {platform::Rgb565, platform::Rgb555}) {
+        const test_support::PaddedPixels picture = RandomPicture(layout, layout.greenMask);
+        for (const SizeCase& size : Sizes)
+            for (const ScaleMode mode : Modes) {
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << NameOf(mode)
+                                                << " green mask 0x" << std::hex << layout.greenMask);
+                const platform::Placement placement =
+                    platform::PlacePicture(PictureWidth, PictureHeight, size.width, size.height, mode);
+                const PictureRect expected = mode == ScaleMode::Integer ? size.integer : size.sharp;
+                ASSERT_EQ(placement.rect, expected);
+                platform::PictureScaler scaler;
+                ASSERT_TRUE(scaler.Prepare(
+                    {PictureWidth, PictureHeight, layout, size.width, size.height, format, mode}));
+                ASSERT_EQ(scaler.Placed(), expected);
+
+                const ReferenceScaling reference(picture, layout, placement.factor, expected);
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(expected.width) * expected.height);
+                for (int y = 0; y < expected.height; ++y)
+                    for (int x = 0; x < expected.width; ++x)
+                        want[static_cast<std::size_t>(y) * expected.width + x] =
+                            platform::WindowPixel(reference.At(x, y), format);
+                const auto inside = [&](int x, int y) {
+                    return want[static_cast<std::size_t>(y - expected.y) * expected.width + (x - expected.x)];
+                };
+                for (const ScalePath& path : ScalePaths()) {
+                    if (!path.Runnable)
+                        continue;
+                    SCOPED_TRACE(path.Name);
+                    Window window(size.width, size.height);
+                    ASSERT_TRUE(scaler.Scale(picture.View(), window.View(), path));
+                    EXPECT_TRUE(WindowMatches(window, expected, inside, Sentinel));
+                    ASSERT_TRUE(platform::DrawBars(window.View(), scaler.Placed(), format));
+                    EXPECT_TRUE(WindowMatches(window, expected, inside, platform::WindowPixel({}, format)));
+                }
+            }
+    }
+}
+
+TEST(PictureScaler, WritesEachChannelAtTheWindowFormatsShifts)
+{
+    // One colour everywhere: every scaling then gives it back exactly, in the window's order.
+    test_support::PaddedPixels picture(PictureWidth, PictureHeight, platform::Rgb565);
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x)
+            picture.At(x, y) = 0xF81F; // full red and blue, no green
+    const struct {
+        WindowFormat format;
+        std::uint32_t magenta;
+        std::uint32_t black;
+    } cases[] = {
+        {{4, 16, 8, 0}, 0xFFFF00FF, 0xFF000000},  // XRGB8888
+        {{4, 0, 8, 16}, 0xFFFF00FF, 0xFF000000},  // XBGR8888: red and blue trade places
+        {{4, 24, 16, 8}, 0xFF00FFFF, 0x000000FF}, // RGBX8888
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "red at " << c.format.redShift);
+        platform::PictureScaler scaler;
+        ASSERT_TRUE(scaler.Prepare(
+            {PictureWidth, PictureHeight, platform::Rgb565, 1000, 700, c.format, ScaleMode::Sharp}));
+        Window window(1000, 700);
+        ASSERT_TRUE(scaler.Scale(picture.View(), window.View()));
+        ASSERT_TRUE(platform::DrawBars(window.View(), scaler.Placed(), c.format));
+        EXPECT_TRUE(WindowMatches(
+            window, scaler.Placed(), [&](int, int) { return c.magenta; }, c.black));
+    }
+}
+
+TEST(PictureScaler, RefusesWhatItCannotDrawAndLeavesTheWindowAlone)
+{
+    const platform::ScaleSetup good{PictureWidth, PictureHeight,   platform::Rgb565, 800, 600,
+                                    {},           ScaleMode::Sharp};
+    const WindowFormat refused[] = {{3, 16, 8, 0}, {4, 16, 16, 0}, {4, 12, 6, 0}, {2, 11, 5, 0}};
+    for (const WindowFormat& format : refused) {
+        platform::ScaleSetup setup = good;
+        setup.windowFormat = format;
+        EXPECT_FALSE(platform::CanDraw(format));
+        platform::PictureScaler scaler;
+        EXPECT_FALSE(scaler.Prepare(setup));
+        EXPECT_FALSE(scaler.Prepared());
+    }
+    for (const auto& sizes :
+         {std::array{0, 480, 800, 600}, std::array{640, 480, 800, -1}, std::array{640, 480, 1 << 16, 600}}) {
+        platform::PictureScaler scaler;
+        EXPECT_FALSE(
+            scaler.Prepare({sizes[0], sizes[1], platform::Rgb565, sizes[2], sizes[3], {}, ScaleMode::Sharp}));
+    }
+
+    // A picture or window other than the one prepared for is not drawn at all.
+    test_support::PaddedPixels picture(PictureWidth, PictureHeight, platform::Rgb565);
+    test_support::PaddedPixels other555(PictureWidth, PictureHeight, platform::Rgb555);
+    test_support::PaddedPixels smaller(320, 240, platform::Rgb565);
+    platform::PictureScaler unprepared;
+    Window window(800, 600);
+    Window wrongWindow(801, 600);
+    EXPECT_FALSE(unprepared.Scale(picture.View(), window.View()));
+    platform::PictureScaler scaler;
+    ASSERT_TRUE(scaler.Prepare(good));
+    EXPECT_FALSE(scaler.Scale(other555.View(), window.View()));
+    EXPECT_FALSE(scaler.Scale(smaller.View(), window.View()));
+    EXPECT_FALSE(scaler.Scale(picture.View(), wrongWindow.View()));
+    platform::PixelView<const std::uint16_t> offAlignment = picture.View();
+    offAlignment.pitch += 1;
+    EXPECT_FALSE(scaler.Scale(offAlignment, window.View()));
+    for (const Window* w : {&window, &wrongWindow})
+        for (const std::uint32_t pixel : w->pixels)
+            ASSERT_EQ(pixel, Sentinel);
+    EXPECT_FALSE(platform::DrawBars(window.View(), {700, 0, 200, 600}, WindowFormat{}));
+}
+
+// The taps along one axis in the case that matters: a whole factor gives nearest blocks, and at
+// 2.25 times each pixel keeps a run of its own colour with blends only between neighbours.
+TEST(MakeAxisTaps, WholeFactorsAreBlocksAndTheRestBlendsOnlyAtBlockEdges)
+{
+    const platform::AxisTaps whole = platform::MakeAxisTaps(640, 3, 1920);
+    for (int x = 0; x < 1920; ++x) {
+        ASSERT_EQ(whole.first[static_cast<std::size_t>(x)], x / 3);
+        ASSERT_EQ(whole.weight[static_cast<std::size_t>(x)], 0u);
+    }
+
+    const platform::AxisTaps sharp = platform::MakeAxisTaps(480, 2, 1080);
+    std::vector<int> pure(480);
+    for (std::size_t x = 0; x < sharp.first.size(); ++x) {
+        const std::uint32_t weight = sharp.weight[x];
+        ASSERT_EQ(weight, (weight & 0xFF) * 0x01010101u);
+        if (weight == 0) {
+            ++pure[static_cast<std::size_t>(sharp.first[x])];
+            ASSERT_EQ(sharp.second[x], sharp.first[x]);
+        } else {
+            ASSERT_EQ(sharp.second[x], sharp.first[x] + 1) << "at " << x;
+        }
+        if (x > 0) {
+            ASSERT_GE(sharp.first[x], sharp.first[x - 1]);
+        }
+    }
+    for (std::size_t pixel = 0; pixel < pure.size(); ++pixel)
+        EXPECT_GE(pure[pixel], 1) << "source pixel " << pixel << " has no column of its own";
+}
+
+} // namespace
