@@ -77,18 +77,35 @@ Placement PlacePicture(int pictureWidth, int pictureHeight, int windowWidth, int
     return placement;
 }
 
-AxisTaps MakeAxisTaps(int sourceSize, int factor, int placedSize)
+namespace {
+
+AxisTaps TapsOfSize(int placedSize)
 {
     AxisTaps taps;
     taps.first.resize(static_cast<std::size_t>(placedSize));
     taps.second.resize(static_cast<std::size_t>(placedSize));
     taps.weight.resize(static_cast<std::size_t>(placedSize));
-    const std::int64_t repeated = std::int64_t{sourceSize} * factor;
-    // Output pixel x's centre falls at (x + 1/2) * repeated / placed - 1/2 in the repeated
-    // pixels; counted in 1/(2 * placed), that is (2x + 1) * repeated - placed.
+    return taps;
+}
+
+void SetTap(AxisTaps& taps, int at, std::int32_t first, std::int32_t second, std::int64_t weight)
+{
+    const auto index = static_cast<std::size_t>(at);
+    taps.first[index] = first;
+    taps.second[index] = weight == 0 ? first : second;
+    taps.weight[index] = static_cast<std::uint32_t>(weight) * 0x01010101u;
+}
+
+} // namespace
+
+AxisTaps MakeAxisTaps(int sourceSize, int placedSize)
+{
+    AxisTaps taps = TapsOfSize(placedSize);
+    // Output pixel x's centre falls at (x + 1/2) * source / placed - 1/2 in the picture's
+    // pixels; counted in 1/(2 * placed), that is (2x + 1) * source - placed.
     const std::int64_t unit = 2 * std::int64_t{placedSize};
     for (int x = 0; x < placedSize; ++x) {
-        const std::int64_t centre = (2 * std::int64_t{x} + 1) * repeated - placedSize;
+        const std::int64_t centre = (2 * std::int64_t{x} + 1) * sourceSize - placedSize;
         std::int64_t pixel = 0;
         std::int64_t weight = 0;
         if (centre > 0) {
@@ -100,19 +117,39 @@ AxisTaps MakeAxisTaps(int sourceSize, int factor, int placedSize)
             weight = 0;
         }
         // Past the last centre there is nothing to blend towards.
-        if (pixel >= repeated - 1) {
-            pixel = repeated - 1;
+        if (pixel >= sourceSize - 1) {
+            pixel = sourceSize - 1;
             weight = 0;
         }
-        const auto first = static_cast<std::int32_t>(pixel / factor);
-        const auto second = static_cast<std::int32_t>((pixel + 1) / factor);
-        if (second == first) {
-            weight = 0;
+        SetTap(taps, x, static_cast<std::int32_t>(pixel), static_cast<std::int32_t>(pixel + 1), weight);
+    }
+    return taps;
+}
+
+AxisTaps MakeBlockTaps(int sourceSize, int factor, int placedSize)
+{
+    AxisTaps taps = TapsOfSize(placedSize);
+    const std::int64_t leftOver = placedSize - std::int64_t{sourceSize} * factor;
+    constexpr std::int64_t EvenBlend = 128;
+    // The edges after pixel i hold, between them, round((i + 1) * leftOver / source) of the
+    // pixels left over, so the blends fall evenly and none sits at the picture's own edges
+    // more often than elsewhere.
+    const auto blendsUpTo = [&](std::int64_t edges) {
+        return (2 * edges * leftOver + sourceSize) / (2 * sourceSize);
+    };
+    int x = 0;
+    for (int pixel = 0; pixel < sourceSize; ++pixel) {
+        for (int i = 0; i < factor; ++i) {
+            SetTap(taps, x++, pixel, pixel, 0);
         }
-        const auto at = static_cast<std::size_t>(x);
-        taps.first[at] = first;
-        taps.second[at] = weight == 0 ? first : second;
-        taps.weight[at] = static_cast<std::uint32_t>(weight) * 0x01010101u;
+        const bool last = pixel == sourceSize - 1;
+        for (std::int64_t n = blendsUpTo(pixel + 1) - blendsUpTo(pixel); n > 0 && x < placedSize; --n) {
+            SetTap(taps, x++, pixel, pixel + 1, last ? 0 : EvenBlend);
+        }
+    }
+    // Rounding in the placement can leave a pixel more than the blocks and blends make up.
+    while (x < placedSize) {
+        SetTap(taps, x++, sourceSize - 1, sourceSize - 1, 0);
     }
     return taps;
 }
@@ -129,8 +166,15 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
     const Placement placement = PlacePicture(setup.pictureWidth, setup.pictureHeight, setup.windowWidth,
                                              setup.windowHeight, setup.mode);
     placed_ = placement.rect;
-    columns_ = MakeAxisTaps(setup.pictureWidth, placement.factor, placed_.width);
-    rows_ = MakeAxisTaps(setup.pictureHeight, placement.factor, placed_.height);
+    // Blocks wherever the picture has a whole factor in the window; bilinear where it is to be
+    // smooth or has none (a window smaller than the picture).
+    const bool blocks = setup.mode != ScaleMode::Smooth &&
+                        placed_.width >= setup.pictureWidth * placement.factor &&
+                        placed_.height >= setup.pictureHeight * placement.factor;
+    columns_ = blocks ? MakeBlockTaps(setup.pictureWidth, placement.factor, placed_.width)
+                      : MakeAxisTaps(setup.pictureWidth, placed_.width);
+    rows_ = blocks ? MakeBlockTaps(setup.pictureHeight, placement.factor, placed_.height)
+                   : MakeAxisTaps(setup.pictureHeight, placed_.height);
     if (widened_.empty() || setup.layout != setup_.layout || setup.windowFormat != setup_.windowFormat) {
         widened_.resize(std::size_t{1} << 16);
         for (std::uint32_t pixel = 0; pixel < widened_.size(); ++pixel) {

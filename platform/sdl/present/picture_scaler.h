@@ -5,13 +5,14 @@
 // row a frame needs is widened and scaled across once, into a row of window pixels, and each
 // output row is a copy of one such row or a blend of two.
 //
-// Modes. `Sharp`: every picture pixel first becomes an even block of the largest whole factor
-// that fits (nearest), and that is filtered bilinearly to the final size: the blend is only
-// between neighbouring blocks, over one repeated pixel's width at their edge (1.125 window
-// pixels at 2.25x), and each pixel keeps its own colour in between. `Integer`: the largest
-// whole multiple, centred on black; where the window is smaller than the picture there is
-// none, and the picture is fitted and filtered down as in `Smooth`. `Smooth`: bilinear from the
-// picture itself. At a whole factor sharp and integer give the same pixels.
+// Modes. `Sharp`: every picture pixel becomes an even block of the largest whole factor that
+// fits, and the window pixels left over (the fraction beyond that factor) are spread evenly
+// between the blocks, each an even blend of the two pixels at that block edge: at 2.25x every
+// pixel is two window pixels of its own colour, and one in four edges gains a blended column.
+// `Integer`: the largest whole multiple, centred on black. Where the window is smaller than the
+// picture neither has a whole factor, and the picture is fitted and filtered down as in
+// `Smooth`. `Smooth`: bilinear from the picture itself. At a whole factor sharp and integer
+// give the same pixels.
 //
 // Each blend is per 8-bit channel, (a * (256 - w) + b * w + 128) >> 8 with w in 1/256, across
 // first and then down, with the row's result rounded to 8 bits between the two: every path
@@ -81,9 +82,14 @@ struct AxisTaps {
     std::vector<std::uint32_t> weight;
 };
 
-// The taps of an axis of `sourceSize` pixels, each repeated `factor` times, filtered to
-// `placedSize`: the centre of each output pixel sampled bilinearly from the repeated pixels.
-AxisTaps MakeAxisTaps(int sourceSize, int factor, int placedSize);
+// The taps of an axis of `sourceSize` pixels filtered bilinearly to `placedSize`: the centre of
+// each output pixel sampled from the picture's own pixels.
+AxisTaps MakeAxisTaps(int sourceSize, int placedSize);
+
+// The taps of an axis of `sourceSize` pixels made into blocks of `factor` output pixels each,
+// with the `placedSize - sourceSize * factor` pixels left over spread evenly over the block
+// edges as even blends of the two neighbours. placedSize is at least sourceSize * factor.
+AxisTaps MakeBlockTaps(int sourceSize, int factor, int placedSize);
 
 // What the tables are built for: the picture's size and 16-bit layout, the window's size and
 // format, and the mode.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <array>
 #include <functional>
 #include <iomanip>
@@ -62,38 +63,68 @@ struct Window {
     std::vector<std::uint32_t> pixels;
 };
 
-// The scaling written straight from its definition, one output pixel at a time: the picture
-// repeated `factor` times each way (nearest), sampled bilinearly at each output pixel's centre,
-// across and then down, each blend rounded to 8 bits.
+// The scaling written straight from its definition, one output pixel at a time, across and
+// then down, each blend rounded to 8 bits. Bilinear: each output pixel's centre sampled from the
+// picture. Blocks (sharp and integer, at a whole factor): each picture pixel repeated `factor`
+// times, and the pixels left over spread over the edges, an edge after pixel i holding
+// round((i + 1) * leftOver / source) of them in all, each an even blend of the edge's two pixels.
 class ReferenceScaling {
 public:
     ReferenceScaling(const test_support::PaddedPixels& picture, const platform::ScreenFormat& layout,
-                     int factor, const PictureRect& placed)
-        : picture_(picture), layout_(layout), factor_(factor), placed_(placed)
-    {}
+                     int factor, bool blocks, const PictureRect& placed)
+        : picture_(picture), layout_(layout), factor_(blocks ? factor : 0)
+    {
+        for (int x = 0; x < placed.width; ++x)
+            across_.push_back(TapOf(PictureWidth, placed.width, x));
+        for (int y = 0; y < placed.height; ++y)
+            down_.push_back(TapOf(PictureHeight, placed.height, y));
+    }
 
     Rgb8 At(int x, int y) const
     {
-        const Tap across = TapOf(PictureWidth, placed_.width, x);
-        const Tap down = TapOf(PictureHeight, placed_.height, y);
-        const auto row = [&](int repeatedY) {
-            return Lerp(Repeated(across.pixel, repeatedY), Repeated(across.pixel + 1, repeatedY),
-                        across.weight);
+        const Tap across = across_[static_cast<std::size_t>(x)];
+        const Tap down = down_[static_cast<std::size_t>(y)];
+        const auto row = [&](int pictureY) {
+            return Lerp(Pixel(across.pixel, pictureY), Pixel(across.pixel + 1, pictureY), across.weight);
         };
         return Lerp(row(down.pixel), row(down.pixel + 1), down.weight);
     }
 
 private:
     struct Tap {
-        int pixel;  // in the repeated picture
+        int pixel;  // in the picture
         int weight; // of the next pixel, in 1/256
     };
 
     Tap TapOf(int sourceSize, int placedSize, int at) const
     {
-        const std::int64_t repeated = std::int64_t{sourceSize} * factor_;
-        // (at + 1/2) * repeated / placed - 1/2, in units of 1/(2 * placed).
-        const std::int64_t numerator = (2 * std::int64_t{at} + 1) * repeated - placedSize;
+        return factor_ > 0 ? BlockTapOf(sourceSize, placedSize, at)
+                           : BilinearTapOf(sourceSize, placedSize, at);
+    }
+
+    Tap BlockTapOf(int sourceSize, int placedSize, int at) const
+    {
+        const int leftOver = placedSize - sourceSize * factor_;
+        const auto blendsUpTo = [&](int edges) {
+            return static_cast<int>(std::lround(static_cast<double>(edges) * leftOver / sourceSize + 1e-9));
+        };
+        int x = 0;
+        for (int pixel = 0; pixel < sourceSize; ++pixel) {
+            if (at < x + factor_)
+                return {pixel, 0};
+            x += factor_;
+            const int blends = blendsUpTo(pixel + 1) - blendsUpTo(pixel);
+            if (at < x + blends)
+                return {pixel, pixel == sourceSize - 1 ? 0 : 128};
+            x += blends;
+        }
+        return {sourceSize - 1, 0};
+    }
+
+    static Tap BilinearTapOf(int sourceSize, int placedSize, int at)
+    {
+        // (at + 1/2) * source / placed - 1/2, in units of 1/(2 * placed).
+        const std::int64_t numerator = (2 * std::int64_t{at} + 1) * sourceSize - placedSize;
         const std::int64_t unit = 2 * std::int64_t{placedSize};
         if (numerator <= 0)
             return {0, 0};
@@ -103,16 +134,15 @@ private:
             ++pixel;
             weight = 0;
         }
-        if (pixel >= repeated - 1)
-            return {static_cast<int>(repeated - 1), 0};
+        if (pixel >= sourceSize - 1)
+            return {sourceSize - 1, 0};
         return {static_cast<int>(pixel), static_cast<int>(weight)};
     }
 
-    Rgb8 Repeated(int x, int y) const
+    Rgb8 Pixel(int x, int y) const
     {
-        const int lastX = PictureWidth * factor_ - 1, lastY = PictureHeight * factor_ - 1;
-        return platform::WidenPixel(picture_.At(std::min(x, lastX) / factor_, std::min(y, lastY) / factor_),
-                                    layout_);
+        return platform::WidenPixel(
+            picture_.At(std::min(x, PictureWidth - 1), std::min(y, PictureHeight - 1)), layout_);
     }
 
     static Rgb8 Lerp(Rgb8 a, Rgb8 b, int weight)
@@ -126,7 +156,8 @@ private:
     const test_support::PaddedPixels& picture_;
     platform::ScreenFormat layout_;
     int factor_;
-    PictureRect placed_;
+    std::vector<Tap> across_;
+    std::vector<Tap> down_;
 };
 
 struct SizeCase {
@@ -190,7 +221,9 @@ TEST(PictureScaler, EveryPathGivesTheReferencePixelsInExactlyThePlacedRectangle)
                     {PictureWidth, PictureHeight, layout, size.width, size.height, format, mode}));
                 ASSERT_EQ(scaler.Placed(), expected);
 
-                const ReferenceScaling reference(picture, layout, placement.factor, expected);
+                const bool blocks =
+                    mode != ScaleMode::Smooth && expected.width >= PictureWidth * placement.factor;
+                const ReferenceScaling reference(picture, layout, placement.factor, blocks, expected);
                 std::vector<std::uint32_t> want(static_cast<std::size_t>(expected.width) * expected.height);
                 for (int y = 0; y < expected.height; ++y)
                     for (int x = 0; x < expected.width; ++x)
@@ -285,32 +318,35 @@ TEST(PictureScaler, RefusesWhatItCannotDrawAndLeavesTheWindowAlone)
 }
 
 // The taps along one axis in the case that matters: a whole factor gives nearest blocks, and at
-// 2.25 times each pixel keeps a run of its own colour with blends only between neighbours.
-TEST(MakeAxisTaps, WholeFactorsAreBlocksAndTheRestBlendsOnlyAtBlockEdges)
+// 2.25 times every pixel keeps exactly two columns of its own colour, one edge in four gaining
+// an even blend of its neighbours.
+TEST(MakeBlockTaps, EveryPixelIsAnEvenBlockAndTheRestBlendsEvenlyAtBlockEdges)
 {
-    const platform::AxisTaps whole = platform::MakeAxisTaps(640, 3, 1920);
+    const platform::AxisTaps whole = platform::MakeBlockTaps(640, 3, 1920);
     for (int x = 0; x < 1920; ++x) {
         ASSERT_EQ(whole.first[static_cast<std::size_t>(x)], x / 3);
         ASSERT_EQ(whole.weight[static_cast<std::size_t>(x)], 0u);
     }
 
-    const platform::AxisTaps sharp = platform::MakeAxisTaps(480, 2, 1080);
+    const platform::AxisTaps sharp = platform::MakeBlockTaps(480, 2, 1080);
     std::vector<int> pure(480);
+    std::vector<int> blendAfter;
     for (std::size_t x = 0; x < sharp.first.size(); ++x) {
         const std::uint32_t weight = sharp.weight[x];
-        ASSERT_EQ(weight, (weight & 0xFF) * 0x01010101u);
         if (weight == 0) {
             ++pure[static_cast<std::size_t>(sharp.first[x])];
             ASSERT_EQ(sharp.second[x], sharp.first[x]);
         } else {
+            ASSERT_EQ(weight, 128u * 0x01010101u) << "at " << x;
             ASSERT_EQ(sharp.second[x], sharp.first[x] + 1) << "at " << x;
-        }
-        if (x > 0) {
-            ASSERT_GE(sharp.first[x], sharp.first[x - 1]);
+            blendAfter.push_back(sharp.first[x]);
         }
     }
     for (std::size_t pixel = 0; pixel < pure.size(); ++pixel)
-        EXPECT_GE(pure[pixel], 1) << "source pixel " << pixel << " has no column of its own";
+        ASSERT_EQ(pure[pixel], 2) << "source pixel " << pixel;
+    ASSERT_EQ(blendAfter.size(), 120u);
+    for (std::size_t i = 1; i < blendAfter.size(); ++i)
+        EXPECT_EQ(blendAfter[i] - blendAfter[i - 1], 4) << "blend " << i;
 }
 
 } // namespace
