@@ -9,7 +9,6 @@ class Report:
     def check(self, ok, what, detail):
         print(f"{'PASS' if ok else 'FAIL'}: {what} ({detail})")
         self.failed |= not ok
-        return ok
 
     def status(self):
         return 1 if self.failed else 0

@@ -75,7 +75,8 @@ class Readers(Pictures):
             ("PPM", ppm),
             ("PNG", png),
             ("PNG, rows filtered by Sub and Up", self.file("a.png", png_filtered((1, 2), alpha=False))),
-            ("PNG, rows filtered by Average and Paeth, with alpha", self.file("b.png", png_filtered((3, 4), alpha=True))),
+            ("PNG, rows filtered by Average and Paeth, with alpha",
+             self.file("b.png", png_filtered((3, 4), alpha=True))),
         ]
         for what, path in cases:
             with self.subTest(what):
