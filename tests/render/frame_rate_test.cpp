@@ -74,9 +74,10 @@ TEST_F(FrameRateCount, ClosingFrameStartsTheNextPeriodAtAFreshReading)
         std::uint32_t Milliseconds() override { return 1000 + 7 * static_cast<std::uint32_t>((*readings)++); }
     } counting;
     counting.readings = &readings;
-    platform::InstallScreen(&counting);
-    CountFrame();
-    platform::InstallScreen(&screen);
+    {
+        const test_support::InstalledScreen installed(&counting);
+        CountFrame();
+    }
     EXPECT_EQ(readings, 2);
     EXPECT_EQ(FrameRate.PeriodStart, 1007u);
     EXPECT_EQ(FrameRate.RateShown, 1);

@@ -4,6 +4,7 @@
 #include "platform/core/pixel_layout.h"
 #include "platform/core/screen.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/installed_screen.h"
 #include "tests/support/program_state.h"
 #include "tools/headless.h"
 
@@ -100,11 +101,9 @@ void PictureFolder::Remove(const std::string& name)
 
 int RunProgram(platform::MemoryScreen& screen, int showCommand)
 {
-    platform::InstallScreen(&screen);
+    const test_support::InstalledScreen installed(&screen);
     char commandLine[] = "";
-    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, showCommand);
-    platform::InstallScreen(nullptr);
-    return exitCode;
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, showCommand);
 }
 
 platform::ScreenFrame UniformFrame(std::uint16_t pixel, Layout layout)

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "platform/memory/memory_screen.h"
+#include "tests/support/installed_screen.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <optional>
 
 namespace test_support {
 
@@ -28,10 +31,12 @@ class ScreenFixture : public ::testing::Test {
 protected:
     explicit ScreenFixture(int width = 640, int height = 480) : screen(width, height) {}
 
-    void SetUp() override { platform::InstallScreen(&screen); }
-    void TearDown() override { platform::InstallScreen(nullptr); }
+    void SetUp() override { installed.emplace(&screen); }
+    void TearDown() override { installed.reset(); }
 
     platform::MemoryScreen screen;
+    // After the screen, so that the screen is uninstalled before it is gone.
+    std::optional<InstalledScreen> installed;
 };
 
 } // namespace test_support

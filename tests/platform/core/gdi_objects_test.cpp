@@ -3,6 +3,7 @@
 #include "tests/platform/core/gdi_fixtures.h"
 
 #include "platform/memory/memory_screen.h"
+#include "tests/support/installed_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ TEST_F(GdiObjects, BadAndStaleHandlesFailCleanly)
 TEST_F(GdiObjects, MemoryContextIsNotMadeWhenTheScreenFailsIt)
 {
     platform::MemoryScreen screen;
-    platform::InstallScreen(&screen);
+    const test_support::InstalledScreen installed(&screen);
     screen.AddFault({platform::Operation::CreateCompatibleDC, E_FAIL});
 
     EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
@@ -194,7 +195,6 @@ TEST_F(GdiObjects, MemoryContextIsNotMadeWhenTheScreenFailsIt)
     HDC dc = CreateCompatibleDC(nullptr); // the fault was for one call
     EXPECT_NE(dc, nullptr);
     EXPECT_TRUE(DeleteDC(dc));
-    platform::InstallScreen(nullptr);
 }
 
 TEST_F(GdiObjects, SurfaceContextBelongsToItsSurface)

@@ -36,7 +36,7 @@ TEST_F(Kernel, ClockIsTheScreensAndWrapsAsUnsigned32Bits)
 
 TEST_F(Kernel, ClockWithoutAScreenNeverGoesBack)
 {
-    platform::InstallScreen(nullptr);
+    const test_support::InstalledScreen noScreen(nullptr);
     DWORD previous = timeGetTime();
     for (int i = 0; i < 1000; ++i) {
         const DWORD now = timeGetTime();
@@ -55,7 +55,7 @@ TEST_F(Kernel, DebuggerLinesReachTheScreenInOrder)
 
 TEST_F(Kernel, DebuggerLinesGoToStandardErrorWithoutAScreen)
 {
-    platform::InstallScreen(nullptr);
+    const test_support::InstalledScreen noScreen(nullptr);
     testing::internal::CaptureStderr();
     OutputDebugStringA("createcompatible dc failed\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "createcompatible dc failed\n");

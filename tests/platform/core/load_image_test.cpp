@@ -5,7 +5,9 @@
 
 #include "platform/core/modules.h"
 #include "platform/memory/memory_screen.h"
+#include "tests/support/live_objects.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,17 +32,16 @@ const std::vector<std::uint32_t> Picture4x2 = {
     Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0), Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
 };
 
-// Each test gets its own folder and the in-memory screen, which records any debugger output.
-class LoadImage : public GdiTest {
+// Each test gets its own folder and the in-memory screen, which records any debugger output;
+// like every GDI test, it must give back each bitmap it loaded.
+class LoadImage : public test_support::ScreenFixture {
 protected:
-    void SetUp() override { platform::InstallScreen(&screen_); }
-
     void TearDown() override
     {
-        EXPECT_TRUE(screen_.DebugLines().empty()) << "loading wrote debugger output";
-        platform::InstallScreen(nullptr);
+        EXPECT_TRUE(screen.DebugLines().empty()) << "loading wrote debugger output";
+        ScreenFixture::TearDown();
         platform::RemoveBitmapResources();
-        GdiTest::TearDown();
+        EXPECT_TRUE(test_support::NothingAlive());
     }
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
@@ -52,7 +53,6 @@ protected:
 
     test_support::ScratchFolder scratch_;
     const std::filesystem::path& folder_ = scratch_.Path();
-    platform::MemoryScreen screen_;
 };
 
 constexpr UINT FromFile = LR_CREATEDIBSECTION | LR_LOADFROMFILE;

@@ -309,19 +309,18 @@ TEST_F(MessageQueue, ANewScreenStartsWithAnEmptyQueueAndNoWindow)
     PostQuitMessage(1);
 
     platform::MemoryScreen next;
-    platform::InstallScreen(&next);
+    const test_support::InstalledScreen installed(&next);
 
     MSG record{};
     EXPECT_FALSE(PeekMessageA(&record, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_FALSE(platform::IsWindowHandle(window));
     EXPECT_FALSE(platform::ProgramIsActive());
     EXPECT_EQ(platform::ProgramWindow(), nullptr);
-    platform::InstallScreen(&screen);
 }
 
 TEST_F(MessageQueue, GetWithNothingThatCouldArriveFailsInsteadOfHanging)
 {
-    platform::InstallScreen(nullptr);
+    const test_support::InstalledScreen noScreen(nullptr);
     MSG record{};
     EXPECT_EQ(GetMessageA(&record, nullptr, 0, 0), -1);
     EXPECT_FALSE(WaitMessage());

@@ -118,7 +118,7 @@ TEST_F(Window, ShowCommandsActivateAsThePlatformsDo)
     };
     for (const Case& c : cases) {
         platform::MemoryScreen fresh(800, 600);
-        platform::InstallScreen(&fresh);
+        const test_support::InstalledScreen installed(&fresh);
         const WNDCLASSA windowClass = TestClass();
         RegisterClassA(&windowClass);
         const HWND window = CreateTestWindow();
@@ -132,7 +132,6 @@ TEST_F(Window, ShowCommandsActivateAsThePlatformsDo)
         EXPECT_TRUE(ShowWindow(window, c.command)) << "it is visible now";
         EXPECT_EQ(ActivationsReceived().size(), c.activates ? 1u : 0u) << "sent only on a change";
     }
-    platform::InstallScreen(&screen);
 }
 
 TEST_F(Window, HidingTheActiveWindowDeactivatesTheProgram)
