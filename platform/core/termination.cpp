@@ -20,6 +20,7 @@ constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // handler may safely do with it.
 int signalPipe[2] = {-1, -1};
 std::atomic<TerminationListener> currentListener{nullptr};
+static_assert(std::atomic<TerminationListener>::is_always_lock_free, "read in a signal handler");
 // Held while the listener is called, so that one replaced is not called afterwards.
 std::mutex listenerCall;
 

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include <cstdlib>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -134,14 +139,58 @@ DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* re
     return AskForAnswer(connection.Descriptor(), request, size, end);
 }
 
-DisplayProbe AskTcpServer(const std::string& host, int port, const void* request, std::size_t size,
-                          Clock::time_point end)
+// The X authority file the X library reads.
+std::string XAuthorityContents()
+{
+    const char* named = std::getenv("XAUTHORITY");
+    const char* home = std::getenv("HOME");
+    const std::string path = named != nullptr && named[0] != '\0' ? named
+                             : home != nullptr                    ? std::string(home) + "/.Xauthority"
+                                                                  : std::string();
+    std::string contents;
+    const int file = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return contents;
+    }
+    // A real one holds a few entries; a huge one is not read whole.
+    char buffer[4096];
+    for (ssize_t got; contents.size() < (1u << 20) && (got = read(file, buffer, sizeof buffer)) > 0;) {
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(file);
+    return contents;
+}
+
+std::string LocalHostName()
+{
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+}
+
+// The X protocol's set-up request, most significant byte first: protocol 11.0, with the
+// cookie the X library would send, if there is one. A server that wants another still
+// answers, with a refusal.
+std::string XSetUpRequest(XAddressFamily family, std::string_view address, std::string_view number)
+{
+    const std::string cookie = FindXCookie(XAuthorityContents(), family, address, number);
+    const std::string_view name = cookie.empty() ? std::string_view() : XCookieName;
+    const auto pair = [](std::size_t value) {
+        return std::string{static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+    };
+    const auto padded = [](std::string_view text) {
+        return std::string(text) + std::string((4 - text.size() % 4) % 4, '\0');
+    };
+    return std::string{'B', '\0'} + pair(11) + pair(0) + pair(name.size()) + pair(cookie.size()) + pair(0) +
+           padded(name) + padded(cookie);
+}
+
+DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number, Clock::time_point end)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
+    const std::string service = std::to_string(6000 + std::stoi(std::string(number)));
     if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
         return {DisplayAnswer::Unreachable, gai_strerror(error)};
     }
@@ -154,7 +203,27 @@ DisplayProbe AskTcpServer(const std::string& host, int port, const void* request
         }
         const std::optional<DisplayProbe> failed =
             Connect(connection.Descriptor(), address->ai_addr, address->ai_addrlen, end);
-        probe = failed ? *failed : AskForAnswer(connection.Descriptor(), request, size, end);
+        if (failed) {
+            probe = *failed;
+        } else {
+            // The X library names this machine by its host name, as for its local socket, when
+            // it reaches it over the loopback; another by its address.
+            std::string request;
+            if (address->ai_family == AF_INET) {
+                const auto* internet = reinterpret_cast<const sockaddr_in*>(address->ai_addr);
+                const std::string bytes(reinterpret_cast<const char*>(&internet->sin_addr), 4);
+                request = ntohl(internet->sin_addr.s_addr) >> 24 == 127
+                              ? XSetUpRequest(XAddressFamily::Local, LocalHostName(), number)
+                              : XSetUpRequest(XAddressFamily::Internet, bytes, number);
+            } else {
+                const auto* internet = reinterpret_cast<const sockaddr_in6*>(address->ai_addr);
+                const std::string bytes(reinterpret_cast<const char*>(&internet->sin6_addr), 16);
+                request = IN6_IS_ADDR_LOOPBACK(&internet->sin6_addr)
+                              ? XSetUpRequest(XAddressFamily::Local, LocalHostName(), number)
+                              : XSetUpRequest(XAddressFamily::Internet6, bytes, number);
+            }
+            probe = AskForAnswer(connection.Descriptor(), request.data(), request.size(), end);
+        }
         if (probe.answer != DisplayAnswer::Unreachable) {
             break;
         }
@@ -162,10 +231,6 @@ DisplayProbe AskTcpServer(const std::string& host, int port, const void* request
     freeaddrinfo(found);
     return probe;
 }
-
-// The X protocol's set-up request, most significant byte first: protocol 11.0, no
-// authorisation. A server that wants one still answers, with a refusal.
-constexpr unsigned char XSetUpRequest[12] = {'B', 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0};
 
 } // namespace
 
@@ -185,15 +250,55 @@ DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds de
     }
     if (host.empty() || host == "unix") {
         const std::string path = "/tmp/.X11-unix/X" + std::string(number);
+        const std::string request = XSetUpRequest(XAddressFamily::Local, LocalHostName(), number);
         // The abstract socket first, as the X library tries it; then the file.
-        const DisplayProbe abstract = AskLocalSocket(path, true, XSetUpRequest, sizeof XSetUpRequest, end);
+        const DisplayProbe abstract = AskLocalSocket(path, true, request.data(), request.size(), end);
         if (abstract.answer != DisplayAnswer::Unreachable) {
             return abstract;
         }
-        return AskLocalSocket(path, false, XSetUpRequest, sizeof XSetUpRequest, end);
+        return AskLocalSocket(path, false, request.data(), request.size(), end);
     }
-    return AskTcpServer(std::string(host), 6000 + std::stoi(std::string(number)), XSetUpRequest,
-                        sizeof XSetUpRequest, end);
+    return AskXServerOverTcp(std::string(host), number, end);
+}
+
+std::string FindXCookie(std::string_view authority, XAddressFamily family, std::string_view address,
+                        std::string_view number)
+{
+    // Each entry: family, address, display number, name and data, all but the first a 16-bit
+    // length and that many bytes, most significant byte first. A cut entry ends the search.
+    std::size_t at = 0;
+    const auto word = [&](std::uint16_t& value) {
+        if (authority.size() - at < 2) {
+            return false;
+        }
+        value = static_cast<std::uint16_t>(static_cast<unsigned char>(authority[at]) << 8 |
+                                           static_cast<unsigned char>(authority[at + 1]));
+        at += 2;
+        return true;
+    };
+    const auto field = [&](std::string_view& value) {
+        std::uint16_t length = 0;
+        if (!word(length) || authority.size() - at < length) {
+            return false;
+        }
+        value = authority.substr(at, length);
+        at += length;
+        return true;
+    };
+    constexpr std::uint16_t Wild = 65535;
+    for (;;) {
+        std::uint16_t entryFamily = 0;
+        std::string_view entryAddress, entryNumber, name, data;
+        if (!word(entryFamily) || !field(entryAddress) || !field(entryNumber) || !field(name) ||
+            !field(data)) {
+            return {};
+        }
+        const bool forAddress = entryFamily == Wild || (entryFamily == static_cast<std::uint16_t>(family) &&
+                                                        entryAddress == address);
+        if (forAddress && (entryNumber.empty() || entryNumber == number) && name == XCookieName) {
+            return std::string(data);
+        }
+    }
 }
 
 DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view runtimeFolder,

@@ -14,7 +14,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -61,6 +64,70 @@ TEST(ProbeXServer, NoServerIsUnreachableAndFormsItCannotAskAreLeftToTheXLibrary)
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ProbeXServer(c.display, Deadline).answer, c.answer) << c.display;
     }
+}
+
+// An X authority file's entries, as xauth writes them.
+std::string AuthorityEntry(std::uint16_t family, std::string_view address, std::string_view number,
+                           std::string_view name, std::string_view data)
+{
+    const auto counted = [](std::string_view text) {
+        return std::string{static_cast<char>(text.size() >> 8), static_cast<char>(text.size() & 0xFF)} +
+               std::string(text);
+    };
+    return std::string{static_cast<char>(family >> 8), static_cast<char>(family & 0xFF)} + counted(address) +
+           counted(number) + counted(name) + counted(data);
+}
+
+TEST(FindXCookie, TakesTheFirstMagicCookieForTheDisplayAtThisAddressOrAnyAddress)
+{
+    using platform::XAddressFamily;
+    constexpr std::uint16_t Local = 256, Wild = 65535;
+    const std::string otherHost = AuthorityEntry(Local, "elsewhere", "7", "MIT-MAGIC-COOKIE-1", "other-host");
+    const std::string otherDisplay =
+        AuthorityEntry(Local, "here", "8", "MIT-MAGIC-COOKIE-1", "other-display");
+    const std::string otherKind = AuthorityEntry(Local, "here", "7", "XDM-AUTHORIZATION-1", "other-kind");
+    const std::string ours = AuthorityEntry(Local, "here", "7", "MIT-MAGIC-COOKIE-1", "ours");
+    const std::string wild = AuthorityEntry(Wild, "", "7", "MIT-MAGIC-COOKIE-1", "wild");
+    const std::string anyNumber = AuthorityEntry(Local, "here", "", "MIT-MAGIC-COOKIE-1", "any-number");
+    const struct {
+        const char* name;
+        std::string authority;
+        std::string cookie;
+    } cases[] = {
+        {"only others", otherHost + otherDisplay + otherKind, ""},
+        {"ours after others", otherHost + otherDisplay + otherKind + ours, "ours"},
+        {"any address", otherHost + wild + ours, "wild"},
+        {"any display", anyNumber + ours, "any-number"},
+        {"cut short", ours.substr(0, ours.size() - 1), ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FindXCookie(c.authority, XAddressFamily::Local, "here", "7"), c.cookie) << c.name;
+    }
+}
+
+// The set-up asks with the cookie, as the X library would: an SSH forward refuses one without.
+TEST(ProbeXServer, SendsTheCookieOfTheXAuthorityFile)
+{
+    const test_support::ScratchFolder scratch;
+    const FakeDisplayServer server(Behaviour::Answers);
+    const std::string number = server.Display().substr(1);
+    const std::string cookie = "0123456789abcdef";
+    std::ofstream(scratch / "authority") << AuthorityEntry(65535, "", number, "MIT-MAGIC-COOKIE-1", cookie);
+    const char* before = std::getenv("XAUTHORITY");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("XAUTHORITY", (scratch / "authority").c_str(), 1);
+    EXPECT_EQ(platform::ProbeXServer(server.Display(), Deadline).answer, DisplayAnswer::Answers);
+    if (before != nullptr) {
+        setenv("XAUTHORITY", kept.c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
+    const std::string request = server.LastRequest();
+    // 'B', protocol 11.0, the name's and the cookie's lengths, then each padded to four bytes.
+    const std::string expected = std::string("B\0\0\x0b\0\0\0\x12\0\x10\0\0", 12) + "MIT-MAGIC-COOKIE-1" +
+                                 std::string(2, '\0') + cookie;
+    EXPECT_EQ(request, expected);
 }
 
 // A host's display is asked over TCP, at port 6000+N: here one that takes connections and never

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,13 @@ public:
 
     // The X display's name, for DISPLAY.
     const std::string& Display() const { return display_; }
+
+    // What the last connection answered sent first.
+    std::string LastRequest() const
+    {
+        const std::lock_guard lock(requestLock_);
+        return request_;
+    }
 
     // Whether a connection is waiting to be taken: for a silent server, that the program has
     // reached it and waits for its answer.
@@ -107,8 +115,12 @@ private:
                     continue;
                 }
                 if (behaviour_ == Behaviour::Answers) {
-                    char request[64];
-                    [[maybe_unused]] const ssize_t got = recv(connection, request, sizeof request, 0);
+                    char request[256];
+                    const ssize_t got = recv(connection, request, sizeof request, 0);
+                    {
+                        const std::lock_guard lock(requestLock_);
+                        request_.assign(request, got > 0 ? static_cast<std::size_t>(got) : 0);
+                    }
                     [[maybe_unused]] const ssize_t sent =
                         send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
                 }
@@ -121,6 +133,8 @@ private:
     std::string answer_;
     int listening_ = -1;
     std::string display_;
+    mutable std::mutex requestLock_;
+    std::string request_;
     std::atomic<bool> stopping_ = false;
     std::thread server_;
 };
