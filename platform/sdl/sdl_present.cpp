@@ -17,6 +17,7 @@
 //
 // Dependencies: SDL2 (renderer, textures, display modes); the monotonic clock;
 // platform/sdl's conversion, scaling choice and screenshots.
+#include "platform/core/diagnostics.h"
 #include "platform/sdl/convert.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/screenshot.h"
@@ -51,7 +52,7 @@ void SdlScreen::SaveScreenshot()
 {
     const ScreenshotResult result = TakeScreenshot(shown_);
     if (result.written) {
-        Report("screenshot written to %s", result.path.c_str());
+        Report("screenshot written to %s", Quoted(result.path.native()).c_str());
     } else {
         Report("cannot take a screenshot: %s", result.error.c_str());
     }
