@@ -176,9 +176,12 @@ void BlendImagesOnProgramSurfaces(benchmark::State& state)
               [=](void* destination, const void* source, int weight) {
                   BlendImages(destination, backPitch, source, picture2Pitch, weight, mask);
               });
-    const auto address = reinterpret_cast<std::uintptr_t>(back.Desc().lpSurface);
-    state.SetLabel("rows " + std::to_string(address % LineBytes) + " bytes past a line, pitch " +
-                   std::to_string(backPitch));
+    auto pastLine = [](const void* pixels) {
+        return std::to_string(reinterpret_cast<std::uintptr_t>(pixels) % LineBytes);
+    };
+    state.SetLabel("rows " + pastLine(back.Desc().lpSurface) + " and " + pastLine(picture2.Desc().lpSurface) +
+                   " bytes past a line, pitches " + std::to_string(backPitch) + " and " +
+                   std::to_string(picture2Pitch));
 }
 
 // The same number of pixels, blended from four rows that stay in the nearest cache: what the
