@@ -122,6 +122,30 @@ struct CallCounter {
     std::uint64_t allocations = 0;
 };
 
+// How many bytes past a 64-byte cache line each surface the frame touches starts, as the
+// stand-in placed it: the blend's cost depends on it.
+std::string SurfacePlacement()
+{
+    const struct {
+        const char* name;
+        IDirectDrawSurface* surface;
+    } surfaces[] = {{"back buffer", Display.BackBuffer},
+                    {"front", Display.PrimarySurface},
+                    {"picture 1", Display.Image1Surface},
+                    {"picture 2", Display.Image2Surface}};
+    std::string placement = "bytes past a line:";
+    for (const auto& entry : surfaces) {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof(desc);
+        if (entry.surface->Lock(NULL, &desc, DDLOCK_WAIT, NULL) != DD_OK)
+            continue;
+        entry.surface->Unlock(NULL);
+        placement += std::string(" ") + entry.name + " " +
+                     std::to_string(reinterpret_cast<std::uintptr_t>(desc.lpSurface) % 64);
+    }
+    return placement;
+}
+
 // Whole frames; `weight` below 0 lets the fade run its course instead of fixing the weight.
 void TimeFrames(benchmark::State& state, int weight)
 {
@@ -144,6 +168,7 @@ void TimeFrames(benchmark::State& state, int weight)
         ForgetOperations(display->Screen());
     }
     counter.Report(state, "frames");
+    state.SetLabel(SurfacePlacement());
 }
 
 void RenderFrameAtWeight(benchmark::State& state)

@@ -104,11 +104,24 @@ inline const void* BytesAhead(const unsigned char* at)
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchAheadBytes);
 }
 
+// The compiler may fold a loaded vector into every instruction that uses it as a memory
+// operand, reading the same bytes once per use: seven reads for two vectors, each split in two
+// where a row starts off a cache line. The empty statement claims to change the register, so
+// the vector must be loaded into it once and used from there.
+template <class Vector>
+[[gnu::always_inline]] inline Vector HeldInRegister(Vector v)
+{
+    asm("" : "+v"(v));
+    return v;
+}
+
 template <class Lanes, int TopShift>
 [[gnu::always_inline]] inline void BlendVector(unsigned char* out, const unsigned char* in,
                                                const ChannelWeights<Lanes, TopShift>& k)
 {
-    Lanes::Store(out, BlendLanes<Lanes, TopShift>(Lanes::Load(out), Lanes::Load(in), k));
+    const auto picture1 = HeldInRegister(Lanes::Load(out));
+    const auto picture2 = HeldInRegister(Lanes::Load(in));
+    Lanes::Store(out, BlendLanes<Lanes, TopShift>(picture1, picture2, k));
 }
 
 template <class Lanes, int TopShift>

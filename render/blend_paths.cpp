@@ -47,8 +47,9 @@ std::span<const BlendPath> BlendPaths()
 
 const BlendPath& BestBlendPath()
 {
+    const auto paths = BlendPaths();
     static const BlendPath& best =
-        *std::ranges::find_if(BlendPaths(), [](const BlendPath& path) { return path.Runnable; });
+        *std::find_if(paths.begin(), paths.end(), [](const BlendPath& path) { return path.Runnable; });
     return best;
 }
 
@@ -60,8 +61,9 @@ const BlendPath& ActiveBlendPath()
 bool SelectBlendPath(std::string_view name)
 {
     const auto paths = BlendPaths();
-    const auto found = std::ranges::find_if(
-        paths, [name](const BlendPath& path) { return path.Runnable && path.Name == name; });
+    const auto found = std::find_if(paths.begin(), paths.end(), [name](const BlendPath& path) {
+        return path.Runnable && path.Name == name;
+    });
     if (found == paths.end())
         return false;
     chosenPath = &*found;

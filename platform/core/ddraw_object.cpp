@@ -32,20 +32,41 @@ DirectDraw* exclusiveOwner = nullptr;
 // Far beyond any display, and small enough that a surface's size cannot overflow.
 constexpr DWORD LargestSide = 16384;
 
+// Pixels start on a cache line, so that a row of whole lines is read and written in whole
+// lines, by the blend's widest vectors too.
+constexpr std::size_t LineBytes = 64;
+
 std::ptrdiff_t PitchFor(int width, SurfaceRole role)
 {
-    // Rows hold at least a whole row, and start on a pixel so they can be read as 16-bit words.
-    const std::ptrdiff_t pitch = std::max(CurrentScreen()->RowPitch(width, role), std::ptrdiff_t{width} * 2);
-    return pitch + (pitch & 1);
+    const std::ptrdiff_t packed = static_cast<std::ptrdiff_t>(width) * 2;
+    const std::ptrdiff_t asked = CurrentScreen()->RowPitch(width, role);
+    // A screen that pads its rows decides the pitch, as display memory does; rows still start
+    // on a pixel, so that they can be read as 16-bit words.
+    if (asked > packed) {
+        return asked + (asked & 1);
+    }
+    // Otherwise every row starts on a line, as the first one does.
+    constexpr auto line = static_cast<std::ptrdiff_t>(LineBytes);
+    return (packed + line - 1) / line * line;
 }
 
 // Zeroed pixels for the geometry, or none when memory runs out.
 SurfaceMemory AllocateMemory(const SurfaceGeometry& geometry)
 {
+    const std::size_t bytes =
+        static_cast<std::size_t>(geometry.pitch) * static_cast<std::size_t>(geometry.height);
+    void* pixels = ::operator new (bytes, std::align_val_t{LineBytes}, std::nothrow);
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    std::memset(pixels, 0, bytes);
+    const auto release = [](std::uint16_t* memory) {
+        ::operator delete (memory, std::align_val_t{LineBytes});
+    };
     try {
-        return std::make_shared<std::uint16_t[]>(static_cast<std::size_t>(geometry.pitch / 2) *
-                                                 static_cast<std::size_t>(geometry.height));
+        return SurfaceMemory(static_cast<std::uint16_t*>(pixels), release);
     } catch (const std::bad_alloc&) {
+        // The pointer's owner could not be made, and has already released the pixels.
         return nullptr;
     }
 }

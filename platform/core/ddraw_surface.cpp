@@ -273,8 +273,13 @@ HRESULT DirectDrawSurface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpD
     // The rectangle is clipped to the source, and its image at (x, y) to this surface.
     const std::ptrdiff_t left = std::max<std::ptrdiff_t>(from.left, 0);
     const std::ptrdiff_t top = std::max<std::ptrdiff_t>(from.top, 0);
-    const std::ptrdiff_t x = std::ptrdiff_t{dwX} + (left - from.left);
-    const std::ptrdiff_t y = std::ptrdiff_t{dwY} + (top - from.top);
+    // A place beyond the surface takes nothing, and a place within it fits a signed size even
+    // where that is 32 bits wide.
+    if (dwX >= static_cast<DWORD>(geometry_.width) || dwY >= static_cast<DWORD>(geometry_.height)) {
+        return DD_OK;
+    }
+    const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(dwX) + (left - from.left);
+    const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(dwY) + (top - from.top);
     const std::ptrdiff_t width =
         std::min(std::min<std::ptrdiff_t>(from.right, source.geometry_.width) - left, geometry_.width - x);
     const std::ptrdiff_t height =

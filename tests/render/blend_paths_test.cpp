@@ -250,6 +250,51 @@ TEST_P(BlendPathTest, BlendsRowsOfAnyLengthAtAnyStartAndTouchesNothingAround)
     }
 }
 
+// Rows start wherever a surface's memory and pitch put them: on a 64-byte cache line, 16
+// bytes past one as a 16-byte-aligned allocation leaves them, or at any pixel of it. Every
+// place gives the same pixels, each side's place chosen apart from the other's.
+TEST_P(BlendPathTest, BlendsRowsAtEveryPlaceInACacheLine)
+{
+    constexpr std::size_t Line = 64;
+    constexpr std::size_t RowBytes = 2 * BlendWidth;
+    const std::size_t places[] = {0, 2, 16, 32, 48, 62};
+    std::mt19937 random(29);
+    std::vector<std::uint16_t> picture1(BlendWidth);
+    std::vector<std::uint16_t> picture2(BlendWidth);
+    for (std::size_t i = 0; i < picture1.size(); ++i) {
+        picture1[i] = static_cast<std::uint16_t>(random());
+        picture2[i] = static_cast<std::uint16_t>(random());
+    }
+    std::vector<std::uint8_t> destinationBytes(RowBytes + 2 * Line);
+    std::vector<std::uint8_t> sourceBytes(RowBytes + 2 * Line);
+    auto onLine = [](std::vector<std::uint8_t>& bytes) {
+        const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
+        return bytes.data() + (Line - address % Line) % Line;
+    };
+    std::uint8_t* destinationLine = onLine(destinationBytes);
+    std::uint8_t* sourceLine = onLine(sourceBytes);
+    for (const Layout& layout : Layouts) {
+        for (const std::size_t destinationPlace : places) {
+            for (const std::size_t sourcePlace : places) {
+                std::uint8_t* destination = destinationLine + destinationPlace;
+                std::uint8_t* source = sourceLine + sourcePlace;
+                std::memcpy(destination, picture1.data(), RowBytes);
+                std::memcpy(source, picture2.data(), RowBytes);
+
+                GetParam().Row(destination, source, BlendWidth, 11, layout.mask);
+
+                for (std::size_t i = 0; i < BlendWidth; ++i) {
+                    std::uint16_t out;
+                    std::memcpy(&out, destination + 2 * i, 2);
+                    ASSERT_EQ(out, BlendPixel(picture1[i], picture2[i], 11, layout.mask))
+                        << layout.name << ", pixel " << i << ", destination " << destinationPlace
+                        << " and source " << sourcePlace << " bytes past a line";
+                }
+            }
+        }
+    }
+}
+
 // The last pixels of a row are read and written without touching the next byte, which may
 // be the end of the surface's memory; nor is anything before the first pixel touched.
 TEST_P(BlendPathTest, BlendsRowsThatEndAtTheEdgeOfMappedMemory)

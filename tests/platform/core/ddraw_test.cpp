@@ -491,11 +491,16 @@ TEST_F(CreateSurfaceTest, RefusesMissingRecordOutputAndOuterObject)
 
 TEST_F(CreateSurfaceTest, MakesOffScreenSurfacesOfAnySizeInTheModesLayout)
 {
+    struct Size {
+        int width;
+        int height;
+        LONG pitch; // a whole row, padded to a whole 64-byte line
+    };
     screen.SetGreenMask(0x3E0);
     TakeDisplay();
-    for (const auto& size : {std::pair{1, 1}, std::pair{3, 5}, std::pair{640, 480}, std::pair{1001, 7}}) {
-        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
-        DDSURFACEDESC create = OffScreenDesc(size.first, size.second);
+    for (const Size& size : {Size{1, 1, 64}, Size{3, 5, 64}, Size{640, 480, 1280}, Size{1001, 7, 2048}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        DDSURFACEDESC create = OffScreenDesc(size.width, size.height);
         create.dwFlags |= DDSD_PIXELFORMAT;
         create.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {16}, {0x7C00}, {0x3E0}, {0x1F}, {0}};
         IDirectDrawSurface* surface = nullptr;
@@ -503,9 +508,9 @@ TEST_F(CreateSurfaceTest, MakesOffScreenSurfacesOfAnySizeInTheModesLayout)
         offScreen.push_back(surface);
         DDSURFACEDESC desc = UnwrittenDesc();
         ASSERT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
-        EXPECT_EQ(desc.dwWidth, DWORD(size.first));
-        EXPECT_EQ(desc.dwHeight, DWORD(size.second));
-        EXPECT_EQ(desc.lPitch, size.first * 2);
+        EXPECT_EQ(desc.dwWidth, DWORD(size.width));
+        EXPECT_EQ(desc.dwHeight, DWORD(size.height));
+        EXPECT_EQ(desc.lPitch, size.pitch);
         EXPECT_EQ(desc.ddpfPixelFormat.dwGBitMask, 0x3E0u);
         EXPECT_EQ(desc.ddsCaps.dwCaps, DWORD{DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY});
         // A description says nothing about where the pixels are; only a lock does.
@@ -524,6 +529,29 @@ TEST_F(CreateSurfaceTest, FailsAsTheScreenSaysAndHandsBackNothing)
     EXPECT_EQ(ddraw->CreateSurface(&desc, &made, nullptr), DDERR_OUTOFMEMORY);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(platform::LiveSurfaces(), 0u);
+}
+
+// The blend's widest vectors read and write whole 64-byte lines when rows start on one: every
+// surface's first row does, and so do the rest unless the screen pads rows its own way.
+TEST_F(CreateSurfaceTest, StartsRowsOnCacheLines)
+{
+    constexpr std::uintptr_t Line = 64;
+    for (const std::ptrdiff_t padding : {0, 3}) {
+        SCOPED_TRACE("padding " + std::to_string(padding));
+        screen.SetRowPadding(padding);
+        SetUpDisplay();
+        for (IDirectDrawSurface* surface :
+             {primary, back, MakeOffScreen(640, 480), MakeOffScreen(3, 5), MakeOffScreen(1001, 7)}) {
+            DDSURFACEDESC lock = UnwrittenDesc();
+            ASSERT_EQ(surface->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lock.lpSurface) % Line, 0u) << lock.dwWidth << " wide";
+            if (padding == 0) {
+                EXPECT_EQ(static_cast<std::uintptr_t>(lock.lPitch) % Line, 0u) << lock.dwWidth << " wide";
+            }
+            surface->Unlock(nullptr);
+        }
+        ReleaseEverything();
+    }
 }
 
 TEST_F(CreateSurfaceTest, RowsTakeThePitchTheScreenAsks)
