@@ -1,18 +1,19 @@
-// The failure box, drawn with the window's own renderer over a dark screen: the caption in a
-// title band, the message wrapped to the box, an OK button. Return, keypad Enter, Space and Esc
-// dismiss it, as does a click on OK. A close request or SIGINT, SIGTERM or SIGHUP (SDL_QUIT)
-// ends it too.
+// The failure box, drawn in the window over a dark screen: the caption in a title band, the
+// message wrapped to the box, an OK button. Return, keypad Enter, Space and Esc dismiss it, as
+// does a click on OK. A close request or SIGINT, SIGTERM or SIGHUP (SDL_QUIT) ends it too.
 //
-// Events that the program still needs after the box (focus changes, the close and quit requests,
-// a lost render device) are put back into SDL's queue, in their order, ahead of anything that
-// came after; the box's own input (keys, clicks, pointer motion) and exposures, which it redraws
-// itself, are used up.
+// What each event does is decided by box_input.h; here SDL's events become its events, and its
+// answers become drawing. Events that the program still needs after the box (focus changes, the
+// close and quit requests, a lost render device) are put back into SDL's queue, in their order,
+// ahead of anything that came after; the box's own input (keys, clicks, pointer motion) and
+// exposures, which it redraws itself, are used up.
 //
 // Limitations: an OK button only; the caption and the message must be in a font fontconfig finds.
 //
-// Dependencies: SDL2 (renderer, textures, events); box/font, box/layout and box/text.
+// Dependencies: SDL2 (renderer, textures, events); box/box_input, box/font, box/layout and box/text.
 #include "platform/sdl/box/failure_box.h"
 
+#include "platform/sdl/box/box_input.h"
 #include "platform/sdl/box/font.h"
 #include "platform/sdl/box/layout.h"
 #include "platform/sdl/box/text.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -43,8 +45,8 @@ constexpr Colour ButtonFrame{0x00, 0x78, 0xD7}; // the default button's
 constexpr Colour ErrorRed{0xC4, 0x2B, 0x1C};
 constexpr Colour White{0xFF, 0xFF, 0xFF};
 
-// The renderer is the screen's: whatever the box changes of it goes back as it was. While the
-// box is up it draws on the window itself, pixel for pixel.
+// A renderer of the window is the screen's: whatever the box changes of it goes back as it was.
+// While the box is up it draws on the window itself, pixel for pixel.
 class RendererState {
 public:
     explicit RendererState(SDL_Renderer* renderer) : renderer_(renderer)
@@ -108,6 +110,65 @@ public:
 
 private:
     int shown_;
+};
+
+// Where the box draws. A renderer of the window draws on it and shows a frame with
+// SDL_RenderPresent. A renderer made on a surface (SDL_CreateSoftwareRenderer on the window's
+// surface) has no window: its frames reach the screen only through SDL_UpdateWindowSurface, and
+// it keeps the surface the window had when it was made, which a change of size replaces. On
+// such a renderer's word the box draws through a software renderer of its own on the window's
+// current surface, made anew whenever the box is laid out, and leaves the given one untouched.
+class Canvas {
+public:
+    Canvas(SDL_Window* window, SDL_Renderer* given)
+        : window_(window), given_(given), onSurface_(SDL_RenderGetWindow(given) == nullptr)
+    {}
+    ~Canvas()
+    {
+        if (own_ != nullptr) {
+            SDL_DestroyRenderer(own_);
+        }
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Ready to draw on the window as it is now; false, with why in `error`, if it cannot be.
+    bool Prepare(std::string& error)
+    {
+        if (!onSurface_) {
+            if (!givenState_) {
+                givenState_.emplace(given_);
+            }
+            return true;
+        }
+        if (own_ != nullptr) {
+            SDL_DestroyRenderer(own_);
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        own_ = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (own_ == nullptr) {
+            error = std::string("cannot draw on the window's surface (") + SDL_GetError() + ")";
+            return false;
+        }
+        return true;
+    }
+    SDL_Renderer* Renderer() const { return onSurface_ ? own_ : given_; }
+    void Show() const
+    {
+        SDL_RenderPresent(Renderer());
+        if (onSurface_) {
+            // A failure means the surface was just replaced: the change of size that did it
+            // is queued, and the box is drawn again for it.
+            SDL_UpdateWindowSurface(window_);
+        }
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* given_;
+    bool onSurface_;
+    SDL_Renderer* own_ = nullptr;
+    std::optional<RendererState> givenState_;
 };
 
 struct TextureDeleter {
@@ -257,10 +318,9 @@ void Copy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& place)
     SDL_RenderCopy(renderer, texture, nullptr, &whole);
 }
 
-enum class ButtonState { Normal, Hover, Pressed };
-
-void DrawScene(SDL_Renderer* renderer, const Scene& scene, ButtonState button)
+void DrawScene(const Canvas& canvas, const Scene& scene, ButtonLook button)
 {
+    SDL_Renderer* renderer = canvas.Renderer();
     const BoxLayout& layout = scene.layout;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, Backdrop.r, Backdrop.g, Backdrop.b, 255);
@@ -275,45 +335,99 @@ void DrawScene(SDL_Renderer* renderer, const Scene& scene, ButtonState button)
     if (scene.icon) {
         DrawErrorIcon(renderer, layout.icon);
     }
-    const Colour face = button == ButtonState::Pressed ? ButtonPressed
-                        : button == ButtonState::Hover ? ButtonHover
-                                                       : ButtonFace;
+    const Colour face = button == ButtonLook::Pressed ? ButtonPressed
+                        : button == ButtonLook::Hover ? ButtonHover
+                                                      : ButtonFace;
     Framed(renderer, layout.button, 2 * layout.buttonBorder, ButtonFrame, face);
     if (scene.caption) {
         Copy(renderer, scene.caption.get(), {layout.caption.x, layout.caption.y, 0, 0});
     }
     Copy(renderer, scene.text.get(), {layout.text.x, layout.text.y, 0, 0});
     Copy(renderer, scene.label.get(), scene.labelPlace);
-    SDL_RenderPresent(renderer);
+    canvas.Show();
 }
 
-// The pointer's place in output pixels; events give it in window coordinates, which differ on
-// a scaled (high-density) output.
-bool OverButton(SDL_Window* window, const Scene& scene, int x, int y)
+// The pointer's place relative to OK, in output pixels; events give it in window coordinates,
+// which differ on a scaled (high-density) output. Nowhere near OK when the window has no size.
+void PlaceOnButton(SDL_Window* window, const Scene& scene, int x, int y, BoxEvent& event)
 {
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSize(window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) {
-        return false;
+        event.x = event.y = -1;
+        return;
     }
-    const int px = static_cast<int>(static_cast<long long>(x) * scene.outputWidth / windowWidth);
-    const int py = static_cast<int>(static_cast<long long>(y) * scene.outputHeight / windowHeight);
-    return scene.layout.button.Contains(px, py);
+    const BoxRect& button = scene.layout.button;
+    event.x = static_cast<int>(static_cast<long long>(x) * scene.outputWidth / windowWidth) - button.x;
+    event.y = static_cast<int>(static_cast<long long>(y) * scene.outputHeight / windowHeight) - button.y;
 }
 
-bool DismissingKey(const SDL_KeyboardEvent& key)
+BoxEvent::Key KeyMeaning(SDL_Keycode key)
 {
-    if (key.repeat != 0) {
-        return false; // a key held down since before the box does not answer it
+    switch (key) {
+    case SDLK_RETURN: return BoxEvent::Key::Return;
+    case SDLK_KP_ENTER: return BoxEvent::Key::KeypadEnter;
+    case SDLK_SPACE: return BoxEvent::Key::Space;
+    case SDLK_ESCAPE: return BoxEvent::Key::Escape;
+    default: return BoxEvent::Key::Other;
     }
-    switch (key.keysym.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-    case SDLK_SPACE:
-    case SDLK_ESCAPE: return true;
-    default: return false;
+}
+
+BoxEvent::Kind WindowEventKind(Uint8 what)
+{
+    using Kind = BoxEvent::Kind;
+    switch (what) {
+    case SDL_WINDOWEVENT_CLOSE: return Kind::CloseRequest;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: return Kind::FocusGained;
+    case SDL_WINDOWEVENT_FOCUS_LOST: return Kind::FocusLost;
+    case SDL_WINDOWEVENT_LEAVE: return Kind::PointerLeft;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: return Kind::Resized;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED: return Kind::Exposed;
+    default: return Kind::Other;
     }
+}
+
+// SDL's event as the box's input sees it.
+BoxEvent Translate(SDL_Window* window, const Scene& scene, const SDL_Event& sdl)
+{
+    using Kind = BoxEvent::Kind;
+    const Uint32 windowId = SDL_GetWindowID(window);
+    BoxEvent event;
+    switch (sdl.type) {
+    case SDL_QUIT: event.kind = Kind::Quit; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        // Whichever window SDL thinks has the keyboard (none, at times): the box is modal.
+        event.kind = sdl.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
+        event.key = KeyMeaning(sdl.key.keysym.sym);
+        event.repeat = sdl.key.repeat != 0;
+        break;
+    case SDL_MOUSEMOTION:
+        if (sdl.motion.windowID == windowId) {
+            event.kind = Kind::PointerMotion;
+            PlaceOnButton(window, scene, sdl.motion.x, sdl.motion.y, event);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdl.button.windowID == windowId) {
+            event.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
+            event.primary = sdl.button.button == SDL_BUTTON_LEFT;
+            PlaceOnButton(window, scene, sdl.button.x, sdl.button.y, event);
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (sdl.window.windowID == windowId) {
+            event.kind = WindowEventKind(sdl.window.event);
+        }
+        break;
+    case SDL_RENDER_DEVICE_RESET: event.kind = Kind::DeviceReset; break;
+    default: break;
+    }
+    return event;
 }
 
 // Puts back the events kept for the program ahead of whatever is queued after them.
@@ -329,6 +443,16 @@ void GiveBack(std::vector<SDL_Event>& kept)
     }
 }
 
+// Lays the box out for the window as it is now, on a canvas made ready for it.
+bool Build(Canvas& canvas, const FontChoice& choice, const std::u32string& caption,
+           const std::u32string& text, bool isError, Scene& scene, std::string& error)
+{
+    // The textures belong to the renderer they were made by, which the canvas may replace.
+    scene = Scene{};
+    return canvas.Prepare(error) &&
+           BuildScene(canvas.Renderer(), choice, caption, text, isError, scene, error);
+}
+
 } // namespace
 
 bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string& caption,
@@ -340,102 +464,52 @@ bool RunFailureBox(SDL_Window* window, SDL_Renderer* renderer, const std::string
     if (!FindFontCovering(message + title + U"OK", choice, error)) {
         return false;
     }
-    const Uint32 windowId = SDL_GetWindowID(window);
-    RendererState rendererState(renderer);
+    Canvas canvas(window, renderer);
     Scene scene;
-    if (!BuildScene(renderer, choice, title, message, isError, scene, error)) {
+    if (!Build(canvas, choice, title, message, isError, scene, error)) {
         return false;
     }
     PointerShown pointer;
-    int x = 0;
-    int y = 0;
-    SDL_GetMouseState(&x, &y);
-    ButtonState button = SDL_GetMouseFocus() == window && OverButton(window, scene, x, y)
-                             ? ButtonState::Hover
-                             : ButtonState::Normal;
-    DrawScene(renderer, scene, button);
+    BoxInput input(scene.layout.button.width, scene.layout.button.height);
+    if (SDL_GetMouseFocus() == window) {
+        // The pointer may rest on OK already: it shows so from the first frame.
+        BoxEvent resting;
+        resting.kind = BoxEvent::Kind::PointerMotion;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        PlaceOnButton(window, scene, x, y, resting);
+        input.Take(resting);
+    }
+    DrawScene(canvas, scene, input.Look());
 
     std::vector<SDL_Event> kept;
-    bool pressed = false; // the left button went down on OK and is still held
-    for (bool done = false; !done;) {
+    for (;;) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
             error = std::string("waiting for events failed (") + SDL_GetError() + ")";
             GiveBack(kept);
             return false;
         }
-        const ButtonState before = button;
-        bool rebuild = false;
-        switch (event.type) {
-        case SDL_QUIT:
+        const BoxStep step = input.Take(Translate(window, scene, event));
+        if (step.putBack) {
             kept.push_back(event);
-            done = true;
-            break;
-        case SDL_KEYDOWN:
-            // Whichever window SDL thinks has the keyboard (none, at times): the box is modal.
-            done = DismissingKey(event.key);
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.windowID == windowId) {
-                const bool over = OverButton(window, scene, event.motion.x, event.motion.y);
-                button = over ? (pressed ? ButtonState::Pressed : ButtonState::Hover) : ButtonState::Normal;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.windowID == windowId && event.button.button == SDL_BUTTON_LEFT &&
-                OverButton(window, scene, event.button.x, event.button.y)) {
-                pressed = true;
-                button = ButtonState::Pressed;
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.windowID == windowId && event.button.button == SDL_BUTTON_LEFT) {
-                // A click is a press and a release both on OK, as a person expects of a button.
-                const bool over = OverButton(window, scene, event.button.x, event.button.y);
-                done = pressed && over;
-                pressed = false;
-                button = over ? ButtonState::Hover : ButtonState::Normal;
-            }
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID != windowId) {
-                break;
-            }
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                // SDL_QUIT follows it; both stay for the program to see once the box is gone.
-                kept.push_back(event);
-                done = true;
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_FOCUS_LOST: kept.push_back(event); break;
-            case SDL_WINDOWEVENT_LEAVE: button = ButtonState::Normal; break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: rebuild = true; break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED: DrawScene(renderer, scene, button); break;
-            default: break;
-            }
-            break;
-        case SDL_RENDER_DEVICE_RESET:
-            // The textures went with the device; the screen hears of it too.
-            kept.push_back(event);
-            rebuild = true;
-            break;
-        default: break;
         }
-        if (rebuild && !done) {
-            if (!BuildScene(renderer, choice, title, message, isError, scene, error)) {
+        switch (step.action) {
+        case BoxStep::Action::Dismiss:
+        case BoxStep::Action::End: GiveBack(kept); return true;
+        case BoxStep::Action::Rebuild:
+            if (!Build(canvas, choice, title, message, isError, scene, error)) {
                 GiveBack(kept);
                 return false;
             }
-            DrawScene(renderer, scene, button);
-        } else if (button != before && !done) {
-            DrawScene(renderer, scene, button);
+            input.Resize(scene.layout.button.width, scene.layout.button.height);
+            DrawScene(canvas, scene, step.look);
+            break;
+        case BoxStep::Action::Redraw: DrawScene(canvas, scene, step.look); break;
+        case BoxStep::Action::GoOn: break;
         }
     }
-    GiveBack(kept);
-    return true;
 }
 
 } // namespace platform

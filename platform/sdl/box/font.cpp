@@ -1,9 +1,8 @@
 #include "platform/sdl/box/font.h"
 
+#include "platform/core/diagnostics.h"
+#include "platform/sdl/box/font_libraries.h"
 #include "platform/sdl/box/text.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cstdio>
@@ -24,13 +23,9 @@ namespace platform {
 
 namespace {
 
-template <typename T, void (*Destroy)(T*)>
-struct Destroyer {
-    void operator()(T* object) const { Destroy(object); }
-};
-using CharSet = std::unique_ptr<FcCharSet, Destroyer<FcCharSet, FcCharSetDestroy>>;
-using Pattern = std::unique_ptr<FcPattern, Destroyer<FcPattern, FcPatternDestroy>>;
-using FontSet = std::unique_ptr<FcFontSet, Destroyer<FcFontSet, FcFontSetDestroy>>;
+using CharSet = std::unique_ptr<FcCharSet, decltype(&::FcCharSetDestroy)>;
+using Pattern = std::unique_ptr<FcPattern, decltype(&::FcPatternDestroy)>;
+using FontSet = std::unique_ptr<FcFontSet, decltype(&::FcFontSetDestroy)>;
 
 std::string CodePoint(char32_t c)
 {
@@ -39,22 +34,23 @@ std::string CodePoint(char32_t c)
     return name;
 }
 
-std::string FreeTypeError(const char* what, FT_Error code)
+std::string FreeTypeError(const FontLibraries& calls, const std::string& what, FT_Error code)
 {
-    const char* text = FT_Error_String(code);
+    const char* text = calls.FT_Error_String(code);
     return std::string(what) + " (" +
            (text != nullptr ? std::string(text) : "FreeType error " + std::to_string(code)) + ")";
 }
 
 // Says which characters no font has, or that the ones there are spread over several fonts.
-std::string NoFontFor(std::u32string_view characters, const FcCharSet* anyFont, int fontCount)
+std::string NoFontFor(const FontLibraries& calls, std::u32string_view characters, const FcCharSet* anyFont,
+                      int fontCount)
 {
     if (fontCount == 0) {
         return "fontconfig finds no fonts on this system";
     }
     std::u32string missing;
     for (const char32_t c : characters) {
-        if (IsDrawn(c) && !FcCharSetHasChar(anyFont, c) && missing.find(c) == std::u32string::npos) {
+        if (IsDrawn(c) && !calls.FcCharSetHasChar(anyFont, c) && missing.find(c) == std::u32string::npos) {
             missing += c;
         }
     }
@@ -77,27 +73,32 @@ std::string NoFontFor(std::u32string_view characters, const FcCharSet* anyFont, 
 bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::string& error,
                       FcConfig* config)
 {
-    if (config == nullptr && !FcInit()) {
+    const FontLibraries* calls = LoadedFontLibraries(error);
+    if (calls == nullptr) {
+        return false;
+    }
+    if (config == nullptr && !calls->FcInit()) {
         error = "fontconfig cannot load its configuration";
         return false;
     }
     // The characters a font must have: every one the text draws.
-    const CharSet needed(FcCharSetCreate());
+    const CharSet needed(calls->FcCharSetCreate(), calls->FcCharSetDestroy);
     for (const char32_t c : characters) {
         if (IsDrawn(c)) {
-            FcCharSetAddChar(needed.get(), c);
+            calls->FcCharSetAddChar(needed.get(), c);
         }
     }
-    const Pattern pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    const Pattern pattern(calls->FcPatternCreate(), calls->FcPatternDestroy);
+    calls->FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    calls->FcPatternAddCharSet(pattern.get(), FC_CHARSET, needed.get());
+    calls->FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    calls->FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
     // Untrimmed: a font that has all the characters may come after fonts that together have
     // them, and trimming would drop it.
-    const FontSet fonts(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
-    const CharSet anyFont(FcCharSetCreate());
+    const FontSet fonts(calls->FcFontSort(config, pattern.get(), FcFalse, nullptr, &result),
+                        calls->FcFontSetDestroy);
+    const CharSet anyFont(calls->FcCharSetCreate(), calls->FcCharSetDestroy);
     const int fontCount = fonts ? fonts->nfont : 0;
     for (int i = 0; i < fontCount; ++i) {
         FcPattern* font = fonts->fonts[i];
@@ -105,56 +106,63 @@ bool FindFontCovering(std::u32string_view characters, FontChoice& choice, std::s
         FcBool outline = FcFalse;
         FcChar8* file = nullptr;
         int index = 0;
-        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
-            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+        if (calls->FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+            calls->FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
             continue;
         }
-        FcCharSetMerge(anyFont.get(), has, nullptr);
+        calls->FcCharSetMerge(anyFont.get(), has, nullptr);
         // Bitmap fonts come in a few sizes only, and the box's size follows the screen's.
-        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-            !FcCharSetIsSubset(needed.get(), has)) {
+        if (calls->FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            !calls->FcCharSetIsSubset(needed.get(), has)) {
             continue;
         }
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        calls->FcPatternGetInteger(font, FC_INDEX, 0, &index);
         choice.file = reinterpret_cast<const char*>(file);
         choice.index = index;
         return true;
     }
-    error = NoFontFor(characters, anyFont.get(), fontCount);
+    error = NoFontFor(*calls, characters, anyFont.get(), fontCount);
     return false;
 }
 
 BoxFont::~BoxFont()
 {
     if (face_ != nullptr) {
-        FT_Done_Face(face_);
+        calls_->FT_Done_Face(face_);
     }
     if (library_ != nullptr) {
-        FT_Done_FreeType(library_);
+        calls_->FT_Done_FreeType(library_);
     }
 }
 
 bool BoxFont::Open(const FontChoice& choice, int pixels, std::string& error)
 {
+    if (calls_ == nullptr) {
+        calls_ = LoadedFontLibraries(error);
+        if (calls_ == nullptr) {
+            return false;
+        }
+    }
     if (library_ == nullptr) {
-        if (const FT_Error code = FT_Init_FreeType(&library_); code != 0) {
+        if (const FT_Error code = calls_->FT_Init_FreeType(&library_); code != 0) {
             library_ = nullptr;
-            error = FreeTypeError("FreeType cannot start", code);
+            error = FreeTypeError(*calls_, "FreeType cannot start", code);
             return false;
         }
     }
     if (face_ != nullptr) {
-        FT_Done_Face(face_);
+        calls_->FT_Done_Face(face_);
         face_ = nullptr;
         advances_.clear();
     }
-    if (const FT_Error code = FT_New_Face(library_, choice.file.c_str(), choice.index, &face_); code != 0) {
+    if (const FT_Error code = calls_->FT_New_Face(library_, choice.file.c_str(), choice.index, &face_);
+        code != 0) {
         face_ = nullptr;
-        error = FreeTypeError(("cannot open the font " + choice.file).c_str(), code);
+        error = FreeTypeError(*calls_, "cannot open the font " + Quoted(choice.file), code);
         return false;
     }
-    if (const FT_Error code = FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels)); code != 0) {
-        error = FreeTypeError(("cannot size the font " + choice.file).c_str(), code);
+    if (const FT_Error code = calls_->FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels)); code != 0) {
+        error = FreeTypeError(*calls_, "cannot size the font " + Quoted(choice.file), code);
         return false;
     }
     const FT_Size_Metrics& metrics = face_->size->metrics;
@@ -166,7 +174,7 @@ bool BoxFont::Open(const FontChoice& choice, int pixels, std::string& error)
 
 bool BoxFont::Has(char32_t character) const
 {
-    return face_ != nullptr && FT_Get_Char_Index(face_, character) != 0;
+    return face_ != nullptr && calls_->FT_Get_Char_Index(face_, character) != 0;
 }
 
 long BoxFont::Advance(unsigned index)
@@ -176,7 +184,7 @@ long BoxFont::Advance(unsigned index)
         return known->second;
     }
     long advance = 0;
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0) {
+    if (calls_->FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0) {
         advance = face_->glyph->advance.x;
     }
     advances_.emplace(index, advance);
@@ -189,10 +197,10 @@ long BoxFont::Walk(std::u32string_view line, Glyph&& glyph)
     long pen = 0;
     unsigned previous = 0;
     for (const char32_t c : line) {
-        const unsigned index = FT_Get_Char_Index(face_, c);
+        const unsigned index = calls_->FT_Get_Char_Index(face_, c);
         if (previous != 0 && FT_HAS_KERNING(face_)) {
             FT_Vector kerning{};
-            if (FT_Get_Kerning(face_, previous, index, FT_KERNING_DEFAULT, &kerning) == 0) {
+            if (calls_->FT_Get_Kerning(face_, previous, index, FT_KERNING_DEFAULT, &kerning) == 0) {
                 pen += kerning.x;
             }
         }
@@ -225,7 +233,7 @@ Coverage BoxFont::Draw(const std::vector<std::u32string>& lines, int width, bool
         const int baseline = static_cast<int>(row) * lineHeight_ + ascent_;
         const int left = centred ? std::max(0, (coverage.width - Measure(lines[row])) / 2) : 0;
         Walk(lines[row], [&](unsigned index, long pen) {
-            if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER) != 0) {
+            if (calls_->FT_Load_Glyph(face_, index, FT_LOAD_RENDER) != 0) {
                 return;
             }
             const FT_GlyphSlot slot = face_->glyph;

@@ -1,6 +1,6 @@
 // The failure box's font: one of the installed fonts, found through fontconfig, that has every
 // character the box shows; drawn with FreeType into 8-bit coverage, which the box turns into
-// textures. A font that lacks a character would draw an empty square in its place, so a text
+// textures. Both libraries are opened on first use (font_libraries.h). A font that lacks a character would draw an empty square in its place, so a text
 // no font covers is an error, never a box with holes in it.
 //
 // Dependencies: fontconfig and FreeType; box/text's notion of a drawn character.
@@ -18,6 +18,8 @@ struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
 namespace platform {
+
+class FontLibraries;
 
 struct FontChoice {
     std::string file;
@@ -66,6 +68,7 @@ private:
     long Walk(std::u32string_view line, Glyph&& glyph);
     long Advance(unsigned index);
 
+    const FontLibraries* calls_ = nullptr;
     FT_LibraryRec_* library_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
     int lineHeight_ = 0;

@@ -1,6 +1,9 @@
-// The failure box on SDL's dummy driver, with the software renderer: events pushed into SDL's
-// queue as the drivers would, what it drew read back from the window's surface.
+// The failure box on SDL's dummy driver, given a software renderer of the window or one made on
+// the window's surface: events pushed into SDL's queue as the drivers would, what it showed read
+// back from the frames the driver was given.
 #include "platform/sdl/box/failure_box.h"
+
+#include "tests/support/scratch_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +21,114 @@ namespace {
 
 constexpr Sint32 MarkerCode = 0x4C42;
 
-class FailureBoxOnDummy : public testing::Test {
+enum class Given { WindowRenderer, SurfaceRenderer };
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// The dummy driver writes each frame that reaches the window, numbered, into the current folder
+// when SDL_VIDEO_DUMMY_SAVE_FRAMES is set: what a person would have seen.
+class FramesShown {
+public:
+    FramesShown() : before_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder_.Path());
+        setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
+    }
+    ~FramesShown()
+    {
+        unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+        std::filesystem::current_path(before_);
+    }
+    FramesShown(const FramesShown&) = delete;
+    FramesShown& operator=(const FramesShown&) = delete;
+
+    // The last frame shown; null when none was.
+    Surface Last() const
+    {
+        std::vector<std::filesystem::path> frames;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            frames.push_back(entry.path());
+        }
+        if (frames.empty()) {
+            return nullptr;
+        }
+        // The frame numbers are written with leading zeros, so names sort as numbers do.
+        return Surface(SDL_LoadBMP(std::max_element(frames.begin(), frames.end())->c_str()));
+    }
+
+private:
+    test_support::ScratchFolder folder_;
+    std::filesystem::path before_;
+};
+
+SDL_Color At(const SDL_Surface* frame, int x, int y)
+{
+    const auto* row = static_cast<const Uint8*>(frame->pixels) + y * frame->pitch;
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, row + x * frame->format->BytesPerPixel, frame->format->BytesPerPixel);
+    SDL_Color colour{};
+    SDL_GetRGB(pixel, frame->format, &colour.r, &colour.g, &colour.b);
+    return colour;
+}
+
+struct Bounds {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int count = 0;
+    void Add(int x, int y)
+    {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+        bottom = std::max(bottom, y), ++count;
+    }
+};
+
+// Where a frame shows the box (anything not dark), OK's blue frame, and dark ink on the box.
+struct BoxSeen {
+    Bounds box, okFrame, ink;
+};
+
+BoxSeen Find(const SDL_Surface* frame)
+{
+    BoxSeen seen;
+    for (int y = 0; y < frame->h; ++y) {
+        for (int x = 0; x < frame->w; ++x) {
+            const SDL_Color c = At(frame, x, y);
+            if (c.r + c.g + c.b > 60) {
+                seen.box.Add(x, y);
+            }
+            if (c.r < 60 && c.g > 80 && c.g < 150 && c.b > 160) {
+                seen.okFrame.Add(x, y);
+            }
+        }
+    }
+    for (int y = seen.box.top; y <= seen.box.bottom; ++y) {
+        for (int x = seen.box.left; x <= seen.box.right; ++x) {
+            const SDL_Color c = At(frame, x, y);
+            if (c.r < 64 && c.g < 64 && c.b < 64) {
+                seen.ink.Add(x, y);
+            }
+        }
+    }
+    return seen;
+}
+
+// The box centred on the frame, as wide as a box is, with OK in it below its middle, and text.
+void ExpectTheBoxCentred(const SDL_Surface* frame, const BoxSeen& seen)
+{
+    ASSERT_GT(seen.box.count, 0) << "nothing drawn";
+    EXPECT_NEAR(seen.box.left, frame->w - 1 - seen.box.right, 2);
+    EXPECT_NEAR(seen.box.top, frame->h - 1 - seen.box.bottom, 2);
+    EXPECT_GT(seen.box.right - seen.box.left, frame->w / 4);
+    ASSERT_GT(seen.okFrame.count, 0) << "no OK button";
+    EXPECT_GT(seen.okFrame.left, seen.box.left);
+    EXPECT_LT(seen.okFrame.right, seen.box.right);
+    EXPECT_GT(seen.okFrame.top, (seen.box.top + seen.box.bottom) / 2);
+    EXPECT_GT(seen.ink.count, 100) << "no text";
+}
+
+class FailureBoxOnDummy : public testing::TestWithParam<Given> {
 protected:
     void SetUp() override
     {
@@ -27,7 +139,9 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("lumiblend", 0, 0, 800, 600, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = GetParam() == Given::WindowRenderer
+                       ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)
+                       : SDL_CreateSoftwareRenderer(SDL_GetWindowSurface(window));
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -124,7 +238,7 @@ private:
 
 // The box dismissed, the events after the one that dismissed it are still queued: none of them
 // was taken for the box's.
-TEST_F(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
+TEST_P(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
 {
     const struct {
         const char* name;
@@ -155,7 +269,7 @@ TEST_F(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
 
 // SIGINT, SIGTERM and the window manager's close come as SDL_QUIT; the program must still hear
 // of it after the box, and of the focus changes, in their order and before what came after.
-TEST_F(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
+TEST_P(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
 {
     Push(Window(SDL_WINDOWEVENT_FOCUS_LOST));
     Push(Key(SDLK_a));
@@ -172,7 +286,7 @@ TEST_F(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
     EXPECT_TRUE(IsMarker(left[3]));
 }
 
-TEST_F(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
+TEST_P(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
 {
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     Push(Quit());
@@ -188,58 +302,25 @@ TEST_F(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
 
 // What the window shows: the box centred on black, dark text on it, OK in its frame. A
 // click is a left press and release both on OK; any other leaves the box up.
-TEST_F(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
+TEST_P(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
 {
     Push(Key(SDLK_RETURN));
-    ASSERT_TRUE(Run("DirectDraw: cannot load bmp1.bmp", "Lumiblend")) << error;
-    SDL_Surface* frame = SDL_GetWindowSurface(window);
-    ASSERT_NE(frame, nullptr) << SDL_GetError();
-    auto at = [frame](int x, int y) {
-        const auto* row = static_cast<const Uint8*>(frame->pixels) + y * frame->pitch;
-        Uint32 pixel = 0;
-        std::memcpy(&pixel, row + x * frame->format->BytesPerPixel, frame->format->BytesPerPixel);
-        SDL_Color colour{};
-        SDL_GetRGB(pixel, frame->format, &colour.r, &colour.g, &colour.b);
-        return colour;
-    };
-    struct Bounds {
-        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-        int count = 0;
-        void Add(int x, int y)
-        {
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-            bottom = std::max(bottom, y), ++count;
-        }
-    } box, okFrame, ink;
-    for (int y = 0; y < frame->h; ++y) {
-        for (int x = 0; x < frame->w; ++x) {
-            const SDL_Color c = at(x, y);
-            if (c.r + c.g + c.b > 60) {
-                box.Add(x, y);
-            }
-            if (c.r < 60 && c.g > 80 && c.g < 150 && c.b > 160) {
-                okFrame.Add(x, y);
-            }
+    BoxSeen seen;
+    {
+        const FramesShown frames;
+        ASSERT_TRUE(Run("DirectDraw: cannot load bmp1.bmp", "Lumiblend")) << error;
+        const Surface frame = frames.Last();
+        ASSERT_NE(frame, nullptr) << "no frame reached the window";
+        ASSERT_EQ(frame->w, 800);
+        ASSERT_EQ(frame->h, 600);
+        seen = Find(frame.get());
+        ExpectTheBoxCentred(frame.get(), seen);
+        if (HasFatalFailure()) {
+            return;
         }
     }
-    ASSERT_GT(box.count, 0) << "nothing drawn";
-    for (int y = box.top; y <= box.bottom; ++y) {
-        for (int x = box.left; x <= box.right; ++x) {
-            const SDL_Color c = at(x, y);
-            if (c.r < 64 && c.g < 64 && c.b < 64) {
-                ink.Add(x, y);
-            }
-        }
-    }
-    EXPECT_NEAR(box.left, frame->w - 1 - box.right, 2);
-    EXPECT_NEAR(box.top, frame->h - 1 - box.bottom, 2);
-    EXPECT_GT(box.right - box.left, frame->w / 4);
-    ASSERT_GT(okFrame.count, 0) << "no OK button";
-    EXPECT_GT(okFrame.left, box.left);
-    EXPECT_LT(okFrame.right, box.right);
-    EXPECT_GT(okFrame.top, (box.top + box.bottom) / 2);
-    EXPECT_GT(ink.count, 100) << "no text";
-
+    const Bounds& box = seen.box;
+    const Bounds& okFrame = seen.okFrame;
     const int okX = (okFrame.left + okFrame.right) / 2;
     const int okY = (okFrame.top + okFrame.bottom) / 2;
     const int besideX = box.left + 4;
@@ -258,8 +339,23 @@ TEST_F(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
     EXPECT_TRUE(IsMarker(left[0]));
 }
 
+// A window made smaller while the box waits: the box is drawn anew, centred on what the window
+// shows now.
+TEST_P(FailureBoxOnDummy, FollowsTheWindowToANewSize)
+{
+    SDL_SetWindowSize(window, 640, 480);
+    Push(Key(SDLK_RETURN));
+    const FramesShown frames;
+    ASSERT_TRUE(Run()) << error;
+    const Surface frame = frames.Last();
+    ASSERT_NE(frame, nullptr) << "no frame reached the window";
+    EXPECT_EQ(frame->w, 640);
+    EXPECT_EQ(frame->h, 480);
+    ExpectTheBoxCentred(frame.get(), Find(frame.get()));
+}
+
 // The renderer is the screen's: what the box changes of it is put back.
-TEST_F(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
+TEST_P(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
 {
     SDL_Texture* target =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
@@ -303,7 +399,7 @@ TEST_F(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
 }
 
 // No font has the character: no box, a reason, and the queue left alone.
-TEST_F(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
+TEST_P(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
 {
     Push(Marker());
     EXPECT_FALSE(Run("OK \xF4\x8F\xBF\xBD"));
@@ -312,5 +408,12 @@ TEST_F(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(IsMarker(left[0]));
 }
+
+INSTANTIATE_TEST_SUITE_P(Given, FailureBoxOnDummy,
+                         testing::Values(Given::WindowRenderer, Given::SurfaceRenderer),
+                         [](const testing::TestParamInfo<Given>& info) {
+                             return info.param == Given::WindowRenderer ? "WindowRenderer"
+                                                                        : "SurfaceRenderer";
+                         });
 
 } // namespace

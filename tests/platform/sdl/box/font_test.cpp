@@ -63,7 +63,7 @@ TEST(BoxFont, OpenSaysWhyAFontCannotBeUsed)
     BoxFont font;
     std::string error;
     EXPECT_FALSE(font.Open({"/nonexistent/font.ttf", 0}, 24, error));
-    EXPECT_NE(error.find("cannot open the font /nonexistent/font.ttf"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot open the font '/nonexistent/font.ttf'"), std::string::npos) << error;
 }
 
 class OpenFont : public testing::Test {
