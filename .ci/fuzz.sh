@@ -53,8 +53,16 @@ compile render/blend_paths.cpp -O2 -DLUMIBLEND_BLEND_X86_64
 compile render/blend_sse2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -msse2
 compile render/blend_avx2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx2
 compile render/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -mavx512bw
-mapfile -t program < <(ls shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
-  platform/memory/*.cpp platform/core/*.cpp | grep -v -e startup.cpp -e resample.cpp)
+# The program's own code and the stand-in on the in-memory screen, without the start-up (the
+# target is its own) and the filter (above).
+program=()
+for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
+  platform/memory/*.cpp platform/core/*.cpp; do
+  case $source in
+  platform/core/startup.cpp | platform/core/resample.cpp) ;;
+  *) program+=("$source") ;;
+  esac
+done
 for source in "${program[@]}"; do
   compile "$source" -O1 -fsanitize=fuzzer-no-link
 done

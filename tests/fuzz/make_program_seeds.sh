@@ -9,7 +9,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 byte() {  # byte N: one byte of value N
-  printf "\\$(printf %03o "$1")"
+  printf '%b' "\\0$(printf %03o "$1")"
 }
 
 # seed NAME ARGUMENTS STEPS FILE1 FILE2: ARGUMENTS (ended by \0 each) and STEPS (two bytes each:
