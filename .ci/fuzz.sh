@@ -1,42 +1,120 @@
 #!/usr/bin/env bash
-# Fuzzes the BMP reader, and the scaling of every picture it decodes, with libFuzzer under
-# AddressSanitizer and UndefinedBehaviorSanitizer for a bounded time (FUZZ_SECONDS, 60 by
-# default), seeded with the test data. A crash, a leak, a timeout or an allocation beyond the
-# limits fails the run and leaves the input in build-fuzz/; replay it with
-# `build-fuzz/bmp_reader_fuzz <file>` (or, built by g++, `bmp_reader_replay <file>`).
+# Fuzzes, with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded time
+# (FUZZ_SECONDS for each, 60 by default; the two run side by side):
+# - the BMP reader, and the scaling of every picture it decodes, seeded with the test data;
+# - the whole program: a command line, a script of keys, focus changes, surface losses, faults
+#   and unreadable pictures, and the two picture files, run through WinMain on the in-memory
+#   screen, seeded with tests/fuzz/program_seeds.
+# A crash, a leak, a timeout or an allocation beyond the limits fails the run and leaves the
+# input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>` or
+# `build-fuzz/program_fuzz <file>` (or, built by g++, `bmp_reader_replay` or `program_replay`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/need-packages clang libclang-rt-14-dev
 
 seconds="${FUZZ_SECONDS:-60}"
-max_len=65536
 out=build-fuzz
-mkdir -p "$out/corpus"
+mkdir -p "$out/objects" "$out/corpus" "$out/program-corpus"
 
-flags=(-std=c++20 -g -Wall -Wextra -Wpedantic -Werror -I. -fsanitize=address,undefined -fno-sanitize-recover=all)
-# The filter runs under the sanitizers on every input but is not instrumented for coverage:
-# that would make each input several times slower, and it is the reader that inputs steer.
-clang++ "${flags[@]}" -O2 -c platform/core/resample.cpp -o "$out/resample.o"
+flags=(-std=c++20 -g -Wall -Wextra -Wpedantic -Werror -I. -Iplatform/include -fsanitize=address,undefined
+  -fno-sanitize-recover=all)
+# compile SOURCE FLAGS...: one object in $out/objects, in the background; built waits for them.
+building=()
+compile() {
+  local source=$1
+  shift
+  clang++ "${flags[@]}" "$@" -c "$source" -o "$out/objects/$(echo "$source" | tr / -).o" &
+  building+=($!)
+}
+built() {
+  local pid failed=0
+  for pid in "${building[@]}"; do
+    wait "$pid" || failed=1
+  done
+  building=()
+  return "$failed"
+}
+objects() {  # objects SOURCE...: the objects compile made of them
+  local source
+  for source in "$@"; do
+    echo "$out/objects/$(echo "$source" | tr / -).o"
+  done
+}
+
+# The filter and the blend kernels run under the sanitizers on every input but are not
+# instrumented for coverage: that would make each input several times slower, and it is the
+# reader and the program's paths that inputs steer.
+kernels=(platform/core/resample.cpp render/blend.cpp render/blend_paths.cpp render/blend_sse2.cpp
+  render/blend_avx2.cpp render/blend_avx512.cpp)
+compile platform/core/resample.cpp -O2
+compile render/blend.cpp -O2 -DLUMIBLEND_BLEND_X86_64
+compile render/blend_paths.cpp -O2 -DLUMIBLEND_BLEND_X86_64
+compile render/blend_sse2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -msse2
+compile render/blend_avx2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx2
+compile render/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -mavx512bw
+# The program's own code and the stand-in on the in-memory screen, without the start-up (the
+# target is its own) and the filter (above).
+program=()
+for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
+  platform/memory/*.cpp platform/core/*.cpp; do
+  case $source in
+  platform/core/startup.cpp | platform/core/resample.cpp) ;;
+  *) program+=("$source") ;;
+  esac
+done
+for source in "${program[@]}"; do
+  compile "$source" -O1 -fsanitize=fuzzer-no-link
+done
+built
 clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/core/bmp_reader.cpp tests/fuzz/bmp_reader_fuzz.cpp \
-  "$out/resample.o" -o "$out/bmp_reader_fuzz"
+  "$(objects platform/core/resample.cpp)" -o "$out/bmp_reader_fuzz" &
+building+=($!)
+mapfile -t linked < <(objects "${program[@]}" "${kernels[@]}")
+clang++ "${flags[@]}" -O1 -fsanitize=fuzzer tests/fuzz/program_fuzz.cpp "${linked[@]}" -o "$out/program_fuzz" &
+building+=($!)
+built
 
-# Seeds: every test file that fits in one input (the two full-size pictures do not, and the
-# replay test covers them).
+# The reader's seeds: every test file that fits in one input (the two full-size pictures do
+# not, and the replay test covers them).
+reader_max_len=65536
 rm -rf "$out/seeds"
 mkdir -p "$out/seeds"
-find tests/data -name '*.bmp' -size -$((max_len + 1))c | while read -r file; do
+find tests/data -name '*.bmp' -size -$((reader_max_len + 1))c | while read -r file; do
   cp "$file" "$out/seeds/$(echo "${file#tests/data/}" | tr / -)"
 done
 
 # The largest picture the reader takes (64 megapixels, which a few bytes of RLE can declare)
-# decodes and scales in about a second, but takes up to 6 s under the sanitizers.
-if ! "$out/bmp_reader_fuzz" -max_total_time="$seconds" -max_len="$max_len" \
-  -rss_limit_mb=512 -malloc_limit_mb=512 -timeout=20 -print_final_stats=1 \
-  -artifact_prefix="$out/" "$out/corpus" "$out/seeds" > "$out/fuzz.log" 2>&1; then
-  tail -n 60 "$out/fuzz.log" >&2
-  echo "fuzz.sh: the fuzzer stopped on a failure (whole log: $out/fuzz.log)" >&2
-  exit 1
-fi
-grep '^stat::' "$out/fuzz.log"
-echo "fuzz executions in $seconds s: $(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log")"
+# needs about 330 MB under the sanitizers and takes up to 6 s to decode and scale there. ASan
+# keeps freed blocks out of use for a while to catch their use after free: by default up to
+# 256 MB of them, so two such pictures in a row held 620 MB and ran into the limit below, though
+# each alone stays well under it. With that quarantine at 64 MB the process stays at what one
+# input needs, and the limits tell a real blow-up: more memory than any one picture takes, or a
+# single allocation beyond the largest picture (256 MB).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
+limits=(-rss_limit_mb=512 -malloc_limit_mb=300 -timeout=20 -print_final_stats=1)
+
+# fuzz NAME MAX_LEN CORPUS SEEDS: runs build-fuzz/NAME, its log in build-fuzz/NAME.log.
+fuzz() {
+  "$out/$1" -max_total_time="$seconds" -max_len="$2" "${limits[@]}" -artifact_prefix="$out/$1-" \
+    -close_fd_mask=2 "$3" "$4" >"$out/$1.log" 2>&1
+}
+fuzz bmp_reader_fuzz "$reader_max_len" "$out/corpus" "$out/seeds" &
+reader=$!
+# A run's pictures are bounded by the target itself; both fit in a few kilobytes.
+fuzz program_fuzz 16384 "$out/program-corpus" tests/fuzz/program_seeds &
+whole=$!
+
+failed=0
+for target in bmp_reader_fuzz:$reader program_fuzz:$whole; do
+  name=${target%%:*}
+  if ! wait "${target##*:}"; then
+    tail -n 60 "$out/$name.log" >&2
+    echo "fuzz.sh: $name stopped on a failure (whole log: $out/$name.log)" >&2
+    failed=1
+    continue
+  fi
+  grep '^stat::' "$out/$name.log" | sed "s/^/$name /"
+  echo "$name: executions in $seconds s: $(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log")"
+done
+exit "$failed"

@@ -5,6 +5,13 @@
 // also named on standard error with the folder it was looked for in and the reason, once for
 // as long as the reason stays the same: a lost surface reloads its picture at every restore.
 // A missing resource says nothing, since the program tries one before every file.
+//
+// A file that loaded once and then cannot be read (being copied over, on a drive that went
+// away) is served from its last good reading, and read again only a few times a second until it
+// loads: a restore that fails to reload a picture leaves its surface lost for as long as nothing
+// else is lost, and a lost picture the frame needs makes every frame restore again at once.
+#include "platform/core/load_image.h"
+
 #include "platform/core/bmp_reader.h"
 #include "platform/core/diagnostics.h"
 #include "platform/core/gdi_objects.h"
@@ -21,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mmsystem.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,39 +148,67 @@ std::string Location(const char* name)
            (error ? std::string("the current directory") : Printable(folder.string()));
 }
 
-// The last reason reported for each place a picture failed to load from, until it loads.
-std::map<std::string, std::string> reportedProblems;
+// While a file that loaded before cannot be read, it is tried again this often, by the screen's
+// clock, and its last good reading stands in between.
+constexpr DWORD RetryMilliseconds = 250;
 
-void ReportLoadProblem(const char* name, const std::string& problem)
+// What is known of one place a picture is loaded from. The program loads a fixed few, so one
+// record each is kept for as long as the process runs.
+struct PictureFile {
+    std::optional<std::vector<std::uint8_t>> lastGood; // the file as it last loaded
+    std::string reportedProblem;                       // told last, until it loads again
+    bool failing = false;                              // since it last loaded
+    DWORD nextTry = 0;                                 // while failing
+};
+
+std::map<std::string, PictureFile> pictureFiles;
+
+void Report(const std::string& location, PictureFile& file, const std::string& problem)
 {
-    const std::string location = Location(name);
-    std::string& reported = reportedProblems[location];
-    if (reported == problem)
+    if (file.reportedProblem == problem)
         return;
-    reported = problem;
-    ReportProblem("cannot load " + location + ": " + problem);
+    file.reportedProblem = problem;
+    ReportProblem("cannot load " + location + ": " + problem +
+                  (file.lastGood ? "; its last good reading stands in until it loads" : ""));
 }
 
-void ForgetLoadProblem(const char* name)
+// Decodes the file's bytes, or says why they are no picture.
+std::optional<Picture> Decoded(const std::vector<std::uint8_t>& bytes, std::string& problem)
 {
-    if (!reportedProblems.empty())
-        reportedProblems.erase(Location(name));
+    BmpReading reading = ReadBmp(bytes);
+    if (!reading.picture)
+        problem = Describe(reading.rejection);
+    return std::move(reading.picture);
 }
 
 std::optional<Picture> ReadPictureFile(const char* name)
 {
+    const std::string location = Location(name);
+    PictureFile& record = pictureFiles[location];
+    const DWORD now = timeGetTime();
+    // Between retries the disk is left alone. The clock wraps, so the time left is taken signed.
+    if (record.failing && static_cast<std::int32_t>(record.nextTry - now) > 0) {
+        std::string ignored;
+        return Decoded(*record.lastGood, ignored);
+    }
+
     FileContents file = ReadBmpFile(name);
-    if (!file.bytes) {
-        ReportLoadProblem(name, file.problem);
-        return std::nullopt;
+    std::string problem = std::move(file.problem);
+    std::optional<Picture> picture;
+    if (file.bytes)
+        picture = Decoded(*file.bytes, problem);
+    if (picture) {
+        record.lastGood = std::move(file.bytes);
+        record.reportedProblem.clear();
+        record.failing = false;
+        return picture;
     }
-    BmpReading reading = ReadBmp(*file.bytes);
-    if (!reading.picture) {
-        ReportLoadProblem(name, Describe(reading.rejection));
+    Report(location, record, problem);
+    if (!record.lastGood)
         return std::nullopt;
-    }
-    ForgetLoadProblem(name);
-    return std::move(reading.picture);
+    record.failing = true;
+    record.nextTry = now + RetryMilliseconds;
+    return Decoded(*record.lastGood, problem);
 }
 
 // The picture at width x height (0 keeps that axis's own size); nothing for a size beyond what
@@ -194,6 +230,12 @@ std::optional<Picture> ScaledTo(Picture picture, int width, int height)
 }
 
 } // namespace
+
+void ForgetPictureFiles()
+{
+    pictureFiles.clear();
+}
+
 } // namespace platform
 
 using namespace platform;

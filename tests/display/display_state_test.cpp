@@ -1,6 +1,7 @@
 #include "display/display_state.h"
 
 #include "platform/core/display_events.h"
+#include "platform/core/load_image.h"
 #include "shell/main_window_handle.h"
 #include "tests/support/live_objects.h"
 #include "tests/support/picture_fixture.h"
@@ -303,6 +304,8 @@ TEST_F(RestoreSurfacesTest, RestoresTheChainThenReloadsBothPicturesWhateverFails
 TEST_F(RestoreSurfacesTest, GoesOnPastAPictureThatCannotBeReloaded)
 {
     ASSERT_EQ(InitDisplay(), 1);
+    // Known to the stand-in, the file would be served from its last good reading.
+    platform::ForgetPictureFiles();
     std::remove("bmp1.bmp");
     platform::LoseDisplaySurfaces();
 

@@ -1,6 +1,7 @@
 #include "images/bitmap_surface.h"
 
 #include "platform/core/display_events.h"
+#include "platform/core/load_image.h"
 #include "platform/core/modules.h"
 #include "platform/core/pixel_layout.h"
 #include "tests/support/live_objects.h"
@@ -252,6 +253,8 @@ TEST_F(ReloadBitmapSurfaceTest, LeavesTheSurfaceLostWhileTheFileIsGone)
     WriteFile("bmp2.bmp", SolidBmp(64, 48, Red));
     IDirectDrawSurface* surface = Keep(CreateBitmapSurface(directDraw, "bmp2.bmp", 640, 480));
     ASSERT_NE(surface, nullptr);
+    // Known to the stand-in, the file would be served from its last good reading.
+    platform::ForgetPictureFiles();
     std::remove("bmp2.bmp");
     platform::LoseDisplaySurfaces();
     screen.ClearOperations();

@@ -2,6 +2,7 @@
 // 16-bit layouts: the blend at each weight with the frame-rate text on top, rows at the locks'
 // pitch, and how a frame ends when a lock, the text or the flip fails.
 #include "platform/core/display_events.h"
+#include "platform/core/load_image.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "tests/shell/program_harness.h"
@@ -442,6 +443,8 @@ TEST_P(RenderFrame, RecoversFromLossOnceAPictureFileThatWentAwayIsBack)
         if (Is(call, Operation::Blt, SurfaceRole::BackBuffer)) {
             ++frame;
             if (frame == lossFrame) {
+                // Known to the stand-in, the file would be served from its last good reading.
+                platform::ForgetPictureFiles();
                 run.pictures.Remove("bmp2.bmp");
                 platform::LoseDisplaySurfaces();
             }

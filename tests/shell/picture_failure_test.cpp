@@ -175,46 +175,33 @@ INSTANTIATE_TEST_SUITE_P(Causes, PictureFailure, ::testing::ValuesIn(PictureCase
                              return std::string(info.param.name);
                          });
 
-// Picture 2 gone while the program runs: every frame restores three times and each restore
-// reloads it, hundreds of times in this run. Its reason is told once, again when it changes,
-// and again when the picture goes after it had come back.
+// Picture 2 gone while the program runs and the display loses its surfaces every few frames:
+// each loss reloads it, and its last good reading stands in. Its reason is told once, again when
+// it changes, and again when the picture goes after it had come back.
 TEST(PictureLostWhileRunning, IsReportedOncePerReasonHoweverOftenItIsReloaded)
 {
     harness::ProgramRun run(Layout::Rgb565);
+    run.screen.SetRefreshInterval(1000, 60);
     const std::filesystem::path picture2 = std::filesystem::current_path() / "bmp2.bmp";
-    constexpr int restoresPerStep = 300;
+    // Long enough for several retries of the file, which come four times a second.
+    constexpr std::uint32_t stepMilliseconds = 1000;
+    constexpr int framesPerLoss = 4;
     int step = 0;
-    int restores = 0;
-    auto next = [&](MemoryScreen& screen) {
-        ++step;
-        restores = 0;
-        switch (step) {
-        case 1:
-            std::filesystem::remove(picture2);
+    int shown = 0;
+    std::uint32_t stepFrom = 0;
+    run.screen.OnPresent([&](MemoryScreen& screen, const platform::ScreenPicture&) {
+        if (++shown % framesPerLoss == 0)
             screen.LoseSurfaces();
-            break;
+        if (shown > 1 && screen.Milliseconds() - stepFrom < stepMilliseconds)
+            return;
+        stepFrom = screen.Milliseconds();
+        switch (++step) {
+        case 1: std::filesystem::remove(picture2); break;
         case 2: WriteBytes(picture2, {'h', 'e', 'l', 'l', 'o'}); break;
         case 3: run.pictures.Write("bmp2.bmp", harness::Blue); break;
-        case 4:
-            std::filesystem::remove(picture2);
-            screen.LoseSurfaces();
-            break;
+        case 4: std::filesystem::remove(picture2); break;
         default: screen.PressKey(VK_ESCAPE); break;
         }
-    };
-    int shownSinceBack = 0;
-    run.screen.OnPresent([&](MemoryScreen& screen, const platform::ScreenPicture&) {
-        // Frames show again once the picture is back; a few of them, then it goes again.
-        if ((step == 0 || step == 3) && ++shownSinceBack == 5)
-            next(screen);
-    });
-    run.screen.SetFaultHook([&](const OperationCall& call) -> HRESULT {
-        if (call.operation == Operation::Restore && call.role == SurfaceRole::Primary &&
-            (step == 1 || step == 2 || step == 4) && ++restores == restoresPerStep) {
-            shownSinceBack = 0;
-            next(run.screen);
-        }
-        return S_OK;
     });
 
     ::testing::internal::CaptureStderr();
@@ -223,10 +210,11 @@ TEST(PictureLostWhileRunning, IsReportedOncePerReasonHoweverOftenItIsReloaded)
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(step, 5);
-    EXPECT_EQ(report, Line("bmp2.bmp", "no such file") + Line("bmp2.bmp", "not a BMP file") +
-                          Line("bmp2.bmp", "no such file"));
-    // The program's own debugger text still comes at every failed reload.
-    EXPECT_GT(run.screen.DebugLines().size(), static_cast<std::size_t>(2 * restoresPerStep));
+    const std::string standsIn = "; its last good reading stands in until it loads";
+    EXPECT_EQ(report, Line("bmp2.bmp", "no such file" + standsIn) +
+                          Line("bmp2.bmp", "not a BMP file" + standsIn) +
+                          Line("bmp2.bmp", "no such file" + standsIn));
+    EXPECT_TRUE(run.screen.DebugLines().empty()) << "a reload failed";
 }
 
 } // namespace

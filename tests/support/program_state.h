@@ -1,9 +1,11 @@
-// The system's process-wide state put back as a new process has it, so that tests which run the
-// program, or parts of it, one after another in one process each start afresh. The system never
-// does this itself: one run of the program lasts as long as its process.
+// The system's process-wide state, and what the stand-in keeps of the picture files, put back as
+// a new process has them, so that tests and the fuzzer, which run the program or parts of it one
+// after another in one process, each start afresh. The system never does this itself: one run of
+// the program lasts as long as its process.
 #pragma once
 
 #include "display/display_state.h"
+#include "platform/core/load_image.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "shell/main_window.h"
@@ -26,6 +28,7 @@ inline void ResetProgramState()
     ResetFrameRate();
     AppActive = 0;
     MainWindow = NULL;
+    platform::ForgetPictureFiles();
 }
 
 } // namespace test_support

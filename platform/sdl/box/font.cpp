@@ -9,13 +9,27 @@
 #include <memory>
 
 #ifdef __SANITIZE_ADDRESS__
+// The leaks of libraries the SDL screen brings in, which no code of ours can free; the list is
+// the program's one, kept here because this file is linked into every program on that screen.
 // fontconfig 2.14 loses 288 bytes once while it parses its configuration (FcInit alone shows it),
 // and without frame pointers in the library its leaks cannot be told apart by where they were
 // made. The fontconfig objects made here are each held by an owner that destroys it, so none can
-// leak unseen.
+// leak unseen. libdbus keeps about a kilobyte of the session bus connection that SDL opens at
+// start-up to ask for the screen saver's inhibition: SDL leaves the library initialised at exit,
+// since other code in the process might still use it.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
+
+// Libraries stay loaded until the process ends: one unloaded earlier takes the pointers its own
+// data held with it, and the names of its functions, so what it still owned shows up as a leak
+// in an unknown module. Mesa's driver, loaded while SDL tries OpenGL and dropped when the
+// software renderer is chosen instead, is one.
+extern "C" int dlclose(void*)
+{
+    return 0;
 }
 #endif
 

@@ -1,8 +1,10 @@
 // LoadImageA: BMP files and bitmap resources into DIB sections, scaled while loading, and
 // every way a load can fail, each leaving nothing behind and no debugger output; a file that
-// cannot be loaded is named on standard error, once for each reason.
+// cannot be loaded is named on standard error, once for each reason, and one that loaded before
+// stands in from its last good reading while it cannot be read.
 #include "tests/platform/core/gdi_fixtures.h"
 
+#include "platform/core/load_image.h"
 #include "platform/core/modules.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/live_objects.h"
@@ -32,14 +34,21 @@ const std::vector<std::uint32_t> Picture4x2 = {
     Grey(0x00), Grey(0x40), Grey(0x80), Grey(0xC0), Grey(0x10), Grey(0x50), Grey(0x90), Grey(0xD0),
 };
 
-// Each test gets its own folder and the in-memory screen, which records any debugger output;
-// like every GDI test, it must give back each bitmap it loaded.
+// Each test gets its own folder and the in-memory screen, which records any debugger output,
+// and starts knowing no file; like every GDI test, it must give back each bitmap it loaded.
 class LoadImage : public test_support::ScreenFixture {
 protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        platform::ForgetPictureFiles();
+    }
+
     void TearDown() override
     {
         EXPECT_TRUE(screen.DebugLines().empty()) << "loading wrote debugger output";
         ScreenFixture::TearDown();
+        platform::ForgetPictureFiles();
         platform::RemoveBitmapResources();
         EXPECT_TRUE(test_support::NothingAlive());
     }
@@ -254,7 +263,7 @@ TEST_F(LoadImage, SaysNothingOfAMissingResource)
 }
 
 // A lost surface reloads its picture several times a frame: a reason is told once, and again
-// only when it changes or after the picture has loaded in between.
+// only when it changes.
 TEST_F(LoadImage, TellsEachReasonForAFileOnce)
 {
     const std::filesystem::path path = folder_ / "bmp1.bmp";
@@ -265,15 +274,53 @@ TEST_F(LoadImage, TellsEachReasonForAFileOnce)
     Write("bmp1.bmp", {'h', 'e', 'l', 'l', 'o'});
     EXPECT_EQ(ReportOfLoading(path.string()), notBmp);
     EXPECT_EQ(ReportOfLoading(path.string()), "");
-    Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
-    HBITMAP bitmap = LoadFile(path.c_str());
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(DeleteObject(bitmap));
-    std::filesystem::remove(path);
-    EXPECT_EQ(ReportOfLoading(path.string()), missing);
     // Another file's reason is its own.
     const std::filesystem::path other = folder_ / "bmp2.bmp";
     EXPECT_EQ(ReportOfLoading(other.string()), Line(other, "no such file"));
+}
+
+// The pixels LoadImageA gave for the file, and what it wrote on standard error meanwhile.
+std::vector<std::uint32_t> PixelsLoaded(const std::filesystem::path& path, std::string& report)
+{
+    ::testing::internal::CaptureStderr();
+    HBITMAP bitmap = LoadFile(path.c_str());
+    report = ::testing::internal::GetCapturedStderr();
+    if (bitmap == nullptr) {
+        ADD_FAILURE() << path << " did not load";
+        return {};
+    }
+    std::vector<std::uint32_t> pixels = BitmapPixels(bitmap);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// A file that loaded once and then cannot be read (half copied over, gone) is served from its
+// last good reading, so that a lost surface can still be restored; the disk is tried again
+// only every quarter of a second of the screen's clock, and the file's new picture is taken
+// at the first retry that reads it.
+TEST_F(LoadImage, ServesTheLastGoodReadingWhileAFileCannotBeReadAndRetriesFourTimesASecond)
+{
+    const std::filesystem::path path = folder_ / "bmp1.bmp";
+    const std::vector<std::uint32_t> newer(Picture4x2.rbegin(), Picture4x2.rend());
+    const std::string standsIn = "; its last good reading stands in until it loads";
+    std::string report;
+    Write("bmp1.bmp", BmpFile(4, 2, Picture4x2));
+    EXPECT_EQ(PixelsLoaded(path, report), Picture4x2);
+
+    Write("bmp1.bmp", {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(PixelsLoaded(path, report), Picture4x2);
+    EXPECT_EQ(report, Line(path, "not a BMP file" + standsIn));
+
+    Write("bmp1.bmp", BmpFile(4, 2, newer));
+    screen.AdvanceClock(249);
+    EXPECT_EQ(PixelsLoaded(path, report), Picture4x2) << "read again before its retry";
+    screen.AdvanceClock(1);
+    EXPECT_EQ(PixelsLoaded(path, report), newer);
+    EXPECT_EQ(report, "");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(PixelsLoaded(path, report), newer);
+    EXPECT_EQ(report, Line(path, "no such file" + standsIn));
 }
 
 } // namespace
