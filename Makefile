@@ -12,21 +12,20 @@ CMAKE_FLAGS ?=
 
 # $(call step,WHAT,LOG,COMMAND): says WHAT in one line and runs COMMAND with its whole output in
 # LOG. When it fails, the log is shown without CMake's progress lines, which leaves every error
-# in full, and the step fails.
+# in full, and the step's status is COMMAND's failure.
 PROGRESS_LINES := '^(\[ *[0-9]+%\] |-- )'
 define step
 echo "$(1) (log: $(2))"; \
-if ! ( $(3) ) > "$(2)" 2>&1; then \
-  grep -vE $(PROGRESS_LINES) "$(2)"; echo "$(1) failed; the whole output is in $(2)" >&2; exit 1; \
-fi
+( $(3) ) > "$(2)" 2>&1 || \
+  { grep -vE $(PROGRESS_LINES) "$(2)"; echo "$(1) failed; the whole output is in $(2)" >&2; false; }
 endef
 
 # $(call build_step,BUILD_FOLDER,WHAT,TARGETS): builds TARGETS (all when empty) with the whole
 # output in BUILD_FOLDER/build.log; what the compiler says (warnings) still shows after it.
 define build_step
 $(call step,Building $(2) in $(1)/,$(1)/build.log, \
-  cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3)) -- --no-print-directory); \
-grep -vE $(PROGRESS_LINES) "$(1)/build.log" || true
+  cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3)) -- --no-print-directory) && \
+  { grep -vE $(PROGRESS_LINES) "$(1)/build.log" || true; }
 endef
 
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev \
