@@ -190,9 +190,9 @@ stage "bash .ci/run" || finish fail "bash .ci/run failed"
 # The Debian package, checked by lintian as Debian's archive would check it (its warnings are
 # shown, its errors fail), then installed as a user installs it, on a machine that has only what
 # apt-get brings.
-stage "make package && scripts/need-packages --log build/install.log lintian &&
-  lintian --fail-on error build/lumiblend_*.deb" ||
-  finish fail "the Debian package was not built, or lintian found errors in it"
+stage "make package" || finish fail "make package failed"
+stage "scripts/need-packages --log build/install.log lintian && lintian --fail-on error build/*.deb" ||
+  finish fail "lintian found errors in the Debian package"
 stage "apt-get install -y -qq ./build/lumiblend_*.deb && lumiblend --version" ||
   finish fail "the Debian package did not install or run"
 
