@@ -1,37 +1,58 @@
 # The newcomer's entry points. `make test` installs what is missing (Debian/Ubuntu), builds and
-# runs every test, printing only failures and the summary (the whole log is $(BUILD)/ctest.log);
-# run again with nothing changed, it only re-checks.
+# runs every test, printing one line for each step, then only the tests' failures and the
+# summary; each step's whole output is in a log in $(BUILD) (install.log, configure.log,
+# build.log, ctest.log). Run again with nothing changed, it only re-checks.
 
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
 BUILD ?= build
-# Builds quietly: compiler messages still show, CMake's progress lines do not.
-QUIET_BUILD = -- --no-print-directory -s | { grep -v '^\[ *[0-9]*%\] Built target' || true; }
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
+# $(call step,WHAT,LOG,COMMAND): says WHAT in one line and runs COMMAND with its whole output in
+# LOG. When it fails, the log is shown without CMake's progress lines, which leaves every error
+# in full, and the step's status is COMMAND's failure.
+PROGRESS_LINES := '^(\[ *[0-9]+%\] |-- )'
+define step
+echo "$(1) (log: $(2))"; \
+( $(3) ) > "$(2)" 2>&1 || \
+  { grep -vE $(PROGRESS_LINES) "$(2)"; echo "$(1) failed; the whole output is in $(2)" >&2; false; }
+endef
+
+# $(call build_step,BUILD_FOLDER,WHAT,TARGETS): builds TARGETS (all when empty) with the whole
+# output in BUILD_FOLDER/build.log; what the compiler says (warnings) still shows after it.
+define build_step
+$(call step,Building $(2) in $(1)/,$(1)/build.log, \
+  cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3)) -- --no-print-directory) && \
+  { grep -vE $(PROGRESS_LINES) "$(1)/build.log" || true; }
+endef
+
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev \
-  libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db
+  libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
+
+# Installs the packages named that are missing, the whole output of apt-get in LOG.
+need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
 
 .PHONY: all deps configure build test bench run install package clean
 
 all: build
 
 deps:
-	@scripts/need-packages $(BUILD_PACKAGES)
+	@$(call need_packages,$(BUILD)) $(BUILD_PACKAGES)
 
 $(BUILD)/CMakeCache.txt:
-	@scripts/need-packages $(BUILD_PACKAGES)
-	@mkdir -p $(BUILD)
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD)/configure.log 2>&1 || (cat $(BUILD)/configure.log; rm -f $@; exit 1)
+	@$(call need_packages,$(BUILD)) $(BUILD_PACKAGES)
+	@$(call step,Configuring $(BUILD)/,$(BUILD)/configure.log, \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS)) || { rm -f $@; exit 1; }
 
 configure: $(BUILD)/CMakeCache.txt
 
 build: deps configure
-	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
+	@$(call build_step,$(BUILD),everything)
 
 test: build
+	@echo "Testing (log: $(BUILD)/ctest.log)"
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure > ctest.log 2>&1; status=$$?; \
 	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)|^Test project' ctest.log; exit $$status
 
@@ -44,14 +65,16 @@ bench: build
 # on, the recorder runs the same program headless and writes what it showed as a GIF. The failure
 # box needs a font with every character of the program's message (初始化过程中出错！, by code
 # point in the fc-list pattern); where no installed font has them, a compact one is installed.
+# On Wayland, SDL draws the window's title bar and border through a libdecor plugin.
 run: deps configure
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  scripts/need-packages fontconfig && \
-	  { fc-list -q ':charset=521d 59cb 5316 8fc7 7a0b 4e2d 51fa 9519 ff01' || scripts/need-packages fonts-wqy-microhei; } && \
-	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend samples $(QUIET_BUILD) && \
+	  $(call need_packages,$(BUILD)) fontconfig $(if $(WAYLAND_DISPLAY),libdecor-0-plugin-1-cairo) && \
+	  { fc-list -q ':charset=521d 59cb 5316 8fc7 7a0b 4e2d 51fa 9519 ff01' || \
+	    $(call need_packages,$(BUILD)) fonts-wqy-microhei; } && \
+	  { $(call build_step,$(BUILD),the program,lumiblend samples); } && \
 	  cd $(BUILD)/samples && exec ../shell/lumiblend; \
 	else \
-	  cmake --build $(BUILD) -j $(JOBS) --target lumiblend-record samples $(QUIET_BUILD) && \
+	  { $(call build_step,$(BUILD),the recorder,lumiblend-record samples); } && \
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): recording the program instead." && \
 	  $(BUILD)/tools/lumiblend-record --output $(BUILD)/lumiblend.gif --pictures $(BUILD)/samples && \
 	  echo "The recording is in $(BUILD)/lumiblend.gif"; \
@@ -65,14 +88,14 @@ WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64
 .PHONY: windows
 
 $(WINDOWS_BUILD)/CMakeCache.txt:
-	@scripts/need-packages $(WINDOWS_PACKAGES)
-	@mkdir -p $(WINDOWS_BUILD)
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  > $(WINDOWS_BUILD)/configure.log 2>&1 || (cat $(WINDOWS_BUILD)/configure.log; rm -f $@; exit 1)
+	@$(call need_packages,$(WINDOWS_BUILD)) $(WINDOWS_PACKAGES)
+	@$(call step,Configuring $(WINDOWS_BUILD)/,$(WINDOWS_BUILD)/configure.log, \
+	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) || \
+	  { rm -f $@; exit 1; }
 
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
-	@scripts/need-packages $(WINDOWS_PACKAGES)
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target lumiblend $(QUIET_BUILD)
+	@$(call need_packages,$(WINDOWS_BUILD)) $(WINDOWS_PACKAGES)
+	@$(call build_step,$(WINDOWS_BUILD),the Windows program,lumiblend)
 	@echo "Built $(WINDOWS_BUILD)/shell/lumiblend.exe"
 
 # Installs by the GNU folders under PREFIX, inside DESTDIR when it is set (for packagers).
@@ -80,14 +103,17 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@$(call step,Installing into $(DESTDIR)$(PREFIX),$(BUILD)/install-files.log, \
+	  DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)")
 
 # The Debian package, lumiblend_VERSION_ARCH.deb in $(BUILD); dpkg-shlibdeps finds what it needs.
 PACKAGE_PACKAGES := dpkg-dev file
 
 package: build
-	@scripts/need-packages $(PACKAGE_PACKAGES)
-	@cd $(BUILD) && cpack -G DEB
+	@$(call need_packages,$(BUILD)) $(PACKAGE_PACKAGES)
+	@$(call step,Packaging in $(BUILD)/,$(BUILD)/package.log, \
+	  cd $(BUILD) && cpack -G DEB)
+	@ls $(BUILD)/lumiblend_*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -2,10 +2,10 @@
 # What a new user's machine makes of the project: a Debian 12 (bookworm) minbase root with only
 # make, git and ca-certificates in it, made once with mmdebstrap and kept in build-fresh/, is
 # copied afresh for every run; the current commit (HEAD, not uncommitted changes) is cloned
-# into the copy, and `make test`, then `bash .ci/run`, then `make package` and an install of the
-# package with apt-get and `lumiblend --version`, run inside it as root, in a chroot with
-# /proc, /sys and /dev bound and the host's resolv.conf, so that apt-get can install what the
-# project's files ask for. The kept root is never touched by a run. Prints the stage it is in,
+# into the copy, and `make test`, then `bash .ci/run`, then `make package`, lintian on the
+# package, and an install of it with apt-get and `lumiblend --version`, run inside it as root,
+# in a chroot with /proc, /sys and /dev bound and the host's resolv.conf, so that apt-get can
+# install what the project's files ask for. The kept root is never touched by a run. Prints the stage it is in,
 # ends with one PASS or FAIL line and exits non-zero on failure; the whole output is in
 # build-fresh/fresh-machine.log and the last run's root stays in build-fresh/run/ until the
 # next run.
@@ -187,8 +187,13 @@ stage() {  # stage command
 
 stage "make test" || finish fail "make test failed"
 stage "bash .ci/run" || finish fail "bash .ci/run failed"
-# The Debian package, as a user installs it on a machine that has only what apt-get brings.
-stage "make package && apt-get install -y -qq ./build/lumiblend_*.deb && lumiblend --version" ||
+# The Debian package, checked by lintian as Debian's archive would check it (its warnings are
+# shown, its errors fail), then installed as a user installs it, on a machine that has only what
+# apt-get brings.
+stage "make package" || finish fail "make package failed"
+stage "scripts/need-packages --log build/install.log lintian && lintian --fail-on error build/*.deb" ||
+  finish fail "lintian found errors in the Debian package"
+stage "apt-get install -y -qq ./build/lumiblend_*.deb && lumiblend --version" ||
   finish fail "the Debian package did not install or run"
 
-finish pass "make test, bash .ci/run and the Debian package passed"
+finish pass "make test, bash .ci/run, lintian and the Debian package passed"

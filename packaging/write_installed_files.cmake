@@ -1,5 +1,6 @@
 # Runs when installing: writes the desktop entry and the man pages, which name installed paths,
-# for the prefix given then (`cmake --install --prefix`, or /usr when CPack builds the package).
+# for the prefix given then (`cmake --install --prefix`, or /usr when CPack builds the package),
+# and compresses the pages and the changelog.
 #
 # In: CMAKE_INSTALL_PREFIX; set by the install rule before it: LUMIBLEND_SOURCE_DIR (the
 # templates), LUMIBLEND_OUTPUT_DIR, LUMIBLEND_VERSION, and LUMIBLEND_BINDIR and
@@ -26,12 +27,26 @@ set(LUMIBLEND_EXEC "${program} ${samples}")
 set(LUMIBLEND_EXEC_WINDOWED "${program} --windowed ${samples}")
 configure_file(${LUMIBLEND_SOURCE_DIR}/lumiblend.desktop.in ${LUMIBLEND_OUTPUT_DIR}/lumiblend.desktop @ONLY)
 
-# In a man page a backslash starts an escape and a plain dash may print as a hyphen. A path may
-# break after each slash, so no prefix is too long for the page.
+# In a man page a backslash starts an escape, a plain dash may print as a hyphen, and a double
+# quote would end the macro argument the path is given in. The pages set the path in a line of
+# its own without filling, so no prefix is too long for the page: a long one runs past the margin.
 set(LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLESDIR}")
 string(REPLACE [[\]] [[\e]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
 string(REPLACE "-" [[\-]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
-string(REPLACE "/" [[/\:]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
+string(REPLACE [["]] [[\(dq]] LUMIBLEND_SAMPLES "${LUMIBLEND_SAMPLES}")
+# The man pages and the changelog are installed compressed, as Debian ships them; with no name or
+# time in the gzip header, the same text gives the same bytes on every build.
+function(write_compressed text)
+  cmake_path(GET text FILENAME name)
+  execute_process(COMMAND gzip -9n --stdout ${text}
+    OUTPUT_FILE ${LUMIBLEND_OUTPUT_DIR}/${name}.gz RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot compress ${text}: gzip ${status}")
+  endif()
+endfunction()
+
 foreach(page lumiblend.1 lumiblend-record.1)
   configure_file(${LUMIBLEND_SOURCE_DIR}/${page}.in ${LUMIBLEND_OUTPUT_DIR}/${page} @ONLY)
+  write_compressed(${LUMIBLEND_OUTPUT_DIR}/${page})
 endforeach()
+write_compressed(${LUMIBLEND_SOURCE_DIR}/changelog)

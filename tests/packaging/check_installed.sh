@@ -42,7 +42,7 @@ man)
   need man man-db
   # The pages name the installed samples; a long path may be broken across lines.
   samples=$(printf '%s' "$2/share/lumiblend/samples" | tr -d ' ')
-  for page in "$2"/share/man/man1/*.1; do
+  for page in "$2"/share/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "FAIL: $page renders with warnings:"; echo "$warnings"; exit 1; }
     text=$(MANWIDTH=80 man -E UTF-8 -l "$page" | tr -d ' \n')
