@@ -8,7 +8,6 @@
 #include "platform/core/display_events.h"
 #include "platform/core/window_manager.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,8 +31,8 @@ DirectDraw* exclusiveOwner = nullptr;
 // Far beyond any display, and small enough that a surface's size cannot overflow.
 constexpr DWORD LargestSide = 16384;
 
-// Pixels start on a cache line, so that a row of whole lines is read and written in whole
-// lines, by the blend's widest vectors too.
+// Pixels start on a 64-byte cache line, so that each of the blend's widest vectors reads and
+// writes one line rather than parts of two.
 constexpr std::size_t LineBytes = 64;
 
 std::ptrdiff_t PitchFor(int width, SurfaceRole role)
