@@ -100,6 +100,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: sdl_floor fill|push\n");
         return 2;
     }
+    // Without this, SDL backs the window's surface with a renderer where it finds one, on a
+    // machine without graphics hardware OpenGL on the processor, with its threads and memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "sdl_floor: cannot start SDL's video: %s\n", SDL_GetError());
         return 1;
