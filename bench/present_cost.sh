@@ -4,8 +4,9 @@
 # (SDL_UpdateWindowSurface, MIT-SHM), and beside an old build when one is given. At each screen
 # size each round runs every side in turn, the first to run rotating, and reads from /proc over
 # three seconds of running the processor time of the whole process, of its main thread (the
-# program's composing and presenting) and of the X server, in per cent of one core; and, just
-# before the side is ended, its peak resident memory (VmHWM). Medians of the rounds are
+# program's composing and presenting) and of the X server, in per cent of one core; then the
+# frame rate the program shows (frame_rate_shown reads it off the screen); and, just before the
+# side is ended, its peak resident memory (VmHWM). Medians of the rounds are
 # printed, then each program's processor time over the floor's (the median of the rounds'
 # ratios) beside its goal, and the program's peak memory beside its goals. The composing
 # thread's time per refresh, less composition alone (lumiblend-bench), is what presenting
@@ -13,8 +14,8 @@
 #
 #   bench/present_cost.sh OLD_BINARY|- NEW_BINARY SAMPLES_FOLDER [ROUNDS] [NEW_OPTION]...
 #
-# "-" as OLD_BINARY measures the new one beside the floor alone. The floor is built in the
-# project's build/ (BUILD=folder for another one).
+# "-" as OLD_BINARY measures the new one beside the floor alone. The floor and the reader of the
+# frame rate are built in the project's build/ (BUILD=folder for another one).
 set -uo pipefail
 
 if [ $# -lt 3 ]; then
@@ -42,12 +43,13 @@ ratio_goal=3
 memory_goals="1920x1080=40 3840x2160=80"
 
 project=$(cd "$(dirname "$0")/.." && pwd)
-"$project/scripts/need-packages" xvfb || exit 1
-(cd "$project" && cmake --build "${BUILD:-build}" --target sdl_floor -j 3 >/dev/null) || {
-    echo "$0: cannot build sdl_floor in ${BUILD:-build}" >&2
+"$project/scripts/need-packages" xvfb libx11-dev || exit 1
+(cd "$project" && cmake --build "${BUILD:-build}" --target sdl_floor frame_rate_shown -j 3 >/dev/null) || {
+    echo "$0: cannot build sdl_floor and frame_rate_shown in ${BUILD:-build}" >&2
     exit 1
 }
 floor=$(cd "$project" && realpath "${BUILD:-build}/bench/sdl_floor")
+read_frame_rate=$(cd "$project" && realpath "${BUILD:-build}/bench/frame_rate_shown")
 # The scratch folder, the X server and the clean-up at the end are the X server checks'.
 # shellcheck source=.ci/x11-session.sh
 source "$project/.ci/x11-session.sh"
@@ -61,7 +63,7 @@ cpu_nanoseconds() {  # cpu_nanoseconds PID[/task/TID]
     awk '{ sum += $1 } END { printf "%.0f\n", sum }' "${files[@]}" 2>/dev/null
 }
 
-run() {  # run BINARY [OPTION]...: prints "process% thread% server% peak-kB"
+run() {  # run BINARY [OPTION]...: prints "process% thread% server% peak-kB frame-rate"
     (cd "$samples" && exec "$@") 2>>"$work/errors" &
     running=$!
     sleep 1.5
@@ -69,7 +71,7 @@ run() {  # run BINARY [OPTION]...: prints "process% thread% server% peak-kB"
         echo "$0: ${1@Q} ended at once: $(tail -n 3 "$work/errors")" >&2
         exit 1
     fi
-    local p0 t0 s0 p1 t1 s1 peak
+    local p0 t0 s0 p1 t1 s1 peak rate=-
     p0=$(cpu_nanoseconds "$running")
     t0=$(cpu_nanoseconds "$running/task/$running")
     s0=$(cpu_nanoseconds "$server")
@@ -77,17 +79,23 @@ run() {  # run BINARY [OPTION]...: prints "process% thread% server% peak-kB"
     p1=$(cpu_nanoseconds "$running")
     t1=$(cpu_nanoseconds "$running/task/$running")
     s1=$(cpu_nanoseconds "$server")
+    [ "$1" != "$floor" ] && { rate=$("$read_frame_rate" "$place" 2>>"$work/errors") || rate=?; }
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$running/status")
     kill -TERM "$running"
     wait "$running" 2>/dev/null
     running=
-    awk -v p="$((p1 - p0))" -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v peak="$peak" \
-        'BEGIN { printf "%.2f %.2f %.2f %d\n", p / 3e7, t / 3e7, s / 3e7, peak }'
+    awk -v p="$((p1 - p0))" -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v peak="$peak" -v rate="$rate" \
+        'BEGIN { printf "%.2f %.2f %.2f %d %s\n", p / 3e7, t / 3e7, s / 3e7, peak, rate }'
 }
 
 sizes="640x480 1280x1024 1920x1080 3840x2160"
 for size in $sizes; do
     start_server "$size"
+    # The picture's place: 640x480 scaled as large as it fits with its aspect kept, centred.
+    width=${size%x*}
+    height=${size#*x}
+    fitted=$((width * 3 <= height * 4 ? width : height * 4 / 3))
+    place=$(((width - fitted) / 2)),$(((height - fitted * 3 / 4) / 2)),$fitted,$((fitted * 3 / 4))
     for ((round = 1; round <= rounds; ++round)); do
         # The sides in turn, the first rotating from round to round.
         read -ra order <<<"$sides"
@@ -109,6 +117,7 @@ echo "full-screen at each size, median of $rounds rounds (new runs with: ${*:-no
 echo "processor time over 3 s in per cent of one core, peak memory (VmHWM) before the end"
 awk -v sizes="$sizes" -v sides="$sides" -v goal="$ratio_goal" -v goals="$memory_goals" '
     { key = $1 " " $2; process[key, $3] = $4; thread[key, $3] = $5; server[key, $3] = $6; peak[key, $3] = $7
+      rate[key, $3] = $8
       if ($3 > rounds) rounds = $3 }
     function median(list, count,    sorted, i, j, t) {
         for (i = 1; i <= count; ++i) sorted[i] = list[i]
@@ -118,6 +127,12 @@ awk -v sizes="$sizes" -v sides="$sides" -v goal="$ratio_goal" -v goals="$memory_
     function over_rounds(values, key,    list, r) {
         for (r = 1; r <= rounds; ++r) list[r] = values[key, r]
         return median(list, rounds)
+    }
+    # The figures read in the rounds, as read: a median would hide one that could not be read.
+    function rates(key,    r, list) {
+        if (rate[key, 1] == "-") return "-"
+        for (r = 1; r <= rounds; ++r) list = list (r > 1 ? "," : "") rate[key, r]
+        return list
     }
     function ratio_to_floor(size, side,    list, r, floor) {
         for (r = 1; r <= rounds; ++r) {
@@ -130,11 +145,13 @@ awk -v sizes="$sizes" -v sides="$sides" -v goal="$ratio_goal" -v goals="$memory_
         n = split(sizes, size, " "); m = split(sides, side, " ")
         split(goals, goal_list, " ")
         for (g in goal_list) { split(goal_list[g], part, "="); memory_goal[part[1]] = part[2] }
-        printf "%-10s %-5s %8s %12s %9s %9s\n", "size", "side", "process", "main thread", "X server", "peak MB"
+        printf "%-10s %-5s %8s %12s %9s %9s %10s\n", "size", "side", "process", "main thread", "X server", "peak MB",
+               "FPS shown"
         for (i = 1; i <= n; ++i) for (j = 1; j <= m; ++j) {
             key = size[i] " " side[j]
-            printf "%-10s %-5s %7.1f%% %11.1f%% %8.1f%% %9.1f\n", size[i], side[j], over_rounds(process, key),
-                   over_rounds(thread, key), over_rounds(server, key), over_rounds(peak, key) / 1024
+            printf "%-10s %-5s %7.1f%% %11.1f%% %8.1f%% %9.1f %10s\n", size[i], side[j], over_rounds(process, key),
+                   over_rounds(thread, key), over_rounds(server, key), over_rounds(peak, key) / 1024,
+                   rates(key)
         }
         printf "\nthe program'"'"'s processor time over the floor'"'"'s (median of the rounds'"'"' ratios), goal <= %sx\n", goal
         for (i = 1; i <= n; ++i) {
