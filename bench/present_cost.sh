@@ -79,7 +79,7 @@ run() {  # run BINARY [OPTION]...: prints "process% thread% server% peak-kB fram
     p1=$(cpu_nanoseconds "$running")
     t1=$(cpu_nanoseconds "$running/task/$running")
     s1=$(cpu_nanoseconds "$server")
-    [ "$1" != "$floor" ] && { rate=$("$read_frame_rate" "$place" 2>>"$work/errors") || rate=?; }
+    [ "$1" != "$floor" ] && { rate=$("$read_frame_rate" "$place" 2>>"$work/errors") || rate='?'; }
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$running/status")
     kill -TERM "$running"
     wait "$running" 2>/dev/null
