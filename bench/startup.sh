@@ -58,13 +58,20 @@ done
 echo "exec to the first lit frame, 1920x1080 under openbox, median of $rounds runs each"
 awk -v goal="$goal" '
     { time[$1, ++n[$1]] = $2 }
-    function median(side,    i, j, t, s, count) {
+    # Sorts the side'"'"'s times into s and returns how many there are.
+    function sorted(side, s,    i, j, t, count) {
         count = n[side]
         for (i = 1; i <= count; ++i) s[i] = time[side, i]
         for (i = 2; i <= count; ++i) for (j = i; j > 1 && s[j - 1] > s[j]; --j) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
-        return count % 2 ? s[(count + 1) / 2] : (s[count / 2] + s[count / 2 + 1]) / 2
+        return count
+    }
+    function show(side,    s, count, median) {
+        count = sorted(side, s)
+        median = count % 2 ? s[(count + 1) / 2] : (s[count / 2] + s[count / 2 + 1]) / 2
+        printf "%-8s %8.1f ms  (runs from %.1f to %.1f ms)\n", side, median, s[1], s[count]
+        return median
     }
     END {
-        program = median("program"); floor = median("floor")
-        printf "program %8.1f ms\nfloor   %8.1f ms\nratio   %8.2fx  (goal <= %sx)\n", program, floor, program / floor, goal
+        program = show("program"); floor = show("floor")
+        printf "ratio    %8.2fx  (goal <= %sx)\n", program / floor, goal
     }' "$work/figures"
