@@ -5,12 +5,13 @@
 # size each round runs every side in turn, the first to run rotating, and reads from /proc over
 # three seconds of running the processor time of the whole process, of its main thread (the
 # program's composing and presenting) and of the X server, in per cent of one core; then the
-# frame rate the program shows (frame_rate_shown reads it off the screen); and, just before the
-# side is ended, its peak resident memory (VmHWM). Medians of the rounds are
-# printed, then each program's processor time over the floor's (the median of the rounds'
-# ratios) beside its goal, and the program's peak memory beside its goals. The composing
-# thread's time per refresh, less composition alone (lumiblend-bench), is what presenting
-# costs it. Extra options for the new binary's runs (--no-vsync) follow the rounds.
+# frame rate the program shows (frame_rate_shown reads it off the screen), since a program that
+# falls behind the refresh does less work; and, just before the side is ended, its peak
+# resident memory (VmHWM). Medians of the rounds are printed, then each program's processor
+# time over the floor's (the median of the rounds' ratios) beside its goal, and the program's
+# peak memory beside its goals. The composing thread's time per refresh, less composition alone
+# (lumiblend-bench), is what presenting costs it. Extra options for the new binary's runs
+# (--no-vsync) follow the rounds.
 #
 #   bench/present_cost.sh OLD_BINARY|- NEW_BINARY SAMPLES_FOLDER [ROUNDS] [NEW_OPTION]...
 #
