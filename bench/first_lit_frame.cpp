@@ -72,6 +72,9 @@ bool Lit(Display* display, const Box& box)
 // The child side: never returns.
 [[noreturn]] void Start(const char* folder, char** command)
 {
+    // What the program prints goes with its errors, so that the one line on standard output is
+    // the time.
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "first_lit_frame: cannot enter %s: %s\n", platform::Quoted(folder).c_str(),
                      std::strerror(errno));

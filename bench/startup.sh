@@ -37,13 +37,14 @@ xsetroot -solid black
 row=240,540,1440,1
 
 time_start() {  # time_start side PROGRAM [OPTION]...: adds "side milliseconds" to the figures
-    local side=$1 lit
+    local side=$1 lit milliseconds
     shift
     lit=$("$probe" "$row" "$samples" "$@" 2>>"$work/probe.err") || {
-        echo "startup: $side did not light the screen: $(cat "$work/probe.err")" >&2
+        echo "startup: $side did not light the screen: $(tail -n 5 "$work/probe.err")" >&2
         exit 1
     }
-    echo "$side ${lit//[!0-9.]/}" >>"$work/figures"
+    read -r _ _ milliseconds _ <<<"$lit"
+    echo "$side $milliseconds" >>"$work/figures"
     # The window manager settles on the window's end before the next start.
     sleep 0.3
 }
