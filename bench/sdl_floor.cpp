@@ -107,8 +107,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sdl_floor: cannot start SDL's video: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("sdl_floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                          480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Made at the desktop's size, since full-screen alone is a request to a window manager: with
+    // none, as on a bare X server, the window would stay at the size it was made.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        std::fprintf(stderr, "sdl_floor: the display's size is unknown: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("sdl_floor", 0, 0, desktop.w, desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) {
         std::fprintf(stderr, "sdl_floor: cannot open a window: %s\n", SDL_GetError());
         SDL_Quit();
