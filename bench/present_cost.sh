@@ -8,10 +8,10 @@
 # frame rate the program shows (frame_rate_shown reads it off the screen), since a program that
 # falls behind the refresh does less work; and, just before the side is ended, its peak
 # resident memory (VmHWM). Medians of the rounds are printed, then each program's processor
-# time over the floor's (the median of the rounds' ratios) beside its goal, and the program's
-# peak memory beside its goals. The composing thread's time per refresh, less composition alone
-# (lumiblend-bench), is what presenting costs it. Extra options for the new binary's runs
-# (--no-vsync) follow the rounds.
+# time over the floor's (the median of the rounds' ratios) beside its goal, alone and with the X
+# server's time added, and the program's peak memory beside its goals. The composing thread's
+# time per refresh, less composition alone (lumiblend-bench), is what presenting costs it. Extra
+# options for the new binary's runs (--no-vsync) follow the rounds.
 #
 #   bench/present_cost.sh OLD_BINARY|- NEW_BINARY SAMPLES_FOLDER [ROUNDS] [NEW_OPTION]...
 #
@@ -135,10 +135,11 @@ awk -v sizes="$sizes" -v sides="$sides" -v goal="$ratio_goal" -v goals="$memory_
         for (r = 1; r <= rounds; ++r) list = list (r > 1 ? "," : "") rate[key, r]
         return list
     }
-    function ratio_to_floor(size, side,    list, r, floor) {
+    # With the X server or without: a program may move work into the server or out of it.
+    function ratio_to_floor(size, side, with_server,    list, r, floor) {
         for (r = 1; r <= rounds; ++r) {
-            floor = process[size " floor", r]
-            list[r] = floor > 0 ? process[size " " side, r] / floor : 0
+            floor = process[size " floor", r] + with_server * server[size " floor", r]
+            list[r] = floor > 0 ? (process[size " " side, r] + with_server * server[size " " side, r]) / floor : 0
         }
         return median(list, rounds)
     }
@@ -154,11 +155,13 @@ awk -v sizes="$sizes" -v sides="$sides" -v goal="$ratio_goal" -v goals="$memory_
                    over_rounds(thread, key), over_rounds(server, key), over_rounds(peak, key) / 1024,
                    rates(key)
         }
-        printf "\nthe program'"'"'s processor time over the floor'"'"'s (median of the rounds'"'"' ratios), goal <= %sx\n", goal
+        printf "\nthe program'"'"'s processor time over the floor'"'"'s (median of the rounds'"'"' ratios), goal <= %sx;\n", goal
+        printf "beside it in brackets, the same with the X server'"'"'s time added to each side'"'"'s\n"
         for (i = 1; i <= n; ++i) {
             line = sprintf("%-10s", size[i])
             for (j = 1; j <= m; ++j) if (side[j] != "floor")
-                line = line sprintf("  %s %5.2fx", side[j], ratio_to_floor(size[i], side[j]))
+                line = line sprintf("  %s %5.2fx (%5.2fx)", side[j], ratio_to_floor(size[i], side[j], 0),
+                                    ratio_to_floor(size[i], side[j], 1))
             print line
         }
         printf "\nthe program'"'"'s peak memory beside its goals\n"
