@@ -69,6 +69,9 @@ bool Lit(Display* display, const Box& box)
     return lit;
 }
 
+// The exit code of a child that could not become the program; it has said why.
+constexpr int NotStarted = 127;
+
 // The child side: never returns.
 [[noreturn]] void Start(const char* folder, char** command)
 {
@@ -78,18 +81,22 @@ bool Lit(Display* display, const Box& box)
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "first_lit_frame: cannot enter %s: %s\n", platform::Quoted(folder).c_str(),
                      std::strerror(errno));
-        _exit(127);
+        _exit(NotStarted);
     }
     execvp(command[0], command);
     std::fprintf(stderr, "first_lit_frame: cannot start %s: %s\n", platform::Quoted(command[0]).c_str(),
                  std::strerror(errno));
-    _exit(127);
+    _exit(NotStarted);
 }
 
-bool Ended(pid_t child)
+bool Ended(pid_t child, int* status = nullptr)
 {
-    int status = 0;
-    return waitpid(child, &status, WNOHANG) == child;
+    int ending = 0;
+    const bool ended = waitpid(child, &ending, WNOHANG) == child;
+    if (status != nullptr) {
+        *status = ending;
+    }
+    return ended;
 }
 
 void End(pid_t child)
@@ -157,9 +164,12 @@ int main(int argc, char** argv)
             End(child);
             return 0;
         }
-        if (Ended(child)) {
-            std::fprintf(stderr, "first_lit_frame: %s ended before it showed a frame\n",
-                         platform::Quoted(argv[3]).c_str());
+        int status = 0;
+        if (Ended(child, &status)) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != NotStarted) {
+                std::fprintf(stderr, "first_lit_frame: %s ended before it showed a frame\n",
+                             platform::Quoted(argv[3]).c_str());
+            }
             return 1;
         }
         if (elapsed > GiveUpMilliseconds) {
