@@ -24,38 +24,16 @@ scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox 
 source .ci/x11-session.sh
 build_program || exit 1
 
-wm=
 compositor=
 finish() {
   # The program first: it is the compositor's client, and the compositor the server's.
   # shellcheck disable=SC2086
   end_processes $running $compositor $wm
   running=
+  wm=
   cleanup
 }
 trap finish EXIT
-
-stop_wm() {
-  # shellcheck disable=SC2086
-  end_processes $wm
-  wm=
-}
-
-# A window manager, as a desktop has one: it decorates the window and honours full-screen. Its
-# own key bindings are left out: Debian's take PrintScreen for a screenshot tool.
-start_wm() {
-  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' >"$work/openbox.xml"
-  openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
-    sleep 0.1
-  done
-  echo "FAIL: openbox did not start"
-  cat "$work/openbox.log"
-  exit 1
-}
 
 # Sets X, Y, WIDTH and HEIGHT to the window's place on the screen (its inside, without the frame).
 # xwininfo's, not xdotool's: under a window manager that puts a frame around the window, xdotool

@@ -1,7 +1,8 @@
 # What the checks on a virtual X server share: a scratch folder, PASS/FAIL lines, an Xvfb of a
-# given size, the program started among the sample pictures, its end awaited, screenshots and
-# processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder, with BUILD set,
-# and by bench/present_cost.sh for its server and processor time.
+# given size, a window manager, the program started among the sample pictures, its end awaited,
+# screenshots and processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder,
+# with BUILD set, and by the benchmarks that run the program under an X server
+# (bench/present_cost.sh, bench/startup.sh).
 
 # Builds the program and the sample pictures in $BUILD and sets `program`, `samples` and `check`
 # (the screenshot checker); a FAIL line and false when the build fails.
@@ -21,6 +22,7 @@ failures=0
 server=
 running=
 clock=
+wm=
 
 # Ends each process given and collects it; one already ended is passed over.
 end_processes() {  # end_processes pid...
@@ -33,7 +35,7 @@ end_processes() {  # end_processes pid...
 
 cleanup() {
   # shellcheck disable=SC2086
-  end_processes $running $clock $server
+  end_processes $running $clock $wm $server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,6 +76,28 @@ stop_server() {
   # shellcheck disable=SC2086
   end_processes $server
   server=
+}
+
+stop_wm() {
+  # shellcheck disable=SC2086
+  end_processes $wm
+  wm=
+}
+
+# A window manager, as a desktop has one: it decorates the window and honours full-screen. Its
+# own key bindings are left out: Debian's take PrintScreen for a screenshot tool.
+start_wm() {
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>' >"$work/openbox.xml"
+  openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+  echo "FAIL: openbox did not start"
+  cat "$work/openbox.log"
+  exit 1
 }
 
 # Starts the program in a folder, its standard error added to a file, and waits until its
