@@ -11,7 +11,7 @@ QUIET_BUILD = -- --no-print-directory -s | { grep -v '^\[ *[0-9]*%\] Built targe
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev \
+BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libgif-dev \
   libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db
 
 .PHONY: all deps configure build test bench run install package clean

@@ -76,6 +76,10 @@ private:
     void QueuePointerMoved();
     // sdl_window.cpp
     void ToggleFullScreen();
+    // Full-screen on the window's monitor, by the window manager or, with none, by hand.
+    void CoverMonitor();
+    // A window started by --windowed, sized again for the frame it was given.
+    void FitToFrame();
     // sdl_present.cpp
     // The refresh the pictures are taken at, and whether presenting waits for it, for the
     // window's renderer on the monitor it opened on.
@@ -103,11 +107,17 @@ private:
     // focus. While it does, where it was as a window (unknown for one that started full-screen).
     bool FullScreen() const
     {
-        return fullScreenOnFocus_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        return fullScreenOnFocus_ || coversByHand_ ||
+               (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
     bool fullScreenOnFocus_ = false;
+    // Covering its monitor by its own place and size, where no window manager answers.
+    bool coversByHand_ = false;
     bool windowedPlaceKnown_ = false;
     SDL_Rect windowedPlace_{};
+    bool windowedBordered_ = true;
+    // Until it is first shown, a --windowed window's size allows for a frame only assumed.
+    bool fitToFrame_ = false;
 
     // The pictures (sdl_present.cpp).
     // The last picture, widened, at the mode's size; and its enlarged copy for the filter.

@@ -193,6 +193,11 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
         noDisplay_ = UnreachableDisplays();
         return;
     }
+    const XScreenConnection xScreen = ConnectToChosenXScreen(options.display);
+    if (!xScreen.error.empty()) {
+        noDisplay_ = xScreen.error;
+        return;
+    }
     if (onlyX11) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
     }
@@ -215,7 +220,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     }
     // One monitor, never the whole desktop: a window covering two would split the picture at
     // their seam.
-    const DisplayChoice choice = ChooseProgramDisplay(options.display);
+    const DisplayChoice choice = ChooseProgramDisplay(xScreen.connected ? std::nullopt : options.display);
     if (!choice.error.empty()) {
         noDisplay_ = choice.error;
         return;
@@ -223,7 +228,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     display_ = choice.display;
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(display_, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
-        noDisplay_ = std::string("the size of display ") + std::to_string(display_) + " is unknown (" +
+        noDisplay_ = std::string("the size of monitor ") + std::to_string(display_) + " is unknown (" +
                      SDL_GetError() + ")";
         return;
     }
