@@ -389,12 +389,14 @@ status=$?
 expect_no_monitor "--display 2 of 2" "$status" "$error"
 
 echo "-- on Wayland"
-# Each time with the pointer on the other monitor. Weston's panel there has a clock; the rest
-# of that monitor must stand still.
-for output in 1 0; do
-  point_at $((1 - output))
+# The pointer elsewhere than the monitor --display names. Weston's panel on the other monitor
+# has a clock; the rest of that monitor must stand still.
+on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
+  local what=$1 pointer=$2 output=$3 place other
+  shift 3
+  point_at "$pointer"
   (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
-    DISPLAY= exec "$program" --display "$output") 2>>"$work/lumiblend.err" &
+    DISPLAY= exec "$program" "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
   if [ "$output" = 1 ]; then
@@ -402,12 +404,17 @@ for output in 1 0; do
   else
     place=$first other=1280,0,1280,1024
   fi
-  echo "--display $output, the pointer on monitor $((1 - output)):"
-  fade_at "wayland-$output" "$place" --exclude "$other"
-  screenshot_check same "$work/wayland-$output-1.xwd" "$work/wayland-$output-2.xwd" --place "$other" \
+  runs=$((runs + 1))
+  echo "$what:"
+  fade_at "wayland-$runs" "$place" --exclude "$other"
+  screenshot_check same "$work/wayland-$runs-1.xwd" "$work/wayland-$runs-2.xwd" --place "$other" \
     --exclude "${other%,*,*},1280,40"
   press "$output" Escape
-  expect_exit "on Wayland, --display $output: Esc ends the program"
-done
+  expect_exit "on Wayland, $what: Esc ends the program"
+}
+on_wayland "--display 1, the pointer on monitor 0" 0 1 --display 1
+on_wayland "--display 0, the pointer on monitor 1" 1 0 --display 0
+# Without --display the compositor maps the window under the pointer, and that monitor it covers.
+on_wayland "no --display, the pointer on monitor 1" 1 1
 
 finish_checks sdl-desktop

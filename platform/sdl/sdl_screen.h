@@ -101,6 +101,8 @@ private:
     // The window (sdl_window.cpp).
     // A window of the desktop's size is shown in a window of its own size instead.
     bool windowed_ = false;
+    // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
+    bool displayNamed_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     // Whether the window covers its monitor now: SDL's flag says, or it is to at its first

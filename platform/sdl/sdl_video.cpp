@@ -173,7 +173,7 @@ SDL_Renderer* MakeRenderer(SDL_Window* window)
 }
 
 SdlScreen::SdlScreen(const ProgramOptions& options)
-    : windowed_(options.windowed), waitForDisplay_(options.vsync)
+    : windowed_(options.windowed), displayNamed_(options.display.has_value()), waitForDisplay_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.

@@ -11,10 +11,11 @@
 // full-screen at its first focus (a window manager may put a window that maps full-screen on
 // another monitor); under Weston's X window manager, which takes a window at 0,0 for one that
 // asks for no place, the monitor at 0,0 is had only with the pointer on it (on Wayland itself
-// any monitor is). With no window manager on X11 (a kiosk started by xinit) nobody answers a
+// any monitor is, and without --display the one the compositor maps a window on, under the
+// pointer). With no window manager on X11 (a kiosk started by xinit) nobody answers a
 // request for full-screen, so the window itself covers its monitor, borderless. On Wayland a
 // window, as opposed to full-screen, goes where the compositor puts it: a client cannot place
-// it, nor learn where the pointer is before it has a window.
+// it.
 //
 // Dependencies: SDL2 (windows, cursor); platform/sdl's monitors (the window's first place), the
 // X desktop (whether a window manager runs) and the renderer choice (sdl_video.cpp).
@@ -68,8 +69,12 @@ bool SdlScreen::OpenWindow(int width, int height)
     // on the monitor with the pointer); one that maps covering its monitor, and is made
     // full-screen once the window manager has it in hand, stays there. Its first focus says
     // so, and the program shows nothing before that. On Wayland SDL names the monitor in
-    // asking for full-screen.
-    fullScreenOnFocus_ = fullScreen && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    // asking for full-screen; but a client learns which monitor holds the pointer only once it
+    // has a window there, so without --display the window maps where the compositor puts it
+    // (on the pointer's monitor) and covers that monitor at its first focus.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    fullScreenOnFocus_ = fullScreen && (std::strcmp(driver, "x11") == 0 ||
+                                        (std::strcmp(driver, "wayland") == 0 && !displayNamed_));
     if (fullScreen && !fullScreenOnFocus_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
