@@ -105,8 +105,9 @@ private:
     bool displayNamed_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    // Whether the window covers its monitor now: SDL's flag says, or it is to at its first
-    // focus. While it does, where it was as a window (unknown for one that started full-screen).
+    // Whether the window covers its monitor now: SDL's flag says, or it does so by hand, or it
+    // is to at its first focus. While it does, where it was as a window and whether it had a
+    // frame (unknown for one that started full-screen).
     bool FullScreen() const
     {
         return fullScreenOnFocus_ || coversByHand_ ||

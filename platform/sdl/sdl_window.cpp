@@ -49,8 +49,8 @@ bool SdlScreen::OpenWindow(int width, int height)
     const bool fullScreen = coversDesktop && !windowed_;
     windowedPlaceKnown_ = !fullScreen;
     coversByHand_ = false;
-    // Centred on the monitor; a window of its own, within its work area, frame and all. On
-    // Wayland the compositor places a window, whatever is asked.
+    // Centred on the monitor; a --windowed window, frame and all, in the monitor's work area.
+    // On Wayland the compositor places a window, whatever is asked.
     int x = SDL_WINDOWPOS_CENTERED_DISPLAY(display_);
     int y = x;
     fitToFrame_ = coversDesktop && windowed_;
