@@ -3,7 +3,7 @@
 // the primary. On an X server of several screens each screen is a monitor of its own, counted as
 // X counts its screens, and the program connects to the screen it covers. The choices are pure
 // functions over the displays' bounds; the Query functions ask SDL for those (its video must be
-// started).
+// started), and ConnectToChosenXScreen asks the X server before SDL's video starts.
 #pragma once
 
 #include <optional>

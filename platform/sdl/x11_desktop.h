@@ -24,8 +24,9 @@ struct XScreens {
 // server answers there.
 std::optional<XScreens> QueryXScreens();
 
-// Whether the window is an X window whose screen has a window manager running (one that says
-// so on the root window, as a window manager of this century does); false elsewhere.
+// Whether the window is an X window on a screen where no window manager runs: none says so on
+// the root window, as every window manager that honours full-screen requests does. False for a
+// window that is not an X window.
 bool IsXWindowWithoutWindowManager(SDL_Window* window);
 
 } // namespace platform
