@@ -28,8 +28,8 @@ $(call step,Building $(2) in $(1)/,$(1)/build.log, \
   { grep -vE $(PROGRESS_LINES) "$(1)/build.log" || true; }
 endef
 
-BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libgif-dev \
-  libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
+BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev \
+  libgif-dev libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
 
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log

@@ -4,7 +4,10 @@
 # on; PrintScreen writes the picture shown as a 640x480 PNG into XDG_PICTURES_DIR; another
 # window's focus pauses the fade in the window until the focus comes back; full-screen
 # covers exactly one of two monitors, the one --display names or else the one holding the
-# pointer. Prints one PASS or FAIL line per check and exits non-zero if any failed.
+# pointer. Without a window manager, --windowed takes the room a frame would take and full-screen
+# covers the monitor all the same; on an X server of two screens, --display=1 shows the fade on
+# the second and leaves the first alone. Prints one PASS or FAIL line per check and exits
+# non-zero if any failed.
 #
 # Xvfb alone cannot give SDL two monitors: SDL's X11 driver counts RandR outputs with a CRTC, not
 # RandR monitors (`xrandr --setmonitor` adds monitors it never sees), Xvfb has one output, and
@@ -74,6 +77,16 @@ expect_geometry() {  # expect_geometry what WxH+X+Y
     result pass "$1: the window is $2"
   else
     result fail "$1: the window is ${WIDTH}x${HEIGHT}+$X+$Y, not $2"
+  fi
+}
+
+# --display naming a third monitor of two: exit code 1 before any window, and standard error
+# names the monitors there are.
+expect_no_monitor() {  # expect_no_monitor what exit-code standard-error
+  if [ "$2" -eq 1 ] && [[ $3 == *"--display 2: there are 2 monitors (0 and 1)"* ]]; then
+    result pass "$1 ends with exit code 1: $3"
+  else
+    result fail "$1 ends with exit code 1 and an error naming the monitors (exit code $2: $3)"
   fi
 }
 
@@ -242,6 +255,40 @@ stop_wm
 unset XDG_PICTURES_DIR
 
 # ---------------------------------------------------------------------------------------------
+echo "== no window manager, as a kiosk started by xinit has none (Xvfb 1280x1024)"
+start_server 1280x1024
+# Nothing frames the window, so twice the picture's size fits.
+start_program --windowed
+expect_geometry "--windowed" 1280x960+0+32
+for keys in alt+Return F11; do
+  xdotool key --clearmodifiers "$keys"
+  sleep 1
+  expect_geometry "$keys from the window, with nobody to answer a request for full-screen" 1280x1024+0+0
+  fade_at "kiosk-full-$keys" 0,32,1280,960
+  xdotool key --clearmodifiers "$keys"
+  sleep 1
+  expect_geometry "$keys again, back to the window" 1280x960+0+32
+done
+xdotool key --clearmodifiers Escape
+expect_exit "without a window manager, Esc ends the program"
+
+echo "== two X screens, each a monitor (Xvfb 1280x1024 and 1024x768)"
+start_server 1280x1024 1024x768
+screen0=$DISPLAY.0
+DISPLAY=$screen0 shot screen0-before
+start_program --display=1
+DISPLAY=$DISPLAY.1 expect_geometry "--display=1" 1024x768+0+0
+# 1024x768 holds no whole multiple of 640x480 but the picture's own size: filtered.
+DISPLAY=$DISPLAY.1 fade_at screen1 0,0,1024,768 --filtered
+DISPLAY=$screen0 shot screen0-during
+echo "screen 0, before the program and while it runs on screen 1:"
+screenshot_check same "$work/screen0-before.xwd" "$work/screen0-during.xwd" --place 0,0,1280,1024
+xdotool key --clearmodifiers Escape
+expect_exit "on X screen 1, Esc ends the program"
+error=$(cd "$samples" && timeout 10 "$program" --display=2 2>&1 >/dev/null)
+expect_no_monitor "--display=2 of two X screens" $? "$error"
+
+# ---------------------------------------------------------------------------------------------
 echo "== two monitors: Weston's X11 backend, two outputs of 1280x1024 side by side"
 start_server 2560x1024
 outer=$DISPLAY
@@ -317,19 +364,17 @@ done
 # No window: the error, on standard error, names the displays there are.
 error=$(cd "$samples" && DISPLAY=$xwayland timeout 10 "$program" --display 2 2>&1 >/dev/null)
 status=$?
-if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [[ $error == *"--display 2: there are 2 displays (0 and 1)"* ]]; then
-  result pass "--display 2 of 2 ends with exit code $status: $error"
-else
-  result fail "--display 2 of 2 ends with an error naming the displays (exit code $status: $error)"
-fi
+expect_no_monitor "--display 2 of 2" "$status" "$error"
 
 echo "-- on Wayland"
-# Each time with the pointer on the other monitor. Weston's panel there has a clock; the rest
-# of that monitor must stand still.
-for output in 1 0; do
-  point_at $((1 - output))
+# The pointer elsewhere than the monitor --display names. Weston's panel on the other monitor
+# has a clock; the rest of that monitor must stand still.
+on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
+  local what=$1 pointer=$2 output=$3 place other
+  shift 3
+  point_at "$pointer"
   (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
-    DISPLAY= exec "$program" --display "$output") 2>>"$work/lumiblend.err" &
+    DISPLAY= exec "$program" "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
   if [ "$output" = 1 ]; then
@@ -337,12 +382,17 @@ for output in 1 0; do
   else
     place=$first other=1280,0,1280,1024
   fi
-  echo "--display $output, the pointer on monitor $((1 - output)):"
-  fade_at "wayland-$output" "$place" --exclude "$other"
-  screenshot_check same "$work/wayland-$output-1.xwd" "$work/wayland-$output-2.xwd" --place "$other" \
+  runs=$((runs + 1))
+  echo "$what:"
+  fade_at "wayland-$runs" "$place" --exclude "$other"
+  screenshot_check same "$work/wayland-$runs-1.xwd" "$work/wayland-$runs-2.xwd" --place "$other" \
     --exclude "${other%,*,*},1280,40"
   press "$output" Escape
-  expect_exit "on Wayland, --display $output: Esc ends the program"
-done
+  expect_exit "on Wayland, $what: Esc ends the program"
+}
+on_wayland "--display 1, the pointer on monitor 0" 0 1 --display 1
+on_wayland "--display 0, the pointer on monitor 1" 1 0 --display 0
+# Without --display the compositor maps the window under the pointer, and that monitor it covers.
+on_wayland "no --display, the pointer on monitor 1" 1 1
 
 finish_checks sdl-desktop

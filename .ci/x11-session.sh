@@ -53,11 +53,16 @@ screenshot_check() {
   python3 "$check" "$@" || failures=$((failures + 1))
 }
 
-# An X server of the given size on a free display; the picture's place on it follows.
-start_server() {
+# An X server on a free display with a screen of each size given, in order; the picture's place
+# on it follows.
+start_server() {  # start_server WxH [WxH]...
+  local screens=() size
+  for size in "$@"; do
+    screens+=(-screen "$((${#screens[@]} / 3))" "${size}x24")
+  done
   stop_server
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   server=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -1,8 +1,10 @@
 #include "platform/sdl/monitors.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -16,14 +18,23 @@ bool Holds(const DisplayBounds& bounds, DesktopPoint point)
            point.y - bounds.y < bounds.height;
 }
 
-std::string DisplaysThereAre(std::size_t count)
+std::string MonitorsThereAre(std::size_t count)
 {
     const std::string last = std::to_string(count - 1);
     switch (count) {
-    case 1: return "there is 1 display (0)";
-    case 2: return "there are 2 displays (0 and 1)";
-    default: return "there are " + std::to_string(count) + " displays (0 to " + last + ")";
+    case 1: return "there is 1 monitor (0)";
+    case 2: return "there are 2 monitors (0 and 1)";
+    default: return "there are " + std::to_string(count) + " monitors (0 to " + last + ")";
     }
+}
+
+// Why --display's value names no monitor of count; empty when it names one.
+std::string NotAMonitor(std::size_t count, int requested)
+{
+    if (requested >= 0 && static_cast<std::size_t>(requested) < count) {
+        return {};
+    }
+    return "--display " + std::to_string(requested) + ": " + MonitorsThereAre(count);
 }
 
 } // namespace
@@ -33,16 +44,12 @@ DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::option
 {
     DisplayChoice choice;
     if (displays.empty()) {
-        choice.error = "no display is connected";
+        choice.error = "no monitor is connected";
         return choice;
     }
     if (requested) {
-        if (*requested < 0 || static_cast<std::size_t>(*requested) >= displays.size()) {
-            choice.error =
-                "--display " + std::to_string(*requested) + ": " + DisplaysThereAre(displays.size());
-        } else {
-            choice.display = *requested;
-        }
+        choice.error = NotAMonitor(displays.size(), *requested);
+        choice.display = choice.error.empty() ? *requested : -1;
         return choice;
     }
     const auto holds = [](DesktopPoint point) {
@@ -60,25 +67,70 @@ DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::option
     return choice;
 }
 
-WindowSize ChooseWindowSize(const DisplayBounds& usable, int pictureWidth, int pictureHeight)
+DisplayChoice ChooseScreen(int screens, std::optional<int> requested, std::optional<int> pointerScreen,
+                           int defaultScreen)
 {
-    constexpr int Preferred = 2;
+    DisplayChoice choice;
+    if (requested) {
+        choice.error = NotAMonitor(static_cast<std::size_t>(std::max(screens, 0)), *requested);
+        choice.display = choice.error.empty() ? *requested : -1;
+        return choice;
+    }
+    choice.display = pointerScreen.value_or(defaultScreen);
+    return choice;
+}
+
+std::string DisplayOnScreen(std::string_view display, int screen)
+{
+    // [host]:number[.screen]; a host may itself hold colons (IPv6), the number follows the last.
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) {
+        return {};
+    }
+    std::string_view number = display.substr(colon + 1);
+    const std::size_t dot = number.find('.');
+    const std::string_view oldScreen = dot == std::string_view::npos ? "" : number.substr(dot + 1);
+    number = number.substr(0, dot);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(number) || (dot != std::string_view::npos && !digits(oldScreen))) {
+        return {};
+    }
+    return std::string(display.substr(0, colon + 1 + number.size())) + "." + std::to_string(screen);
+}
+
+WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& frame, int pictureWidth,
+                              int pictureHeight)
+{
     if (pictureWidth <= 0 || pictureHeight <= 0) {
         return {};
     }
     if (usable.width <= 0 || usable.height <= 0) {
-        return {Preferred * pictureWidth, Preferred * pictureHeight};
+        return {0, 0, 2 * pictureWidth, 2 * pictureHeight};
     }
-    const int whole = std::min({Preferred, usable.width / pictureWidth, usable.height / pictureHeight});
+    const int roomWidth = std::max(1, usable.width - frame.left - frame.right);
+    const int roomHeight = std::max(1, usable.height - frame.top - frame.bottom);
+    int width = 0;
+    int height = 0;
+    const int whole = std::min(roomWidth / pictureWidth, roomHeight / pictureHeight);
     if (whole >= 1) {
-        return {whole * pictureWidth, whole * pictureHeight};
+        width = whole * pictureWidth;
+        height = whole * pictureHeight;
+    } else {
+        // Steps of the aspect in lowest terms (4x3 for 640x480), so the size keeps it exactly.
+        const int common = std::gcd(pictureWidth, pictureHeight);
+        const int stepWidth = pictureWidth / common;
+        const int stepHeight = pictureHeight / common;
+        const int steps = std::max(1, std::min(roomWidth / stepWidth, roomHeight / stepHeight));
+        width = steps * stepWidth;
+        height = steps * stepHeight;
     }
-    // Steps of the aspect in lowest terms (4x3 for 640x480), so the size keeps it exactly.
-    const int common = std::gcd(pictureWidth, pictureHeight);
-    const int stepWidth = pictureWidth / common;
-    const int stepHeight = pictureHeight / common;
-    const int steps = std::max(1, std::min(usable.width / stepWidth, usable.height / stepHeight));
-    return {steps * stepWidth, steps * stepHeight};
+    // The frame, not only the inside, is centred: a title bar would otherwise push the window's
+    // foot off the work area.
+    const int x = usable.x + frame.left + (roomWidth - width) / 2;
+    const int y = usable.y + frame.top + (roomHeight - height) / 2;
+    return {x, y, width, height};
 }
 
 std::vector<DisplayBounds> QueryDisplays()
@@ -108,19 +160,48 @@ std::optional<DesktopPoint> QueryPointer()
     return DesktopPoint{x, y};
 }
 
+XScreenConnection ConnectToChosenXScreen(std::optional<int> requested)
+{
+    XScreenConnection connection;
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool triesX11 = driver == nullptr || driver[0] == '\0' || std::strcmp(driver, "x11") == 0;
+    if (display == nullptr || display[0] == '\0' || !triesX11) {
+        return connection;
+    }
+    const std::optional<XScreens> screens = QueryXScreens();
+    if (!screens || screens->count <= 1) {
+        return connection;
+    }
+    const DisplayChoice choice =
+        ChooseScreen(screens->count, requested, screens->pointerScreen, screens->defaultScreen);
+    const std::string onScreen = DisplayOnScreen(display, choice.display);
+    if (!choice.error.empty() || onScreen.empty()) {
+        connection.error = choice.error;
+        return connection;
+    }
+    // The process keeps it: SDL's message boxes open connections of their own, on the same screen.
+    setenv("DISPLAY", onScreen.c_str(), 1);
+    // Without RandR SDL's X11 driver sees the connection's screen alone, as one display.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    connection.connected = true;
+    return connection;
+}
+
 DisplayChoice ChooseProgramDisplay(std::optional<int> requested)
 {
     const std::vector<DisplayBounds> displays = QueryDisplays();
     return ChooseDisplay(displays, requested, QueryPointer());
 }
 
-WindowSize ChooseProgramWindowSize(int display, int pictureWidth, int pictureHeight)
+WindowPlace ChooseProgramWindowPlace(int display, const WindowFrame& frame, int pictureWidth,
+                                     int pictureHeight)
 {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
         usable = SDL_Rect{};
     }
-    return ChooseWindowSize({usable.x, usable.y, usable.w, usable.h}, pictureWidth, pictureHeight);
+    return ChooseWindowPlace({usable.x, usable.y, usable.w, usable.h}, frame, pictureWidth, pictureHeight);
 }
 
 } // namespace platform

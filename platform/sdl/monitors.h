@@ -1,12 +1,15 @@
-// Which monitor the program's window goes on, and how large a window starts. Full-screen covers
+// Which monitor the program's window goes on, and where a window starts. Full-screen covers
 // exactly one monitor: the one the command line names, else the one holding the pointer, else
-// the primary. The choices are pure functions over the displays' bounds; the Query functions
-// ask SDL for those (its video must be started).
+// the primary. On an X server of several screens each screen is a monitor of its own, counted as
+// X counts its screens, and the program connects to the screen it covers. The choices are pure
+// functions over the displays' bounds; the Query functions ask SDL for those (its video must be
+// started), and ConnectToChosenXScreen asks the X server before SDL's video starts.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -26,7 +29,7 @@ struct DesktopPoint {
 
 struct DisplayChoice {
     int display = -1;  // counted from 0, as SDL counts them; -1 when error says why not
-    std::string error; // e.g. "--display 3: there are 2 displays (0 and 1)"
+    std::string error; // e.g. "--display 3: there are 2 monitors (0 and 1)"
 };
 
 // requested is --display's value. Without it, the display whose bounds hold the pointer (when
@@ -34,16 +37,52 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::optional<int> requested,
                             std::optional<DesktopPoint> pointer);
 
-struct WindowSize {
+// One of an X server's screens, each of them a monitor: the one requested, else the one holding
+// the pointer (when known), else the one the display's name gives.
+DisplayChoice ChooseScreen(int screens, std::optional<int> requested, std::optional<int> pointerScreen,
+                           int defaultScreen);
+
+// The X display name of another screen of the same server, ":5" or "host:5.0" with screen 1
+// giving ":5.1" or "host:5.1"; empty for a name that is not of that form.
+std::string DisplayOnScreen(std::string_view display, int screen);
+
+// What a window manager draws around a window, in pixels on each side.
+struct WindowFrame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// Taken for a window that is not framed yet: a title bar and thin sides, as most window
+// managers draw them.
+constexpr WindowFrame AssumedFrame{32, 4, 4, 4};
+
+// A window's inside, on the desktop.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
     int width = 0;
     int height = 0;
 };
 
-// A window's first size for pictures of pictureWidth x pictureHeight: twice their size, or the
-// largest whole multiple of it that fits the display's usable bounds; when not even one fits, the
-// largest size of the picture's exact aspect that does. Twice the size when the bounds are unknown
-// (empty).
-WindowSize ChooseWindowSize(const DisplayBounds& usable, int pictureWidth, int pictureHeight);
+// A window's first place for pictures of pictureWidth x pictureHeight: the largest whole multiple
+// of their size whose frame fits the display's usable bounds, frame and all centred in them; when
+// not even one fits, the largest size of the picture's exact aspect that does. Twice the
+// picture's size when the bounds are unknown (empty).
+WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& frame, int pictureWidth,
+                              int pictureHeight);
+
+struct XScreenConnection {
+    bool connected = false; // SDL is to see the chosen screen alone, as its display 0
+    std::string error;      // why --display names no screen
+};
+
+// Before SDL's video starts, on an X server of several screens: points SDL at the screen to
+// cover (DISPLAY names it), which it is to show alone. SDL places a window by its position
+// only, and every screen's monitors start at 0,0: among them all, a window meant for another
+// screen would open on the first.
+XScreenConnection ConnectToChosenXScreen(std::optional<int> requested);
 
 // SDL's displays' bounds, in its order; empty when it cannot tell.
 std::vector<DisplayBounds> QueryDisplays();
@@ -51,7 +90,8 @@ std::vector<DisplayBounds> QueryDisplays();
 std::optional<DesktopPoint> QueryPointer();
 // ChooseDisplay on what SDL reports.
 DisplayChoice ChooseProgramDisplay(std::optional<int> requested);
-// ChooseWindowSize within what SDL reports as the display's usable bounds.
-WindowSize ChooseProgramWindowSize(int display, int pictureWidth, int pictureHeight);
+// ChooseWindowPlace within what SDL reports as the display's usable bounds.
+WindowPlace ChooseProgramWindowPlace(int display, const WindowFrame& frame, int pictureWidth,
+                                     int pictureHeight);
 
 } // namespace platform

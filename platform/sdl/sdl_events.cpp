@@ -67,9 +67,7 @@ void SdlScreen::Take(const SDL_Event& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (fullScreenOnFocus_ && window_ != nullptr) {
                 fullScreenOnFocus_ = false;
-                if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-                    Report("cannot make the window full-screen: %s", SDL_GetError());
-                }
+                CoverMonitor();
             }
             Queue({ScreenEventType::Activate});
             break;

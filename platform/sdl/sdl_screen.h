@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -75,8 +76,9 @@ public:
 
 private:
     // sdl_video.cpp: SDL's video on the display the environment names, or on the driver the
-    // user names in SDL_VIDEODRIVER; noDisplay_ says why not.
-    void StartVideoOnNamedDisplay();
+    // user names in SDL_VIDEODRIVER; noDisplay_ says why not. On an X server of several
+    // screens, SDL is shown the one holding the requested monitor alone, and true says so.
+    bool StartVideoOnNamedDisplay(std::optional<int> requestedMonitor);
     void StartNamedVideoDriver();
     // sdl_events.cpp
     // From the program's first look at its events on, a terminating signal is a close request.
@@ -86,6 +88,10 @@ private:
     void QueuePointerMoved();
     // sdl_window.cpp
     void ToggleFullScreen();
+    // Full-screen on the window's monitor, by the window manager or, with none, by hand.
+    void CoverMonitor();
+    // A window started by --windowed, sized again for the frame it was given.
+    void FitToFrame();
     // sdl_present.cpp
     // The refresh the pictures are taken at, and whether presenting waits for it, for the
     // window's renderer on the monitor it opened on.
@@ -107,17 +113,26 @@ private:
     // The window (sdl_window.cpp).
     // A window of the desktop's size is shown in a window of its own size instead.
     bool windowed_ = false;
+    // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
+    bool displayNamed_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    // Whether the window covers its monitor now: SDL's flag says, or it is to at its first
-    // focus. While it does, where it was as a window (unknown for one that started full-screen).
+    // Whether the window covers its monitor now: SDL's flag says, or it does so by hand, or it
+    // is to at its first focus. While it does, where it was as a window and whether it had a
+    // frame (unknown for one that started full-screen).
     bool FullScreen() const
     {
-        return fullScreenOnFocus_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        return fullScreenOnFocus_ || coversByHand_ ||
+               (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
     bool fullScreenOnFocus_ = false;
+    // Covering its monitor by its own place and size, where no window manager answers.
+    bool coversByHand_ = false;
     bool windowedPlaceKnown_ = false;
     SDL_Rect windowedPlace_{};
+    bool windowedBordered_ = true;
+    // Until it is first shown, a --windowed window's size allows for a frame only assumed.
+    bool fitToFrame_ = false;
 
     // The pictures (sdl_present.cpp).
     // The last picture, widened, at the mode's size; and its enlarged copy for the filter.

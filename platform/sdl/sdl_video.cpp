@@ -178,7 +178,7 @@ SDL_Renderer* MakeRenderer(SDL_Window* window)
 }
 
 SdlScreen::SdlScreen(const ProgramOptions& options)
-    : windowed_(options.windowed), waitForDisplay_(options.vsync)
+    : windowed_(options.windowed), displayNamed_(options.display.has_value()), waitForDisplay_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
@@ -186,6 +186,8 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     // Our own handlers take SIGINT, SIGTERM and SIGHUP (platform/core/termination.h): SDL's
     // would only queue a close request that nobody reads until the program's loop runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // On an X server of several screens, SDL is shown the chosen screen alone.
+    bool xScreenChosen = false;
     if (!Unset("SDL_VIDEODRIVER")) {
         StartNamedVideoDriver();
     } else if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
@@ -193,14 +195,14 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
         // complain on standard error first.
         noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     } else {
-        StartVideoOnNamedDisplay();
+        xScreenChosen = StartVideoOnNamedDisplay(options.display);
     }
     if (!noDisplay_.empty()) {
         return;
     }
     // One monitor, never the whole desktop: a window covering two would split the picture at
     // their seam.
-    const DisplayChoice choice = ChooseProgramDisplay(options.display);
+    const DisplayChoice choice = ChooseProgramDisplay(xScreenChosen ? std::nullopt : options.display);
     if (!choice.error.empty()) {
         noDisplay_ = choice.error;
         return;
@@ -208,7 +210,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     display_ = choice.display;
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(display_, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
-        noDisplay_ = std::string("the size of display ") + std::to_string(display_) + " is unknown (" +
+        noDisplay_ = std::string("the size of monitor ") + std::to_string(display_) + " is unknown (" +
                      SDL_GetError() + ")";
         return;
     }
@@ -216,7 +218,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     desktopHeight_ = bounds.h;
 }
 
-void SdlScreen::StartVideoOnNamedDisplay()
+bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
 {
     // Each display named is asked first, and only one that answered is given to its own driver,
     // alone: SDL would otherwise wait for ever on a server that does not answer, and fall back
@@ -229,19 +231,28 @@ void SdlScreen::StartVideoOnNamedDisplay()
         const DisplayProbe probe = Probe(named);
         if (probe.answer == DisplayAnswer::Silent) {
             noDisplay_ = SilentLine(named);
-            return;
+            return false;
         }
         std::string reason;
         if (probe.answer == DisplayAnswer::Unreachable) {
             reason = "cannot connect to " + ServerAt(named) + " (" + probe.reason + ")";
         } else {
+            // Only a server that answered is asked about its screens: that asking cannot time out.
+            XScreenConnection xScreen;
+            if (std::strcmp(named.driver, "x11") == 0) {
+                xScreen = ConnectToChosenXScreen(requestedMonitor);
+                if (!xScreen.error.empty()) {
+                    noDisplay_ = xScreen.error;
+                    return false;
+                }
+            }
             SDL_SetHint(SDL_HINT_VIDEODRIVER, named.driver);
             // Video starts the event subsystem too.
             const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
             if (started == 0) {
                 videoStarted_ = true;
-                return;
+                return xScreen.connected;
             }
             reason = std::string("SDL's ") + named.driver + " video driver failed on " + ServerAt(named) +
                      ": " + SDL_GetError();
@@ -249,6 +260,7 @@ void SdlScreen::StartVideoOnNamedDisplay()
         reasons += reasons.empty() ? reason : ", and " + reason;
     }
     noDisplay_ = reasons;
+    return false;
 }
 
 void SdlScreen::StartNamedVideoDriver()

@@ -1,7 +1,7 @@
 // The program's window: opened hidden, shown, closed, and switched between full-screen and a
 // window. SDL's desktop full-screen shows it covering its monitor, which changes no display
 // mode. With --windowed that same window is shown instead as a resizable, decorated window
-// titled "Lumiblend", twice the picture's size or the largest whole multiple that fits the
+// titled "Lumiblend", the largest whole multiple of the picture's size whose frame fits the
 // monitor's work area. Alt+Enter and F11 switch between the two at run time: only the window
 // changes, so the textures, the program's surfaces and the fade go on. The pointer is hidden or
 // shown as the program asks, in a window too: over the picture it is hidden, over the frame it
@@ -11,12 +11,17 @@
 // full-screen at its first focus (a window manager may put a window that maps full-screen on
 // another monitor); under Weston's X window manager, which takes a window at 0,0 for one that
 // asks for no place, the monitor at 0,0 is had only with the pointer on it (on Wayland itself
-// any monitor is).
+// any monitor is, and without --display the one the compositor maps a window on, under the
+// pointer). With no window manager on X11 (a kiosk started by xinit) nobody answers a
+// request for full-screen, so the window itself covers its monitor, borderless. On Wayland a
+// window, as opposed to full-screen, goes where the compositor puts it: a client cannot place
+// it.
 //
-// Dependencies: SDL2 (windows, cursor); platform/sdl's monitors (the window's first size) and
-// the renderer choice (sdl_video.cpp).
+// Dependencies: SDL2 (windows, cursor); platform/sdl's monitors (the window's first place), the
+// X desktop (whether a window manager runs) and the renderer choice (sdl_video.cpp).
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
@@ -43,10 +48,19 @@ bool SdlScreen::OpenWindow(int width, int height)
     const bool coversDesktop = width == desktopWidth_ && height == desktopHeight_;
     const bool fullScreen = coversDesktop && !windowed_;
     windowedPlaceKnown_ = !fullScreen;
-    if (coversDesktop && windowed_) {
-        const WindowSize size = ChooseProgramWindowSize(display_, PictureWidth, PictureHeight);
-        width = size.width;
-        height = size.height;
+    coversByHand_ = false;
+    // Centred on the monitor; a --windowed window, frame and all, in the monitor's work area.
+    // On Wayland the compositor places a window, whatever is asked.
+    int x = SDL_WINDOWPOS_CENTERED_DISPLAY(display_);
+    int y = x;
+    fitToFrame_ = coversDesktop && windowed_;
+    if (fitToFrame_) {
+        const WindowPlace place =
+            ChooseProgramWindowPlace(display_, AssumedFrame, PictureWidth, PictureHeight);
+        x = place.x;
+        y = place.y;
+        width = place.width;
+        height = place.height;
         flags |= SDL_WINDOW_RESIZABLE;
     } else {
         flags |= SDL_WINDOW_BORDERLESS;
@@ -55,13 +69,16 @@ bool SdlScreen::OpenWindow(int width, int height)
     // on the monitor with the pointer); one that maps covering its monitor, and is made
     // full-screen once the window manager has it in hand, stays there. Its first focus says
     // so, and the program shows nothing before that. On Wayland SDL names the monitor in
-    // asking for full-screen.
-    fullScreenOnFocus_ = fullScreen && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    // asking for full-screen; but a client learns which monitor holds the pointer only once it
+    // has a window there, so without --display the window maps where the compositor puts it
+    // (on the pointer's monitor) and covers that monitor at its first focus.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    fullScreenOnFocus_ = fullScreen && (std::strcmp(driver, "x11") == 0 ||
+                                        (std::strcmp(driver, "wayland") == 0 && !displayNamed_));
     if (fullScreen && !fullScreenOnFocus_) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display_),
-                               SDL_WINDOWPOS_CENTERED_DISPLAY(display_), width, height, flags);
+    window_ = SDL_CreateWindow(WindowTitle, x, y, width, height, flags);
     if (window_ == nullptr) {
         Report("cannot open a window: %s", SDL_GetError());
         return false;
@@ -85,6 +102,10 @@ void SdlScreen::ShowWindow(bool visible)
     if (visible) {
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
+        if (fitToFrame_) {
+            fitToFrame_ = false;
+            FitToFrame();
+        }
         Draw();
     } else {
         SDL_HideWindow(window_);
@@ -111,6 +132,48 @@ void SdlScreen::SetCursorVisible(bool visible)
     }
 }
 
+void SdlScreen::FitToFrame()
+{
+    // The frame is known once the window manager has framed the window, which it does before it
+    // maps it; until then the window was sized for a frame assumed. No frame at all is an
+    // answer too: without a window manager the window may take the whole work area.
+    SDL_PumpEvents();
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {
+        return;
+    }
+    const WindowPlace place = ChooseProgramWindowPlace(display_, frame, PictureWidth, PictureHeight);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (place.width != width || place.height != height) {
+        SDL_SetWindowSize(window_, place.width, place.height);
+        SDL_SetWindowPosition(window_, place.x, place.y);
+    }
+}
+
+void SdlScreen::CoverMonitor()
+{
+    if (!IsXWindowWithoutWindowManager(window_)) {
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Report("cannot make the window full-screen: %s", SDL_GetError());
+        }
+        return;
+    }
+    // No window manager to answer a request for full-screen: the window itself takes the
+    // monitor's place and size, borderless, as the full-screen start does.
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) {
+        Report("cannot make the window full-screen: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    coversByHand_ = true;
+}
+
 void SdlScreen::ToggleFullScreen()
 {
     if (window_ == nullptr) {
@@ -122,12 +185,13 @@ void SdlScreen::ToggleFullScreen()
         SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
         SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
         windowedPlaceKnown_ = true;
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-            Report("cannot make the window full-screen: %s", SDL_GetError());
-        }
+        windowedBordered_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
+        CoverMonitor();
         return;
     }
-    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+    if (coversByHand_) {
+        coversByHand_ = false;
+    } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
         Report("cannot show the picture in a window: %s", SDL_GetError());
         return;
     }
@@ -135,15 +199,15 @@ void SdlScreen::ToggleFullScreen()
         // Started full-screen: the window a --windowed start would have, on the monitor it
         // covered, one the user can move and resize.
         const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-        const WindowSize size = ChooseProgramWindowSize(display, PictureWidth, PictureHeight);
-        SDL_Rect bounds{};
-        SDL_GetDisplayBounds(display, &bounds);
-        windowedPlace_ = {bounds.x + (bounds.w - size.width) / 2, bounds.y + (bounds.h - size.height) / 2,
-                          size.width, size.height};
+        // Without a window manager no frame will be drawn around it.
+        const WindowFrame frame = IsXWindowWithoutWindowManager(window_) ? WindowFrame{} : AssumedFrame;
+        const WindowPlace place = ChooseProgramWindowPlace(display, frame, PictureWidth, PictureHeight);
+        windowedPlace_ = {place.x, place.y, place.width, place.height};
         windowedPlaceKnown_ = true;
-        SDL_SetWindowBordered(window_, SDL_TRUE);
+        windowedBordered_ = true;
         SDL_SetWindowResizable(window_, SDL_TRUE);
     }
+    SDL_SetWindowBordered(window_, windowedBordered_ ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
     SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
 }

@@ -57,11 +57,11 @@ TEST(ChooseDisplay, NamesTheCountForADisplayThatIsNotThere)
         int requested;
         const char* expected;
     } cases[] = {
-        {SideBySide, 3, "--display 3: there are 2 displays (0 and 1)"},
-        {SideBySide, 2, "--display 2: there are 2 displays (0 and 1)"},
-        {SideBySide, -1, "--display -1: there are 2 displays (0 and 1)"},
-        {One, 1, "--display 1: there is 1 display (0)"},
-        {Three, 7, "--display 7: there are 3 displays (0 to 2)"},
+        {SideBySide, 3, "--display 3: there are 2 monitors (0 and 1)"},
+        {SideBySide, 2, "--display 2: there are 2 monitors (0 and 1)"},
+        {SideBySide, -1, "--display -1: there are 2 monitors (0 and 1)"},
+        {One, 1, "--display 1: there is 1 monitor (0)"},
+        {Three, 7, "--display 7: there are 3 monitors (0 to 2)"},
     };
     for (const auto& c : cases) {
         const platform::DisplayChoice choice =
@@ -71,32 +71,97 @@ TEST(ChooseDisplay, NamesTheCountForADisplayThatIsNotThere)
     }
     const platform::DisplayChoice none = platform::ChooseDisplay({}, std::nullopt, std::nullopt);
     EXPECT_EQ(none.display, -1);
-    EXPECT_EQ(none.error, "no display is connected");
+    EXPECT_EQ(none.error, "no monitor is connected");
 }
 
-TEST(ChooseWindowSize, TwiceThePictureOrTheLargestWholeMultipleElseTheLargestOfItsAspect)
+// Each screen of an X server is a monitor of its own.
+TEST(ChooseScreen, TakesTheNamedOneElseThePointersElseTheDisplayNamesOne)
 {
     const struct {
-        DisplayBounds usable;
-        int width;
-        int height;
+        const char* what;
+        int screens;
+        std::optional<int> requested;
+        std::optional<int> pointerScreen;
+        int defaultScreen;
+        int expected;
+        const char* error;
     } cases[] = {
-        {{0, 0, 3840, 2160}, 1280, 960}, // room for three times: still twice
-        {{0, 0, 1920, 1050}, 1280, 960},
-        {{0, 0, 1280, 960}, 1280, 960}, // exactly twice
-        {{0, 0, 1280, 959}, 640, 480},  // a row short of twice
-        {{0, 0, 1279, 1024}, 640, 480},
-        {{1920, 28, 1366, 740}, 640, 480}, // a laptop's work area, beside another monitor
-        {{0, 0, 640, 480}, 640, 480},
-        {{0, 0, 639, 480}, 636, 477}, // no whole multiple: the largest 4:3 that fits
-        {{0, 0, 800, 400}, 532, 399},
-        {{0, 0, 3, 3}, 4, 3},      // never nothing
-        {{0, 0, 0, 0}, 1280, 960}, // the work area is unknown
+        {"named", 2, 1, 0, 0, 1, ""},
+        {"named first, the display names the second", 2, 0, 1, 1, 0, ""},
+        {"the pointer's", 3, std::nullopt, 2, 0, 2, ""},
+        {"the pointer's unknown: the display's", 2, std::nullopt, std::nullopt, 1, 1, ""},
+        {"not there", 2, 2, 0, 0, -1, "--display 2: there are 2 monitors (0 and 1)"},
+        {"negative", 2, -1, 0, 0, -1, "--display -1: there are 2 monitors (0 and 1)"},
     };
     for (const auto& c : cases) {
-        const platform::WindowSize size = platform::ChooseWindowSize(c.usable, 640, 480);
-        EXPECT_EQ(size.width, c.width) << c.usable.width << "x" << c.usable.height;
-        EXPECT_EQ(size.height, c.height) << c.usable.width << "x" << c.usable.height;
+        const platform::DisplayChoice choice =
+            platform::ChooseScreen(c.screens, c.requested, c.pointerScreen, c.defaultScreen);
+        EXPECT_EQ(choice.display, c.expected) << c.what;
+        EXPECT_EQ(choice.error, c.error) << c.what;
+    }
+}
+
+TEST(DisplayOnScreen, NamesTheScreenOfTheSameServer)
+{
+    const struct {
+        const char* display;
+        int screen;
+        const char* expected;
+    } cases[] = {
+        {":5", 1, ":5.1"},
+        {":5.0", 1, ":5.1"},
+        {":12.3", 0, ":12.0"},
+        {"unix:5", 2, "unix:5.2"},
+        {"host.example:0.1", 0, "host.example:0.0"},
+        {"::1:7", 1, "::1:7.1"}, // an IPv6 host
+        // Not a display name: nothing to connect to.
+        {"", 1, ""},
+        {"5", 1, ""},
+        {":", 1, ""},
+        {":x", 1, ""},
+        {":5.", 1, ""},
+        {":5.a", 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::DisplayOnScreen(c.display, c.screen), c.expected) << c.display;
+    }
+}
+
+TEST(ChooseWindowPlace, TheLargestWholeMultipleWhoseFrameFitsElseTheLargestOfItsAspect)
+{
+    // openbox's: a title bar of 20 pixels, 1 at the sides, 5 at the foot.
+    constexpr platform::WindowFrame Openbox{20, 1, 5, 1};
+    constexpr platform::WindowFrame None{};
+    const struct {
+        DisplayBounds usable;
+        platform::WindowFrame frame;
+        platform::WindowPlace expected;
+    } cases[] = {
+        {{0, 0, 3840, 2160}, Openbox, {640, 127, 2560, 1920}}, // four times: as high as fits
+        {{0, 0, 3840, 2160}, None, {640, 120, 2560, 1920}},
+        {{0, 0, 1920, 1050}, Openbox, {320, 52, 1280, 960}},
+        {{0, 0, 1280, 1024}, Openbox, {320, 279, 640, 480}}, // twice would be 2 pixels too wide
+        {{0, 0, 1280, 1024}, None, {0, 32, 1280, 960}},
+        {{0, 0, 1280, 960}, None, {0, 0, 1280, 960}},
+        {{0, 0, 1282, 985}, Openbox, {1, 20, 1280, 960}},                       // twice fits, frame and all
+        {{0, 0, 1282, 984}, Openbox, {321, 259, 640, 480}},                     // a row short
+        {{1920, 28, 1366, 740}, platform::AssumedFrame, {2283, 172, 640, 480}}, // beside another
+        {{0, 0, 642, 505}, Openbox, {1, 20, 640, 480}},
+        {{0, 0, 639, 480}, None, {1, 1, 636, 477}}, // no whole multiple: the largest 4:3 that fits
+        {{0, 0, 800, 400}, None, {134, 0, 532, 399}},
+        {{0, 0, 3, 3}, None, {0, 0, 4, 3}},         // never nothing
+        {{0, 0, 0, 0}, Openbox, {0, 0, 1280, 960}}, // the work area is unknown
+    };
+    for (const auto& c : cases) {
+        const platform::WindowPlace place = platform::ChooseWindowPlace(c.usable, c.frame, 640, 480);
+        const std::string what = std::to_string(c.usable.width) + "x" + std::to_string(c.usable.height) +
+                                 "+" + std::to_string(c.usable.x) + "+" + std::to_string(c.usable.y) +
+                                 ", frame " + std::to_string(c.frame.top) + " " +
+                                 std::to_string(c.frame.left);
+        EXPECT_EQ(place.x, c.expected.x) << what;
+        EXPECT_EQ(place.y, c.expected.y) << what;
+        EXPECT_EQ(place.width, c.expected.width) << what;
+        EXPECT_EQ(place.height, c.expected.height) << what;
     }
 }
 
@@ -126,10 +191,11 @@ TEST(ChooseProgramDisplay, AsksSdlForTheDisplays)
     EXPECT_EQ(displays[0].height, 768);
     const platform::DisplayChoice first = platform::ChooseProgramDisplay(std::nullopt);
     EXPECT_EQ(first.display, 0) << first.error;
-    EXPECT_EQ(platform::ChooseProgramDisplay(1).error, "--display 1: there is 1 display (0)");
-    const platform::WindowSize size = platform::ChooseProgramWindowSize(0, 640, 480);
-    EXPECT_EQ(size.width, 640);
-    EXPECT_EQ(size.height, 480);
+    EXPECT_EQ(platform::ChooseProgramDisplay(1).error, "--display 1: there is 1 monitor (0)");
+    const platform::WindowPlace place =
+        platform::ChooseProgramWindowPlace(0, platform::AssumedFrame, 640, 480);
+    EXPECT_EQ(place.width, 640);
+    EXPECT_EQ(place.height, 480);
     SDL_VideoQuit();
 }
 
