@@ -10,7 +10,7 @@
 #include "bench/ratio_report.h"
 #include "display/display_state.h"
 #include "platform/sdl/convert.h"
-#include "render/blend_paths.h"
+#include "render/blend/blend_paths.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "shell/main_window.h"
