@@ -1,5 +1,6 @@
 // DirectDrawCreate and the DirectDraw object: exclusive mode, the display mode and the making
-// of surfaces, over the installed screen; and the display events the window manager reports.
+// of surfaces, over the installed screen; and the display events the window manager reports
+// to the listener named here.
 // Only 16-bit modes exist, a primary surface is made only as a flip chain with one back
 // buffer, and plain surfaces live in system memory. A screen stays installed while any
 // DirectDraw object lives.
@@ -391,6 +392,14 @@ std::size_t LiveDirectDrawObjects()
     return liveObjects.size();
 }
 
+namespace {
+
+// Until the first object is made there are no surfaces to lose, so that is when the display
+// starts to listen.
+constexpr DisplayListener displayListener{OnProgramActivation, LoseDisplaySurfaces};
+
+} // namespace
+
 } // namespace platform
 
 extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, IUnknown* pUnkOuter)
@@ -412,6 +421,7 @@ extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, I
     if (lpGUID != nullptr) {
         return DDERR_INVALIDDIRECTDRAWGUID;
     }
+    platform::ListenForDisplay(&platform::displayListener);
     *lplpDD = new platform::DirectDraw();
     return DD_OK;
 }

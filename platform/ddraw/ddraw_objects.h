@@ -1,7 +1,8 @@
 // What IDirectDraw and IDirectDrawSurface are behind <ddraw.h>: a DirectDraw object holding the
 // display (exclusive mode, the display mode, the picture last shown) and the surfaces it made,
 // each a block of 16-bit pixels in the layout of the mode it was made in. Internal to
-// platform/ddraw; the window manager reaches it through display_events.h.
+// platform/ddraw; the window manager tells it what happens to the display only through the
+// listener DirectDraw names to it.
 #pragma once
 
 #include "platform/screen/pixel_view.h"

@@ -1,5 +1,5 @@
-// How the window manager tells the DirectDraw stand-in what happened to the display, and how
-// tests see what it holds.
+// What the DirectDraw stand-in does when the display changes, as the window manager tells it
+// through the listener DirectDraw names, and how tests see what it holds.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,5 @@
-// The screen the stand-in runs on, the defaults a screen may keep, and the two services that
-// go straight to the screen: the multimedia clock and the debugger output channel.
+// The screen the stand-in runs on and the defaults a screen may keep.
 #include "platform/screen/screen.h"
-
-#include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
-
-#include <mmsystem.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +9,9 @@ namespace platform {
 namespace {
 
 Screen* installedScreen = nullptr;
+ScreenChangeListener screenChangeListener = nullptr;
+
+} // namespace
 
 std::uint32_t MonotonicMilliseconds()
 {
@@ -22,8 +19,6 @@ std::uint32_t MonotonicMilliseconds()
     // Truncation to 32 bits is the wrap the platform's clock has.
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
-
-} // namespace
 
 std::ptrdiff_t Screen::RowPitch(int width, SurfaceRole)
 {
@@ -54,9 +49,15 @@ void InstallScreen(Screen* screen)
 {
     // Whatever the last run left behind belongs to the old screen: its window, its queued
     // messages, a quit it never read, its activation.
-    ResetWindowManager();
-    ResetMessageQueue();
+    if (screenChangeListener != nullptr) {
+        screenChangeListener();
+    }
     installedScreen = screen;
+}
+
+void ListenForScreenChange(ScreenChangeListener listener)
+{
+    screenChangeListener = listener;
 }
 
 HRESULT AnnounceOperation(Operation operation, SurfaceRole role, int surfaceId)
@@ -66,27 +67,3 @@ HRESULT AnnounceOperation(Operation operation, SurfaceRole role, int surfaceId)
 }
 
 } // namespace platform
-
-extern "C" {
-
-DWORD WINAPI timeGetTime(void)
-{
-    if (platform::Screen* screen = platform::CurrentScreen()) {
-        return screen->Milliseconds();
-    }
-    return platform::MonotonicMilliseconds();
-}
-
-void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
-{
-    if (lpOutputString == nullptr) {
-        return;
-    }
-    if (platform::Screen* screen = platform::CurrentScreen()) {
-        screen->DebugOutput(lpOutputString);
-    } else {
-        std::fputs(lpOutputString, stderr);
-    }
-}
-
-} // extern "C"

@@ -118,11 +118,20 @@ public:
     virtual HRESULT BeforeOperation(const OperationCall& call);
 };
 
-// The screen the platform services run on, not owned. Installing a screen also empties the
-// message queue and forgets the window manager's classes, window and activation, so that each
-// run starts afresh.
+// The screen the platform services run on, not owned. Installing a screen first tells the
+// listener, so that whatever belonged to the screen before (the window manager's classes,
+// window and activation, the queued messages) is forgotten and each run starts afresh.
 Screen* CurrentScreen();
 void InstallScreen(Screen* screen);
+
+// Who hears that a screen is about to be installed: the window manager, which names itself,
+// so the seam needs nothing of the services above it. Null for nobody.
+using ScreenChangeListener = void (*)();
+void ListenForScreenChange(ScreenChangeListener listener);
+
+// Milliseconds from a monotonic clock, wrapping after 2^32: what a screen's clock gives unless
+// the screen keeps one of its own, and the clock while no screen is installed.
+std::uint32_t MonotonicMilliseconds();
 
 // Asks the installed screen before an operation; a result other than S_OK is the operation's
 // failure. With no screen installed nothing fails.

@@ -4,7 +4,6 @@
 // messages the platform would send or post for them.
 #include "platform/user/message_queue.h"
 
-#include "platform/ddraw/display_events.h"
 #include "platform/screen/screen.h"
 #include "platform/user/window_manager.h"
 
@@ -82,7 +81,7 @@ bool TakeScreenEvent()
             PostMessageA(window, WM_CLOSE, 0, 0);
         }
         break;
-    case ScreenEventType::LoseSurfaces: LoseDisplaySurfaces(); break;
+    case ScreenEventType::LoseSurfaces: ReportSurfacesLost(); break;
     }
     return true;
 }

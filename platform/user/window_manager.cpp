@@ -3,7 +3,6 @@
 // which offers a single window: a second CreateWindowExA fails while the first exists.
 #include "platform/user/window_manager.h"
 
-#include "platform/ddraw/display_events.h"
 #include "platform/user/message_queue.h"
 #include "platform/screen/screen.h"
 
@@ -49,6 +48,17 @@ std::uintptr_t lastHandle = 0x10000;
 bool programActive = false;
 HCURSOR cursor = nullptr;
 bool cursorShown = true;
+const DisplayListener* displayListener = nullptr;
+
+// Everything here, and the queued messages, belong to the screen they were made on. The
+// listener is named as the process starts, before any screen can be installed, and this file
+// is linked into every program that can make a window or post a message.
+void ForgetTheOldScreen()
+{
+    ResetWindowManager();
+    ResetMessageQueue();
+}
+[[maybe_unused]] const bool forgetsTheOldScreen = (ListenForScreenChange(ForgetTheOldScreen), true);
 
 Window* WindowOf(HWND handle)
 {
@@ -123,7 +133,9 @@ void SetProgramActivation(bool active)
     programActive = active;
     // The display learns first, so that surfaces are already lost (or restorable) when the
     // window procedure reacts to the change.
-    OnProgramActivation(active);
+    if (displayListener != nullptr) {
+        displayListener->activationChanged(active);
+    }
     if (window) {
         SendMessageA(window->handle, WM_ACTIVATEAPP, active ? 1 : 0, 0);
     }
@@ -136,6 +148,18 @@ void ResetWindowManager()
     SetProgramActivation(false);
     cursor = nullptr;
     cursorShown = true;
+}
+
+void ListenForDisplay(const DisplayListener* listener)
+{
+    displayListener = listener;
+}
+
+void ReportSurfacesLost()
+{
+    if (displayListener != nullptr) {
+        displayListener->surfacesLost();
+    }
 }
 
 } // namespace platform
