@@ -17,6 +17,8 @@ seconds="${FUZZ_SECONDS:-60}"
 out=build-fuzz
 mkdir -p "$out/objects" "$out/corpus" "$out/program-corpus"
 
+# The commas separate the sanitizers within one option, not the options.
+# shellcheck disable=SC2054
 flags=(-std=c++20 -g -Wall -Wextra -Wpedantic -Werror -I. -Iplatform/include -fsanitize=address,undefined
   -fno-sanitize-recover=all)
 # compile SOURCE FLAGS...: one object in $out/objects, in the background; built waits for them.
