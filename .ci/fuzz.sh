@@ -59,7 +59,7 @@ compile render/blend/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -ma
 # target is its own) and the filter (above).
 program=()
 for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
-  platform/memory/*.cpp platform/screen/*.cpp platform/kernel/*.cpp platform/bmp/*.cpp \
+  platform/memory/*.cpp platform/screen/*.cpp platform/kernel/*.cpp platform/winmm/*.cpp platform/bmp/*.cpp \
   platform/gdi/*.cpp platform/user/*.cpp platform/ddraw/*.cpp platform/startup/*.cpp; do
   case $source in
   platform/startup/startup.cpp | platform/bmp/resample.cpp) ;;
