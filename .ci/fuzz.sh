@@ -17,6 +17,8 @@ seconds="${FUZZ_SECONDS:-60}"
 out=build-fuzz
 mkdir -p "$out/objects" "$out/corpus" "$out/program-corpus"
 
+# The commas separate the sanitizers within one option, not the options.
+# shellcheck disable=SC2054
 flags=(-std=c++20 -g -Wall -Wextra -Wpedantic -Werror -I. -Iplatform/include -fsanitize=address,undefined
   -fno-sanitize-recover=all)
 # compile SOURCE FLAGS...: one object in $out/objects, in the background; built waits for them.
@@ -45,21 +47,22 @@ objects() {  # objects SOURCE...: the objects compile made of them
 # The filter and the blend kernels run under the sanitizers on every input but are not
 # instrumented for coverage: that would make each input several times slower, and it is the
 # reader and the program's paths that inputs steer.
-kernels=(platform/core/resample.cpp render/blend.cpp render/blend_paths.cpp render/blend_sse2.cpp
-  render/blend_avx2.cpp render/blend_avx512.cpp)
-compile platform/core/resample.cpp -O2
-compile render/blend.cpp -O2 -DLUMIBLEND_BLEND_X86_64
-compile render/blend_paths.cpp -O2 -DLUMIBLEND_BLEND_X86_64
-compile render/blend_sse2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -msse2
-compile render/blend_avx2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx2
-compile render/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -mavx512bw
+kernels=(platform/bmp/resample.cpp render/blend/blend.cpp render/blend/blend_paths.cpp render/blend/blend_sse2.cpp
+  render/blend/blend_avx2.cpp render/blend/blend_avx512.cpp)
+compile platform/bmp/resample.cpp -O2
+compile render/blend/blend.cpp -O2 -DLUMIBLEND_BLEND_X86_64
+compile render/blend/blend_paths.cpp -O2 -DLUMIBLEND_BLEND_X86_64
+compile render/blend/blend_sse2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -msse2
+compile render/blend/blend_avx2.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx2
+compile render/blend/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -mavx512bw
 # The program's own code and the stand-in on the in-memory screen, without the start-up (the
 # target is its own) and the filter (above).
 program=()
 for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
-  platform/memory/*.cpp platform/core/*.cpp; do
+  platform/memory/*.cpp platform/screen/*.cpp platform/kernel/*.cpp platform/winmm/*.cpp platform/bmp/*.cpp \
+  platform/gdi/*.cpp platform/user/*.cpp platform/ddraw/*.cpp platform/startup/*.cpp; do
   case $source in
-  platform/core/startup.cpp | platform/core/resample.cpp) ;;
+  platform/startup/startup.cpp | platform/bmp/resample.cpp) ;;
   *) program+=("$source") ;;
   esac
 done
@@ -67,8 +70,8 @@ for source in "${program[@]}"; do
   compile "$source" -O1 -fsanitize=fuzzer-no-link
 done
 built
-clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/core/bmp_reader.cpp tests/fuzz/bmp_reader_fuzz.cpp \
-  "$(objects platform/core/resample.cpp)" -o "$out/bmp_reader_fuzz" &
+clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/bmp/bmp_reader.cpp tests/fuzz/bmp_reader_fuzz.cpp \
+  "$(objects platform/bmp/resample.cpp)" -o "$out/bmp_reader_fuzz" &
 building+=($!)
 mapfile -t linked < <(objects "${program[@]}" "${kernels[@]}")
 clang++ "${flags[@]}" -O1 -fsanitize=fuzzer tests/fuzz/program_fuzz.cpp "${linked[@]}" -o "$out/program_fuzz" &

@@ -8,8 +8,8 @@
 #include "bench/program_display.h"
 #include "bench/ratio_report.h"
 #include "display/display_state.h"
-#include "render/blend.h"
-#include "render/blend_paths.h"
+#include "render/blend/blend.h"
+#include "render/blend/blend_paths.h"
 
 #include <windows.h>
 #include <ddraw.h>

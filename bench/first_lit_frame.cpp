@@ -10,7 +10,7 @@
 //
 // Exit code 0 with "lit after N.N ms", 1 when the box was lit already, the program ended first
 // or nothing was lit within ten seconds, 2 on a wrong command line.
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

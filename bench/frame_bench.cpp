@@ -10,11 +10,10 @@
 #include "bench/ratio_report.h"
 #include "display/display_state.h"
 #include "platform/sdl/convert.h"
-#include "render/blend_paths.h"
+#include "render/blend/blend_paths.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "shell/main_window.h"
-#include "tests/support/take_display.h"
 
 #include <windows.h>
 #include <ddraw.h>
@@ -38,8 +37,9 @@ class FlipChain {
 public:
     FlipChain(int width, int height) : window_(width, height), width_(width), height_(height)
     {
-        if (!window_.Ready() || test_support::TakeDisplay(MainWindow, directDraw_, width, height,
-                                                          DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != DD_OK)
+        if (!window_.Ready() || DirectDrawCreate(NULL, &directDraw_, NULL) != DD_OK ||
+            directDraw_->SetCooperativeLevel(MainWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != DD_OK ||
+            directDraw_->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), 16) != DD_OK)
             return;
         DDSURFACEDESC chain = {};
         chain.dwSize = sizeof(chain);

@@ -7,7 +7,7 @@
 //   frame_rate_shown X,Y,W,H       the picture's place on the screen
 //
 // Prints the figure, with exit code 0; 1 when the text cannot be read, 2 on a wrong command line.
-#include "platform/core/font_8x16.h"
+#include "platform/gdi/font_8x16.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -7,7 +7,7 @@
 //   lumiblend-bench [--frames N] [--repetitions R] [--pictures DIR]
 #include "bench/memory_floor.h"
 #include "bench/program_display.h"
-#include "render/blend_paths.h"
+#include "render/blend/blend_paths.h"
 #include "render/frame.h"
 #include "tools/tool_options.h"
 

@@ -5,7 +5,7 @@
 // of exactly its width in XRGB8888.
 #include "bench/memory_floor.h"
 #include "bench/ratio_report.h"
-#include "platform/core/pixel_layout.h"
+#include "platform/screen/pixel_layout.h"
 #include "platform/sdl/present/picture_scaler.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "display/display_state.h"
 
 #include "images/bitmap_surface.h"
-#include "render/blend.h"
-#include "shell/main_window_handle.h"
+#include "render/blend/blend.h"
+#include "display/main_window_handle.h"
 
 DisplayState Display = {};
 

@@ -5,9 +5,9 @@
 //   make_icons BMP1 BMP2 OUTPUT_DIRECTORY SIZE...
 //
 // writes OUTPUT_DIRECTORY/SIZExSIZE/lumiblend.png for each size, as the icon theme lays them out.
-#include "packaging/png_file.h"
-#include "platform/core/bmp_reader.h"
-#include "platform/core/resample.h"
+#include "png/png_file.h"
+#include "platform/bmp/bmp_reader.h"
+#include "platform/bmp/resample.h"
 
 #include <algorithm>
 #include <cstdint>

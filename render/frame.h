@@ -2,7 +2,7 @@
 // blended in at the fade weight, the frame-rate text on top, then the flip.
 #pragma once
 
-#include "render/blend.h"
+#include "render/blend/blend.h"
 
 // The fade weight, kept for the whole run; it moves once per blended frame.
 extern FadeState Fade;

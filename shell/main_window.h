@@ -2,7 +2,7 @@
 // exclusive display, follows the program's activation and turns Esc into the end of the run.
 #pragma once
 
-#include "shell/main_window_handle.h"
+#include "display/main_window_handle.h"
 
 #include <windows.h>
 

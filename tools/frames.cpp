@@ -10,7 +10,7 @@
 #include "tools/headless.h"
 #include "tools/tool_options.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <cstdio>
 #include <filesystem>

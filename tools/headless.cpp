@@ -2,7 +2,7 @@
 
 #include "tools/output_file.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <windows.h>
 

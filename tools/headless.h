@@ -1,7 +1,7 @@
 // The whole program on the in-memory screen, as the headless tools run it.
 #pragma once
 
-#include "platform/core/pixel_layout.h"
+#include "platform/screen/pixel_layout.h"
 #include "platform/memory/memory_screen.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "tools/output_file.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <fcntl.h>
 #include <limits.h>

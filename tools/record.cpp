@@ -10,7 +10,7 @@
 #include "tools/output_file.h"
 #include "tools/tool_options.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <gif_lib.h>
 

@@ -1,7 +1,7 @@
 #include "tools/tool_options.h"
 
-#include "platform/core/command_line.h"
-#include "platform/core/diagnostics.h"
+#include "platform/startup/command_line.h"
+#include "platform/kernel/diagnostics.h"
 
 #include <cerrno>
 #include <charconv>

@@ -5,8 +5,8 @@
 // display operation fail on demand.
 #pragma once
 
-#include "platform/core/pixel_view.h"
-#include "platform/core/screen.h"
+#include "platform/screen/pixel_view.h"
+#include "platform/screen/screen.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "platform/sdl/convert.h"
 
-#include "platform/core/pixel_layout.h"
+#include "platform/screen/pixel_layout.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
 #include "platform/sdl/screenshot.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 #include "platform/sdl/convert.h"
 
 #include <fcntl.h>

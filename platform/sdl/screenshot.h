@@ -8,8 +8,8 @@
 // ScreenshotWriter does this on a thread of its own, so that a slow disk never holds up the fade.
 #pragma once
 
-#include "packaging/png_file.h"
-#include "platform/core/screen.h"
+#include "png/png_file.h"
+#include "platform/screen/screen.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // window manager, SIGINT, SIGTERM and SIGHUP); the hot keys act here and reach the program no
 // further. Waiting for an event sleeps in SDL's event wait. A terminating signal is a close
 // request from the program's first look at its events on; before that it ends the process at
-// once (platform/core/termination.h), since nothing would read the request.
+// once (platform/startup/termination.h), since nothing would read the request.
 //
 // Limitations: events the program does not hear of (exposure, key releases) are dealt with here
 // and dropped; a burst of pointer motion is one event.
@@ -10,7 +10,7 @@
 // Dependencies: SDL2 (events); platform/core's termination signals; platform/sdl's hot keys and
 // virtual keys; the window (sdl_window.cpp) and the pictures (sdl_present.cpp), which some
 // events redraw or change.
-#include "platform/core/termination.h"
+#include "platform/startup/termination.h"
 #include "platform/sdl/hot_keys.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"

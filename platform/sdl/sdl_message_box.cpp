@@ -5,8 +5,8 @@
 //
 // Dependencies: platform/core's diagnostics and termination signals; platform/sdl/box's failure
 // box.
-#include "platform/core/diagnostics.h"
-#include "platform/core/termination.h"
+#include "platform/kernel/diagnostics.h"
+#include "platform/startup/termination.h"
 #include "platform/sdl/box/failure_box.h"
 #include "platform/sdl/sdl_screen.h"
 

@@ -17,7 +17,7 @@
 //
 // Dependencies: SDL2 (renderer, textures, display modes); the monotonic clock;
 // platform/sdl's conversion, scaling choice and screenshots.
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 #include "platform/sdl/convert.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/screenshot.h"

@@ -5,7 +5,7 @@
 // virtual-key codes; sdl_present.cpp shows the pictures the program flips and keeps the
 // display's refresh; sdl_message_box.cpp shows message boxes. Private to platform/sdl: the rest
 // of the program reaches the screen only through Screen and MakeProgramScreen
-// (platform/core/screen.h).
+// (platform/screen/screen.h).
 //
 // Limitations: one window, one screen at a time (SDL's video is process-wide).
 //
@@ -13,8 +13,8 @@
 // scaling choice.
 #pragma once
 
-#include "platform/core/command_line.h"
-#include "platform/core/screen.h"
+#include "platform/startup/command_line.h"
+#include "platform/screen/screen.h"
 #include "platform/sdl/scaling.h"
 
 #include <SDL.h>

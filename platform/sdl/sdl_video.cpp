@@ -17,8 +17,8 @@
 //
 // Dependencies: SDL2 (video, renderer, OpenGL's renderer name); platform/core's diagnostics
 // and termination signals; platform/sdl's display probe and monitor choice.
-#include "platform/core/diagnostics.h"
-#include "platform/core/termination.h"
+#include "platform/kernel/diagnostics.h"
+#include "platform/startup/termination.h"
 #include "platform/sdl/display_probe.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
@@ -183,7 +183,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // Our own handlers take SIGINT, SIGTERM and SIGHUP (platform/core/termination.h): SDL's
+    // Our own handlers take SIGINT, SIGTERM and SIGHUP (platform/startup/termination.h): SDL's
     // would only queue a close request that nobody reads until the program's loop runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // On an X server of several screens, SDL is shown the chosen screen alone.

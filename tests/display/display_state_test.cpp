@@ -1,8 +1,8 @@
 #include "display/display_state.h"
 
-#include "platform/core/display_events.h"
-#include "platform/core/load_image.h"
-#include "shell/main_window_handle.h"
+#include "platform/ddraw/display_events.h"
+#include "platform/user/load_image.h"
+#include "display/main_window_handle.h"
 #include "tests/support/live_objects.h"
 #include "tests/support/picture_fixture.h"
 

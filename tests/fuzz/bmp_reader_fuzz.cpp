@@ -2,8 +2,8 @@
 // 640x480 as the loader does, and a rectangle taken from the input's last bytes is stretched
 // as StretchBlt would, so the filter meets every picture and rectangle the fuzzer can make.
 
-#include "platform/core/bmp_reader.h"
-#include "platform/core/resample.h"
+#include "platform/bmp/bmp_reader.h"
+#include "platform/bmp/resample.h"
 
 #include <cstddef>
 #include <cstdint>

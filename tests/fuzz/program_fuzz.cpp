@@ -15,10 +15,10 @@
 // Runs are bounded: pictures that declare more than MaxPicturePixels are passed over, and after
 // MaxFrames frames begun, or once the script is done, the user presses Esc.
 
-#include "platform/core/command_line.h"
-#include "platform/core/display_events.h"
-#include "platform/core/gdi_targets.h"
-#include "platform/core/screen.h"
+#include "platform/startup/command_line.h"
+#include "platform/ddraw/display_events.h"
+#include "platform/gdi/gdi_targets.h"
+#include "platform/screen/screen.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/program_state.h"

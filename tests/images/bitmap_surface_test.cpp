@@ -1,9 +1,9 @@
 #include "images/bitmap_surface.h"
 
-#include "platform/core/display_events.h"
-#include "platform/core/load_image.h"
-#include "platform/core/modules.h"
-#include "platform/core/pixel_layout.h"
+#include "platform/ddraw/display_events.h"
+#include "platform/user/load_image.h"
+#include "platform/kernel/modules.h"
+#include "platform/screen/pixel_layout.h"
 #include "tests/support/live_objects.h"
 #include "tests/support/picture_fixture.h"
 

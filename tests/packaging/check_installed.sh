@@ -33,6 +33,7 @@ desktop)
   desktop-file-validate "$entry"
   # The entry's quoting is the shell's for the characters a path holds.
   exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n 1)
+  arguments=()
   eval "arguments=($exec_line)"
   [ "${arguments[0]}" = "$2/bin/lumiblend" ] || { echo "FAIL: the entry starts ${arguments[0]}, not $2/bin/lumiblend"; exit 1; }
   [ "${arguments[1]}" = "$2/share/lumiblend/samples" ] || { echo "FAIL: the entry starts on ${arguments[1]}, not the installed samples"; exit 1; }

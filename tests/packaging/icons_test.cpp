@@ -1,6 +1,6 @@
 // The installed icon: at each size of the icon theme, the first sample picture's centred square
 // in the top-left corner and the second's in the bottom-right.
-#include "platform/core/bmp_reader.h"
+#include "platform/bmp/bmp_reader.h"
 #include "tests/packaging/read_png.h"
 
 #include <gtest/gtest.h>

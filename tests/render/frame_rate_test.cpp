@@ -1,7 +1,7 @@
 // The frame-rate counter on the in-memory screen's scripted clock, which timeGetTime reads.
 #include "render/frame_rate.h"
 
-#include "platform/core/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/program_state.h"

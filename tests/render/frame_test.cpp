@@ -1,8 +1,8 @@
 // Frames as the program shows them, end to end through WinMain on the in-memory screen, in both
 // 16-bit layouts: the blend at each weight with the frame-rate text on top, rows at the locks'
 // pitch, and how a frame ends when a lock, the text or the flip fails.
-#include "platform/core/display_events.h"
-#include "platform/core/load_image.h"
+#include "platform/ddraw/display_events.h"
+#include "platform/user/load_image.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "tests/shell/program_harness.h"

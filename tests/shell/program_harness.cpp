@@ -1,8 +1,8 @@
 #include "tests/shell/program_harness.h"
 
-#include "platform/core/gdi_targets.h"
-#include "platform/core/pixel_layout.h"
-#include "platform/core/screen.h"
+#include "platform/gdi/gdi_targets.h"
+#include "platform/screen/pixel_layout.h"
+#include "platform/screen/screen.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/installed_screen.h"
 #include "tests/support/program_state.h"

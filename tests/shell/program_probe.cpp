@@ -3,7 +3,7 @@
 // failure box is answered at once. Like a display connection, the screen opens a file as it is
 // made, "witness" in the working directory: anything written there but by the screen went to
 // the wrong descriptor.
-#include "platform/core/command_line.h"
+#include "platform/startup/command_line.h"
 #include "platform/memory/memory_screen.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 // restores and blits, picture files that go away and come back, loss of the whole display,
 // deactivation and reactivation. The program must keep answering, bound the work of every
 // frame, leak nothing and still end on Esc within one pass of its loop.
-#include "platform/core/display_events.h"
+#include "platform/ddraw/display_events.h"
 #include "tests/shell/program_harness.h"
 #include "tests/support/live_objects.h"
 

@@ -1,7 +1,7 @@
 // The pixels of a surface read back through a lock, and the display taken as the program does.
 #pragma once
 
-#include "platform/core/pixel_view.h"
+#include "platform/screen/pixel_view.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/take_display.h"
 

@@ -3,7 +3,7 @@
 // that is gone installed for the tests after it.
 #pragma once
 
-#include "platform/core/screen.h"
+#include "platform/screen/screen.h"
 
 namespace test_support {
 

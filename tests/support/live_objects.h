@@ -2,8 +2,8 @@
 // and bitmaps. A test that ends with any of them alive leaked it.
 #pragma once
 
-#include "platform/core/display_events.h"
-#include "platform/core/gdi_targets.h"
+#include "platform/ddraw/display_events.h"
+#include "platform/gdi/gdi_targets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // shows.
 #pragma once
 
-#include "platform/core/pixel_view.h"
+#include "platform/screen/pixel_view.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // surface's pixels read back through a lock.
 #pragma once
 
-#include "platform/core/pixel_layout.h"
+#include "platform/screen/pixel_layout.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/display.h"

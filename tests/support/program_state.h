@@ -5,7 +5,7 @@
 #pragma once
 
 #include "display/display_state.h"
-#include "platform/core/load_image.h"
+#include "platform/user/load_image.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
 #include "shell/main_window.h"

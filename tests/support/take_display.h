@@ -1,5 +1,4 @@
-// The display taken as the program takes it: for the tests, and for the benchmarks, which
-// have no test framework.
+// The display taken as the program takes it, for the tests.
 #pragma once
 
 #include <ddraw.h>

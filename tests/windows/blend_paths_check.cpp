@@ -2,8 +2,8 @@
 // gives exactly BlendPixel's result. The Windows toolchain builds vector code differently
 // (stack alignment above 16 bytes is not guaranteed there), so the Linux tests alone do not
 // prove the Windows program blends right.
-#include "render/blend.h"
-#include "render/blend_paths.h"
+#include "render/blend/blend.h"
+#include "render/blend/blend_paths.h"
 
 #include <cstdint>
 #include <cstdio>

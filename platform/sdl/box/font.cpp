@@ -1,6 +1,6 @@
 #include "platform/sdl/box/font.h"
 
-#include "platform/core/diagnostics.h"
+#include "platform/kernel/diagnostics.h"
 #include "platform/sdl/box/font_libraries.h"
 #include "platform/sdl/box/text.h"
 

@@ -27,8 +27,8 @@
 // so a picture filtered down below half its size skips detail rather than averaging it.
 #pragma once
 
-#include "platform/core/pixel_layout.h"
-#include "platform/core/pixel_view.h"
+#include "platform/screen/pixel_layout.h"
+#include "platform/screen/pixel_view.h"
 #include "platform/sdl/present/scale_paths.h"
 
 #include <cstdint>

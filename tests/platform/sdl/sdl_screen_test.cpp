@@ -1,8 +1,8 @@
 // The SDL screen where no display is needed: the no-display paths, and the translation of
 // SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
-#include "platform/core/command_line.h"
-#include "platform/core/screen.h"
-#include "platform/core/termination.h"
+#include "platform/startup/command_line.h"
+#include "platform/screen/screen.h"
+#include "platform/startup/termination.h"
 #include "tests/platform/sdl/fake_display_server.h"
 #include "tests/support/scratch_folder.h"
 

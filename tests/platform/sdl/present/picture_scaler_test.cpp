@@ -1,6 +1,6 @@
 #include "platform/sdl/present/picture_scaler.h"
 
-#include "platform/core/pixel_layout.h"
+#include "platform/screen/pixel_layout.h"
 #include "tests/support/padded_pixels.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "display/main_window_handle.h"
+
+HWND MainWindow = NULL;

@@ -1,3 +1,0 @@
-#include "shell/main_window_handle.h"
-
-HWND MainWindow = NULL;

@@ -1,0 +1,40 @@
+#include "platform/kernel/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct QuotingCase {
+    std::string text;
+    std::string quoted;
+};
+
+TEST(Quoted, KeepsPrintableTextAndEscapesWhatATerminalWouldActOn)
+{
+    const QuotingCase cases[] = {
+        {"--frobnicate", "'--frobnicate'"},
+        {"", "''"},
+        {"my pictures", "'my pictures'"},
+        {"it's", "'it'\\''s'"},
+        {"图片", "'图片'"},
+        {"--\x1b]0;PWNED\a", "$'--\\033]0;PWNED\\a'"},
+        {"two\nlines", "$'two\\nlines'"},
+        {"tab\there", "$'tab\\there'"},
+        {"it's\r", "$'it\\'s\\r'"},
+        {"back\\slash\x7f", "$'back\\\\slash\\177'"},
+        {"\xff\xfe", "$'\\377\\376'"}, // not UTF-8
+        {"\xc2\x9b"
+         "2J",
+         "$'\\302\\2332J'"},                    // C1 control sequence introducer
+        {"\xe2\x82", "$'\\342\\202'"},          // a sequence cut short
+        {"\xc0\xaf", "$'\\300\\257'"},          // overlong
+        {"\xed\xa0\x80", "$'\\355\\240\\200'"}, // a surrogate
+        {"图\n片", "$'图\\n片'"},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(platform::Quoted(item.text), item.quoted) << item.quoted;
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "platform/startup/command_line.h"
+#include "platform/kernel/diagnostics.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using platform::CommandLine;
+using platform::ParseCommandLine;
+using platform::ProgramOptions;
+using Action = CommandLine::Action;
+
+CommandLine Parse(const std::vector<const char*>& arguments)
+{
+    return ParseCommandLine(arguments, "lumiblend", "1.0.0");
+}
+
+std::string UsageError(const std::string& reason)
+{
+    return "lumiblend: " + reason + "\nTry 'lumiblend --help' for more information.\n";
+}
+
+ProgramOptions Options(std::filesystem::path folder, bool windowed, bool vsync, std::optional<int> display)
+{
+    ProgramOptions options;
+    options.folder = std::move(folder);
+    options.windowed = windowed;
+    options.vsync = vsync;
+    options.display = display;
+    return options;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    ProgramOptions expected;
+};
+
+class CommandLineRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(CommandLineRuns, GivesTheOptions)
+{
+    const CommandLine result = Parse(GetParam().arguments);
+    const ProgramOptions& expected = GetParam().expected;
+    ASSERT_EQ(result.action, Action::Run) << result.message;
+    EXPECT_EQ(result.options.folder, expected.folder);
+    EXPECT_EQ(result.options.windowed, expected.windowed);
+    EXPECT_EQ(result.options.vsync, expected.vsync);
+    EXPECT_EQ(result.options.display, expected.display);
+    EXPECT_EQ(result.message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineRuns,
+    testing::Values(
+        RunCase{"Nothing", {}, Options(".", false, true, std::nullopt)},
+        RunCase{"Windowed", {"--windowed"}, Options(".", true, true, std::nullopt)},
+        RunCase{"NoVsync", {"--no-vsync"}, Options(".", false, false, std::nullopt)},
+        RunCase{"DisplayApart", {"--display", "1"}, Options(".", false, true, 1)},
+        RunCase{"DisplayJoined", {"--display=0"}, Options(".", false, true, 0)},
+        RunCase{"DisplayLastWins", {"--display=2", "--display", "3"}, Options(".", false, true, 3)},
+        RunCase{"Folder", {"pictures"}, Options("pictures", false, true, std::nullopt)},
+        RunCase{"FolderAmongOptions",
+                {"--windowed", "pictures", "--display", "1", "--no-vsync"},
+                Options("pictures", true, false, 1)},
+        RunCase{"LoneDashIsAFolder", {"-"}, Options("-", false, true, std::nullopt)},
+        RunCase{"FolderNamedLikeAnOption",
+                {"--", "--windowed"},
+                Options("--windowed", false, true, std::nullopt)},
+        RunCase{"OptionsBeforeTheEnd", {"--windowed", "--", "-h"}, Options("-h", true, true, std::nullopt)},
+        RunCase{"HelpAfterTheEndIsAFolder", {"--", "--help"}, Options("--help", false, true, std::nullopt)}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+struct FailCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::string reason; // the first line, without the program's name
+};
+
+class CommandLineFails : public testing::TestWithParam<FailCase> {};
+
+TEST_P(CommandLineFails, NamesTheFaultAndPointsAtHelp)
+{
+    const CommandLine result = Parse(GetParam().arguments);
+    EXPECT_EQ(result.action, Action::Fail);
+    EXPECT_EQ(result.message, UsageError(GetParam().reason));
+    EXPECT_EQ(result.exitCode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineFails,
+    testing::Values(
+        FailCase{"UnknownOption", {"--foo"}, "unrecognized option '--foo'"},
+        FailCase{"UnknownOptionWithValue", {"--foo=1"}, "unrecognized option '--foo=1'"},
+        FailCase{"PrefixOfAnOption", {"--win"}, "unrecognized option '--win'"},
+        FailCase{"UnknownShortOption", {"-x"}, "invalid option -- 'x'"},
+        FailCase{"SingleDashLongOption", {"-windowed"}, "invalid option -- 'w'"},
+        FailCase{"DisplayWithoutNumber", {"--display"}, "option '--display' requires an argument"},
+        FailCase{"DisplayEmpty", {"--display="}, "invalid monitor number '' for '--display'"},
+        FailCase{"DisplayNotANumber", {"--display", "x"}, "invalid monitor number 'x' for '--display'"},
+        FailCase{"DisplayNegative", {"--display=-1"}, "invalid monitor number '-1' for '--display'"},
+        FailCase{
+            "DisplayTrailingGarbage", {"--display", "1x"}, "invalid monitor number '1x' for '--display'"},
+        FailCase{"DisplayLeadingSpace", {"--display", " 1"}, "invalid monitor number ' 1' for '--display'"},
+        FailCase{"DisplayTooLarge",
+                 {"--display", "99999999999"},
+                 "invalid monitor number '99999999999' for '--display'"},
+        // As with getopt, the word after --display is its argument even when it looks like an option.
+        FailCase{"DisplayTakesTheNextOption",
+                 {"--display", "--windowed"},
+                 "invalid monitor number '--windowed' for '--display'"},
+        FailCase{"SwitchWithValue", {"--windowed=yes"}, "option '--windowed' doesn't allow an argument"},
+        FailCase{"HelpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
+        FailCase{"TwoFolders", {"a", "b"}, "extra operand 'b'"},
+        FailCase{"TwoFoldersAfterTheEnd", {"--", "a", "--windowed"}, "extra operand '--windowed'"},
+        FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"},
+        // Outside text is quoted so that it cannot drive the terminal or split the line.
+        FailCase{
+            "OptionWithTerminalEscape", {"--\x1b]0;PWNED\a"}, "unrecognized option $'--\\033]0;PWNED\\a'"},
+        FailCase{"ShortOptionThatIsAControlCharacter", {"-\x1b"}, "invalid option -- $'\\033'"},
+        FailCase{"MonitorNumberWithANewline",
+                 {"--display=1\n2"},
+                 "invalid monitor number $'1\\n2' for '--display'"},
+        FailCase{"OperandWithAQuote", {"a", "it's"}, "extra operand 'it'\\''s'"}),
+    [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    Action action;
+};
+
+class CommandLineAnswers : public testing::TestWithParam<AnswerCase> {};
+
+// --help and --version answer whatever else is wrong later on the line, with exit code 0.
+TEST_P(CommandLineAnswers, WinOverWhatFollows)
+{
+    const CommandLine result = Parse(GetParam().arguments);
+    EXPECT_EQ(result.action, GetParam().action);
+    EXPECT_EQ(result.exitCode, 0);
+    const char* const alone = GetParam().action == Action::ShowHelp ? "--help" : "--version";
+    EXPECT_EQ(result.message, Parse({alone}).message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CommandLineAnswers,
+    testing::Values(
+        AnswerCase{"Help", {"--help"}, Action::ShowHelp}, AnswerCase{"ShortHelp", {"-h"}, Action::ShowHelp},
+        AnswerCase{"ShortHelpGrouped", {"-hx"}, Action::ShowHelp},
+        AnswerCase{"HelpAfterOptions", {"--windowed", "--display", "1", "--help"}, Action::ShowHelp},
+        AnswerCase{"HelpBeforeAnError", {"--help", "--foo", "--display"}, Action::ShowHelp},
+        AnswerCase{"HelpWithTooManyFolders", {"a", "b", "c", "--help"}, Action::ShowHelp},
+        AnswerCase{"HelpBeforeVersion", {"--help", "--version"}, Action::ShowHelp},
+        AnswerCase{"Version", {"--version"}, Action::ShowVersion},
+        AnswerCase{"VersionBeforeHelp", {"--version", "-h"}, Action::ShowVersion},
+        AnswerCase{"VersionWithAMissingFolder", {"/no/such/folder", "--version"}, Action::ShowVersion}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, VersionIsTheNameAndTheVersionGiven)
+{
+    const std::vector<const char*> arguments = {"--version"};
+    EXPECT_EQ(ParseCommandLine(arguments, "lumiblend", "2.3.4-rc1").message, "lumiblend 2.3.4-rc1\n");
+}
+
+TEST(CommandLine, HelpShowsTheUsageEveryOptionAndTheControls)
+{
+    const std::string help = Parse({"--help"}).message;
+    EXPECT_TRUE(help.starts_with("Usage: lumiblend [OPTION]... [FOLDER]\n")) << help;
+    for (const char* mention :
+         {"--windowed", "--display=N", "--no-vsync", "-h, --help", "--version", "bmp1.bmp", "bmp2.bmp", "Esc",
+          "Alt+Enter", "F11", "PrintScreen", "F12", "focus", "Exit status"}) {
+        EXPECT_NE(help.find(mention), std::string::npos) << "the help does not mention " << mention;
+    }
+    // A terminal of 80 columns shows it without wrapping.
+    std::size_t lineStart = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos; end = help.find('\n', lineStart)) {
+        EXPECT_LE(end - lineStart, 79u) << help.substr(lineStart, end - lineStart);
+        lineStart = end + 1;
+    }
+}
+
+// Entering a folder changes the process's current folder, so each test puts it back.
+class EnterPicturesFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        start = std::filesystem::current_path();
+        std::filesystem::create_directories(scratch / "pictures");
+        std::ofstream(scratch / "file") << "not a folder";
+    }
+
+    void TearDown() override { std::filesystem::current_path(start); }
+
+    std::filesystem::path start;
+    test_support::ScratchFolder scratch;
+};
+
+TEST_F(EnterPicturesFolderTest, MakesTheFolderCurrent)
+{
+    std::string error = "untouched";
+    ASSERT_TRUE(platform::EnterPicturesFolder(scratch / "pictures", error));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(scratch / "pictures"));
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST_F(EnterPicturesFolderTest, RefusesAMissingFolderOrAFileAndStaysWhereItWas)
+{
+    struct Refusal {
+        std::filesystem::path folder;
+        const char* reason;
+    };
+    for (const Refusal& refusal :
+         {Refusal{scratch / "missing", "No such file or directory"},
+          Refusal{scratch / "file", "Not a directory"},
+          Refusal{scratch / "file" / "below", "Not a directory"}, Refusal{"", "No such file or directory"},
+          Refusal{scratch / "two\nlines", "No such file or directory"}}) {
+        SCOPED_TRACE(refusal.folder);
+        std::string error;
+        EXPECT_FALSE(platform::EnterPicturesFolder(refusal.folder, error));
+        EXPECT_EQ(error, "cannot use " + platform::Quoted(refusal.folder.native()) +
+                             " as the pictures' folder: " + refusal.reason);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::current_path(), start);
+    }
+}
+
+} // namespace
