@@ -105,6 +105,7 @@ public:
     bool InDisplayMode() const { return inDisplayMode_; }
     int PresentCount() const { return presentCount_; }
     int Waits() const { return waits_; } // times the program blocked waiting for an event
+    bool EventsQueued() const { return !events_.empty(); }
     // The picture shown last; empty (0 x 0) before the first flip.
     ScreenFrame Capture() const;
 

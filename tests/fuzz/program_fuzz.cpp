@@ -170,11 +170,12 @@ public:
 private:
     void OnIdle()
     {
-        // The program waits only while inactive: the next step comes at once, or the user ends
-        // the program from the window manager.
-        if (next_ < steps_.size())
+        // The program waits only while inactive: the next steps come at once, up to one that
+        // the program hears of (a fault or the clock alone wakes nothing), or the user ends the
+        // program from the window manager.
+        while (!screen_.EventsQueued() && next_ < steps_.size())
             Take(steps_[next_++]);
-        else
+        if (!screen_.EventsQueued())
             screen_.RequestClose();
     }
 
