@@ -9,9 +9,10 @@ Checked: the fade moves at most one step per refresh and passes both of its ends
 is the in-memory screen's frame at its weight, pixel for pixel away from the text; the FPS text
 reads the page's refresh rate; pictures are handed over about once per refresh, never faster; a
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
-it is shown again; Esc ends the program with exit code 0. Then the failures: without bmp2.bmp
-the program's own box (初始化DirectDraw过程中出错！) opens over the canvas beside the cause naming
-the file, and OK ends the program with exit code 1.
+it is shown again; Esc ends the program with exit code 0. Then the failures: without bmp2.bmp,
+or with a bmp1.bmp that is no picture, the program's own box (初始化DirectDraw过程中出错！) opens
+over the canvas beside the cause naming the file, and OK ends the program with exit code 1;
+without the program's script or wasm, or with a broken wasm, the page says it cannot load it.
 
 Prints one PASS or FAIL line per check and the figures measured; exits 1 if any check failed.
 Only the standard library is used, and the browser.
@@ -64,14 +65,18 @@ def serve(folder):
     return server, f"http://127.0.0.1:{server.server_port}/"
 
 
-def site_without(site, work, left_out):
-    """A copy of the site, its files linked, without the one named."""
-    folder = os.path.join(work, "site-without-" + left_out)
+def site_with(site, work, name, replaced):
+    """A copy of the site, its files linked, with the file of that name replaced by those bytes,
+    or left out for None."""
+    folder = os.path.join(work, "site-" + name.replace(".", "-") + ("-missing" if replaced is None else "-replaced"))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in os.listdir(site):
-        if name != left_out:
-            os.symlink(os.path.abspath(os.path.join(site, name)), os.path.join(folder, name))
+    for entry in os.listdir(site):
+        if entry != name:
+            os.symlink(os.path.abspath(os.path.join(site, entry)), os.path.join(folder, entry))
+    if replaced is not None:
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(replaced)
     return folder
 
 
@@ -226,20 +231,39 @@ def check_escape(page, report):
     report.check(code == "0", "Esc ends the program with exit code 0", f"exit code {code}; the page says {status!r}")
 
 
-def check_missing_picture(browser, args, report):
-    server, url = serve(site_without(args.site, args.work, "bmp2.bmp"))
+# Sites that cannot run the program: the file changed, and what the page must say. A picture
+# the program cannot use brings up its own box, beside the cause; the program's own files not
+# loading, a line in the page.
+FAILURES = [
+    ("bmp2.bmp", None, "box", ["cannot fetch bmp2.bmp", "cannot load bmp2.bmp", "no such file"]),
+    ("bmp1.bmp", b"not a picture", "box", ["cannot load bmp1.bmp", "not a BMP file"]),
+    ("lumiblend.wasm", None, "page", ["cannot load the program", "lumiblend.wasm"]),
+    ("lumiblend.wasm", b"\0asm broken", "page", ["cannot load the program"]),
+    ("lumiblend.js", None, "page", ["cannot load the program", "lumiblend.js"]),
+]
+
+
+def check_failure(browser, args, report, name, replaced, where, expected):
+    change = "without " + name if replaced is None else f"with a broken {name}"
+    server, url = serve(site_with(args.site, args.work, name, replaced))
     try:
         page = browser.open_page(640, 480)
         page.navigate(url)
-        page.wait_for("document.getElementById('message-box').open", 20, "the failure box opens")
-        text = page.evaluate("document.getElementById('message-text').textContent")
-        cause = page.evaluate("document.getElementById('message-cause').textContent")
-        report.check(text == SET_UP_FAILED, "the box shows the program's own text", f"it reads {text!r}")
-        report.check("bmp2.bmp" in cause and "cannot load" in cause, "beside it the cause, naming the file",
-                     f"it reads {cause!r}")
-        page.evaluate("document.getElementById('message-ok').click()")
-        code = page.wait_for("document.body.dataset.exitCode", 5, "the program ends after OK")
-        report.check(code == "1", "OK ends the program with exit code 1", f"exit code {code}")
+        if where == "box":
+            page.wait_for("document.getElementById('message-box').open", 20, f"{change}, the failure box opens")
+            text = page.evaluate("document.getElementById('message-text').textContent")
+            cause = page.evaluate("document.getElementById('message-cause').textContent")
+            report.check(text == SET_UP_FAILED, f"{change}, the box shows the program's own text", f"it reads {text!r}")
+            report.check(all(part in cause for part in expected), f"{change}, beside it the cause, naming the file",
+                         f"it reads {cause!r}")
+            page.evaluate("document.getElementById('message-ok').click()")
+            code = page.wait_for("document.body.dataset.exitCode", 5, "the program ends after OK")
+            report.check(code == "1", f"{change}, OK ends the program with exit code 1", f"exit code {code}")
+        else:
+            said = page.wait_for("document.getElementById('status').classList.contains('failed') && "
+                                 "document.getElementById('status').textContent", 20, f"{change}, the page says why")
+            report.check(all(part in said for part in expected), f"{change}, the page says the program cannot load",
+                         f"it says {said!r}")
     finally:
         server.shutdown()
 
@@ -263,7 +287,8 @@ def main():
             check_fade(page, screen, args, report, refresh)
             check_hidden(browser, page, screen, args, report)
             check_escape(page, report)
-            check_missing_picture(browser, args, report)
+            for name, replaced, where, expected in FAILURES:
+                check_failure(browser, args, report, name, replaced, where, expected)
     except DevToolsError as error:
         report.check(False, "driving the browser", str(error))
     finally:

@@ -21,26 +21,26 @@
     say(text, true);
   }
 
-  // A picture's bytes, or null when it cannot be had; the program then says which one is
-  // missing, in its own box.
-  async function fetchPicture(name) {
+  // A file's bytes, or why they cannot be had.
+  async function fetchFile(name) {
     try {
       const response = await fetch(name, {cache: 'no-cache'});
       if (!response.ok) {
-        fail(`cannot fetch ${name}: the server answered ${response.status} ${response.statusText}`.trim());
-        return null;
+        return `cannot fetch ${name}: the server answered ${response.status} ${response.statusText}`.trim();
       }
       return new Uint8Array(await response.arrayBuffer());
     } catch (error) {
-      fail(`cannot fetch ${name}: ${error.message}`);
-      return null;
+      return `cannot fetch ${name}: ${error.message}`;
     }
   }
 
+  let started = false;
+
   function runProgram(pictures) {
+    started = true;
     FS.mkdir(PictureFolder);
     pictures.forEach((bytes, index) => {
-      if (bytes) FS.writeFile(`${PictureFolder}/${PictureNames[index]}`, bytes);
+      if (typeof bytes !== 'string') FS.writeFile(`${PictureFolder}/${PictureNames[index]}`, bytes);
     });
     FS.chdir(PictureFolder);
     // main's arguments: the program's name alone.
@@ -57,9 +57,21 @@
   }
 
   async function start() {
+    if (typeof WebAssembly !== 'object') {
+      fail('cannot run the program: this browser has no WebAssembly');
+      return;
+    }
     say('Loading…');
-    const pictures = await Promise.all(PictureNames.map(fetchPicture));
+    const [wasm, ...pictures] = await Promise.all(['lumiblend.wasm', ...PictureNames].map(fetchFile));
+    if (typeof wasm === 'string') {
+      fail(`cannot load the program: ${wasm}`);
+      return;
+    }
+    // A picture that cannot be had is left out: the program then says it is missing, in its
+    // own box, beside this cause.
+    pictures.filter((picture) => typeof picture === 'string').forEach(fail);
     window.Module = {
+      wasmBinary: wasm,
       problems,
       // The name the program's lines on standard error go under.
       thisProgram: 'lumiblend',
@@ -72,7 +84,8 @@
         if (!problems.length) say('');
         runProgram(pictures);
       },
-      onAbort: (what) => fail(`The program stopped: ${what}`),
+      // Before the program runs, its wasm could not be fetched or compiled; after, it crashed.
+      onAbort: (what) => fail(started ? `Lumiblend stopped: ${what}` : `cannot load the program: ${what}`),
     };
     const script = document.createElement('script');
     script.src = 'lumiblend.js';
