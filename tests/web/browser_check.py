@@ -9,7 +9,9 @@ Checked: the fade moves at most one step per refresh and passes both of its ends
 is the in-memory screen's frame at its weight, pixel for pixel away from the text; the FPS text
 reads the page's refresh rate; pictures are handed over about once per refresh, never faster; a
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
-it is shown again; Esc ends the program with exit code 0. Then the failures: without bmp2.bmp,
+it is shown again; two BMP files chosen with the page's button take the place of the pictures,
+in the order of their names, and one file or a file that is no picture is refused while the
+fade goes on; Esc ends the program with exit code 0. Then the failures: without bmp2.bmp,
 or with a bmp1.bmp that is no picture, the program's own box (初始化DirectDraw过程中出错！) opens
 over the canvas beside the cause naming the file, and OK ends the program with exit code 1;
 without the program's script or wasm, or with a broken wasm, the page says it cannot load it.
@@ -221,6 +223,53 @@ def check_hidden(browser, page, screen, args, report):
                  if weights else output.strip())
 
 
+def flipped_bmp(source, target):
+    """The 24-bit BMP upside down: its rows, stored bottom first, in the other order."""
+    with open(source, "rb") as file:
+        data = file.read()
+    offset = int.from_bytes(data[10:14], "little")
+    width, height = int.from_bytes(data[18:22], "little"), int.from_bytes(data[22:26], "little")
+    stride = (width * 3 + 3) // 4 * 4
+    rows = [data[offset + y * stride:offset + (y + 1) * stride] for y in range(height)]
+    with open(target, "wb") as file:
+        file.write(data[:offset] + b"".join(reversed(rows)))
+
+
+def check_own_pictures(page, screen, args, report):
+    # Pictures of the person's own: the samples upside down, named so that their order is by name.
+    chosen = [os.path.join(args.work, name) for name in ("mine-1.bmp", "mine-2.bmp")]
+    for name, target in zip(("bmp1.bmp", "bmp2.bmp"), chosen):
+        flipped_bmp(os.path.join(args.site, name), target)
+    not_a_picture = os.path.join(args.work, "notes.bmp")
+    with open(not_a_picture, "wb") as file:
+        file.write(b"BM, but no picture")
+
+    refusals = [([chosen[0]], "Choose two BMP files, not 1"), ([chosen[0], not_a_picture], "notes.bmp is not a BMP file")]
+    for files, expected in refusals:
+        presents = screen.get("presents")
+        page.choose_files("#pictures-input", files)
+        said = page.wait_for(f"document.getElementById('status').textContent.includes({expected!r})", 5,
+                             f"choosing {len(files)} files, the page says why not")
+        page.wait_for(f"Module.webScreen.presents > {presents + 10}", 5, "the fade goes on")
+        report.check(bool(said), f"choosing {', '.join(os.path.basename(f) for f in files)} is refused and the fade "
+                     "goes on", expected)
+
+    page.choose_files("#pictures-input", list(reversed(chosen)))
+    page.wait_for("document.getElementById('status').textContent.startsWith('Showing')", 5,
+                  "the page takes the pictures chosen")
+    # A shot at either end of the fade shows one picture alone, which proves nothing of the
+    # other: a few shots, for one of the mix. The status line says which pictures are shown,
+    # over the bottom of the canvas.
+    for attempt in range(5):
+        time.sleep(0.1)
+        shot = os.path.join(args.work, f"own-pictures-{attempt}.png")
+        page.screenshot(shot)
+        command = [SCREENSHOT_CHECK, "fade", shot, *chosen, "--place", PLACE, "--exact", "--exclude", "0,420,640,60"]
+        if subprocess.run([sys.executable, *command], capture_output=True).returncode == 0:
+            break
+    run_tool(report, "two BMP files chosen become bmp1.bmp and bmp2.bmp, in the order of their names", command)
+
+
 def check_escape(page, report):
     page.press("Escape", "Escape", 27)
     try:
@@ -286,6 +335,7 @@ def main():
             check_presents(screen, report, refresh)
             check_fade(page, screen, args, report, refresh)
             check_hidden(browser, page, screen, args, report)
+            check_own_pictures(page, screen, args, report)
             check_escape(page, report)
             for name, replaced, where, expected in FAILURES:
                 check_failure(browser, args, report, name, replaced, where, expected)

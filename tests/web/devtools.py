@@ -129,6 +129,12 @@ class Page:
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 
+    def choose_files(self, selector, paths):
+        """Sets the files of the page's file input, as a person choosing them would."""
+        found = self.send("Runtime.evaluate", expression=f"document.querySelector({selector!r})")
+        self.send("DOM.setFileInputFiles", files=[os.path.abspath(p) for p in paths],
+                  objectId=found["result"]["objectId"])
+
     def press(self, key, code, key_code):
         for kind in ("keyDown", "keyUp"):
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,

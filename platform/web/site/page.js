@@ -1,6 +1,7 @@
 // The page around the program: it fetches the two pictures the site serves beside it, loads
 // the program (lumiblend.js and its wasm), runs its start-up and WinMain on the web screen and
-// says in the page whatever keeps it from running, and how it ended.
+// says in the page whatever keeps it from running, and how it ended. Two BMP files dropped on
+// the page, or chosen with its button, take the place of bmp1.bmp and bmp2.bmp while it runs.
 'use strict';
 
 (function () {
@@ -56,6 +57,63 @@
     });
   }
 
+  // Two BMP files become bmp1.bmp and bmp2.bmp, in the order of their names, and the program
+  // reloads its pictures as it does after a lost display. The browser must be able to decode
+  // each, so that the program is never handed a file it would show as nothing.
+  async function takePictures(files) {
+    if (!started || document.body.dataset.exitCode !== undefined) {
+      say('The pictures can be changed while the program runs.', true);
+      return;
+    }
+    const chosen = Array.from(files).sort((a, b) => a.name.localeCompare(b.name, undefined, {numeric: true}));
+    if (chosen.length !== 2) {
+      say(`Choose two BMP files, not ${chosen.length}: the first by name becomes bmp1.bmp, the second bmp2.bmp.`,
+          true);
+      return;
+    }
+    const contents = [];
+    for (const file of chosen) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const decodable = bytes[0] === 0x42 && bytes[1] === 0x4d &&
+          await createImageBitmap(new Blob([bytes])).then((bitmap) => (bitmap.close(), true), () => false);
+      if (!decodable) {
+        say(`${file.name} is not a BMP file this page can show; the pictures stay as they were.`, true);
+        return;
+      }
+      contents.push(bytes);
+    }
+    contents.forEach((bytes, index) => FS.writeFile(`${PictureFolder}/${PictureNames[index]}`, bytes));
+    Module.webScreen.queue(Module.webScreen.EventType.LoseSurfaces);
+    const shown = `Showing ${chosen[0].name} and ${chosen[1].name}.`;
+    say(shown);
+    setTimeout(() => {
+      if (status.textContent === shown) say('');
+    }, 3000);
+  }
+
+  function acceptDroppedPictures() {
+    const input = document.getElementById('pictures-input');
+    input.addEventListener('change', () => {
+      takePictures(input.files);
+      input.value = '';
+    });
+    let depth = 0;
+    document.addEventListener('dragenter', (event) => {
+      event.preventDefault();
+      if (depth++ === 0) document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => {
+      if (--depth === 0) document.body.classList.remove('dragging');
+    });
+    document.addEventListener('dragover', (event) => event.preventDefault());
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      depth = 0;
+      document.body.classList.remove('dragging');
+      takePictures(event.dataTransfer.files);
+    });
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object') {
       fail('cannot run the program: this browser has no WebAssembly');
@@ -93,5 +151,6 @@
     document.body.appendChild(script);
   }
 
+  acceptDroppedPictures();
   start();
 })();
