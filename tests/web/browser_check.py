@@ -188,6 +188,7 @@ def check_presents(screen, report, refresh):
 def check_hidden(browser, page, screen, args, report):
     before = os.path.join(args.work, "before-hiding.png")
     page.screenshot(before)
+    presents_at_shot = screen.get("presents")
     other = browser.open_page(640, 480)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
@@ -206,9 +207,11 @@ def check_hidden(browser, page, screen, args, report):
     page.wait_for(f"Module.webScreen.drawn > {drawn_after}", 5, "the page draws again once shown")
     after = os.path.join(args.work, "after-showing.png")
     page.screenshot(after)
-    shown_since = screen.get("drawn") - drawn_after
-    # The weights before and after: the fade moves a step a frame, so from where it was it can
-    # have gone no further than the frames drawn since it was shown again, and one in flight.
+    presents_since = screen.get("presents") - presents_at_shot
+    # The weights before and after: the fade moves a step a frame, and none was handed over while
+    # the page was hidden, so it can have gone no further than the frames handed over since the
+    # first shot (the one in flight as the page was hidden among them, shown to nobody), and
+    # one in flight at each shot.
     listing = os.path.join(args.work, "hidden.list")
     with open(listing, "w") as file:
         file.write(f"0 0 {before}\n0 0 {after}\n0 0 {after}\n")
@@ -217,9 +220,10 @@ def check_hidden(browser, page, screen, args, report):
                             capture_output=True, text=True).stdout
     weights = re.search(r"screenshots over [\d.]+ s: (\d+) (\d+)", output)
     moved = abs(int(weights.group(2)) - int(weights.group(1))) if weights else None
-    report.check(moved is not None and moved <= shown_since + 2,
+    report.check(moved is not None and moved <= presents_since + 2,
                  "the fade carries on where it was when the page is shown again",
-                 f"weight {weights.group(1)} before hiding, {weights.group(2)} after {shown_since} frames shown again"
+                 f"weight {weights.group(1)} before hiding, {weights.group(2)} once shown again, {presents_since} "
+                 "frames handed over between the two shots"
                  if weights else output.strip())
 
 
