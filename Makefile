@@ -83,6 +83,7 @@ WEB_BUILD ?= build-web
 WEB_PORT ?= 8640
 WEB_PACKAGES := cmake make emscripten python3
 WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_CMAKE_FLAGS ?=
 
 .PHONY: web serve-web
 
@@ -90,7 +91,7 @@ $(WEB_BUILD)/CMakeCache.txt:
 	@scripts/need-packages $(WEB_PACKAGES)
 	@mkdir -p $(WEB_BUILD)
 	@$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-web.cmake \
-	  -DCMAKE_BUILD_TYPE=Release > $(WEB_BUILD)/configure.log 2>&1 || (cat $(WEB_BUILD)/configure.log; rm -f $@; exit 1)
+	  -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS) > $(WEB_BUILD)/configure.log 2>&1 || (cat $(WEB_BUILD)/configure.log; rm -f $@; exit 1)
 
 web: $(WEB_BUILD)/CMakeCache.txt
 	@scripts/need-packages $(WEB_PACKAGES)

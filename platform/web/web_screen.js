@@ -19,7 +19,6 @@ var LibraryWebScreen = {
     boxOpen: false,
     canvas: null,
     context: null,
-    image: null,
     // The picture handed over and not yet on the canvas: its RGBA bytes in the program's memory.
     picture: 0,
     pending: false,
@@ -30,6 +29,11 @@ var LibraryWebScreen = {
     presents: 0,
     drawn: 0,
     firstDrawnAt: 0,
+    // And the milliseconds the program took from each refresh it waited for to the picture it
+    // then handed over: its whole frame, composing and widening.
+    wokenAt: 0,
+    composing: 0,
+    composed: 0,
 
     queue: function(type, key) {
       WebScreen.events.push(type << 16 | (key || 0));
@@ -96,7 +100,6 @@ var LibraryWebScreen = {
       if (WebScreen.canvas) return;
       WebScreen.canvas = document.getElementById('screen');
       WebScreen.context = WebScreen.canvas.getContext('2d', {alpha: false});
-      WebScreen.image = WebScreen.context.createImageData(WebScreen.canvas.width, WebScreen.canvas.height);
       document.addEventListener('visibilitychange', WebScreen.followActivation);
       window.addEventListener('focus', WebScreen.followActivation);
       window.addEventListener('blur', WebScreen.followActivation);
@@ -116,15 +119,18 @@ var LibraryWebScreen = {
     takePicture: function() {
       // A hidden page draws nothing: the program shows its next picture once it is back.
       if (WebScreen.pending && document.visibilityState === 'visible') {
-        var bytes = WebScreen.image.data.length;
-        WebScreen.image.data.set(HEAPU8.subarray(WebScreen.picture, WebScreen.picture + bytes));
-        WebScreen.context.putImageData(WebScreen.image, 0, 0);
+        // Straight from the program's memory, which a grown heap moves: a view made for each
+        // picture, with no copy of its own.
+        var width = WebScreen.canvas.width, height = WebScreen.canvas.height;
+        var pixels = new Uint8ClampedArray(HEAPU8.buffer, WebScreen.picture, width * height * 4);
+        WebScreen.context.putImageData(new ImageData(pixels, width, height), 0, 0);
         if (!WebScreen.drawn++) WebScreen.firstDrawnAt = performance.now();
       }
       WebScreen.pending = false;
       var waiter = WebScreen.refreshWaiter;
       if (waiter) {
         WebScreen.refreshWaiter = null;
+        WebScreen.wokenAt = performance.now();
         waiter();
       }
     },
@@ -199,6 +205,11 @@ var LibraryWebScreen = {
     WebScreen.picture = rgba;
     WebScreen.pending = true;
     ++WebScreen.presents;
+    if (WebScreen.wokenAt) {
+      WebScreen.composing += performance.now() - WebScreen.wokenAt;
+      ++WebScreen.composed;
+      WebScreen.wokenAt = 0;
+    }
     if (document.visibilityState !== 'visible') {
       WebScreen.takePicture();
     } else if (!WebScreen.frameRequest) {
