@@ -11,7 +11,8 @@ reads the page's refresh rate; pictures are handed over about once per refresh, 
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
 it is shown again; two BMP files chosen with the page's button take the place of the pictures,
 in the order of their names, and one file or a file that is no picture is refused while the
-fade goes on; Esc ends the program with exit code 0. Then the failures: without bmp2.bmp,
+fade goes on; F11 and Alt+Enter switch the page to full-screen and back; Esc ends the program
+with exit code 0. Then the failures: without bmp2.bmp,
 or with a bmp1.bmp that is no picture, the program's own box (初始化DirectDraw过程中出错！) opens
 over the canvas beside the cause naming the file, and OK ends the program with exit code 1;
 without the program's script or wasm, or with a broken wasm, the page says it cannot load it.
@@ -274,6 +275,20 @@ def check_own_pictures(page, screen, args, report):
     run_tool(report, "two BMP files chosen become bmp1.bmp and bmp2.bmp, in the order of their names", command)
 
 
+def check_full_screen(page, screen, report):
+    # F11 and Alt+Enter each switch the page between full-screen and not; the fade goes on.
+    for key, code, key_code, modifiers in (("F11", "F11", 122, 0), ("Enter", "Enter", 13, 1)):
+        name = "F11" if key == "F11" else "Alt+Enter"
+        page.press(key, code, key_code, modifiers)
+        entered = page.wait_for("document.fullscreenElement !== null", 5, f"{name} enters full-screen")
+        presents = screen.get("presents")
+        page.wait_for(f"Module.webScreen.presents > {presents + 10}", 5, "the fade goes on full-screen")
+        page.press(key, code, key_code, modifiers)
+        left = page.wait_for("document.fullscreenElement === null", 5, f"{name} leaves full-screen")
+        report.check(entered and left and page.evaluate("document.body.dataset.exitCode") is None,
+                     f"{name} switches the page to full-screen and back, the fade going on", "the Fullscreen API")
+
+
 def check_escape(page, report):
     page.press("Escape", "Escape", 27)
     try:
@@ -340,6 +355,7 @@ def main():
             check_fade(page, screen, args, report, refresh)
             check_hidden(browser, page, screen, args, report)
             check_own_pictures(page, screen, args, report)
+            check_full_screen(page, screen, report)
             check_escape(page, report)
             for name, replaced, where, expected in FAILURES:
                 check_failure(browser, args, report, name, replaced, where, expected)

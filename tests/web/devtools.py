@@ -135,9 +135,10 @@ class Page:
         self.send("DOM.setFileInputFiles", files=[os.path.abspath(p) for p in paths],
                   objectId=found["result"]["objectId"])
 
-    def press(self, key, code, key_code):
+    def press(self, key, code, key_code, modifiers=0):
+        """A key pressed and let go; modifiers as the protocol counts them (1 Alt, 2 Ctrl, ...)."""
         for kind in ("keyDown", "keyUp"):
-            self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+            self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code, modifiers=modifiers,
                       windowsVirtualKeyCode=key_code, nativeVirtualKeyCode=key_code)
 
 
