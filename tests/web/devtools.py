@@ -43,7 +43,10 @@ class WebSocket:
             raise DevToolsError(f"the browser refused the WebSocket: {head.decode(errors='replace')}")
 
     def _receive(self):
-        chunk = self.sock.recv(1 << 20)
+        try:
+            chunk = self.sock.recv(1 << 20)
+        except socket.timeout:
+            raise DevToolsError("the browser did not answer in time") from None
         if not chunk:
             raise DevToolsError("the browser closed the DevTools connection")
         return chunk
@@ -105,7 +108,10 @@ class Page:
         return self.browser.send(method, session=self.session, **params)
 
     def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
+        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
         self.send("Page.navigate", url=url)
+        self.browser.wait_event("Page.loadEventFired", self.session)
 
     def evaluate(self, expression, await_promise=False):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -203,6 +209,18 @@ class Browser:
                     raise DevToolsError(f"{method}: {answer['error']}")
                 return answer.get("result", {})
             self.events.append(answer)
+
+    def wait_event(self, method, session):
+        """Waits for an event of the session, kept or still to come, and takes it."""
+        deadline = time.monotonic() + self.timeout
+        while True:
+            for event in self.events:
+                if event.get("method") == method and event.get("sessionId") == session:
+                    self.events.remove(event)
+                    return event
+            if time.monotonic() > deadline:
+                raise DevToolsError(f"no {method} within {self.timeout} s")
+            self.events.append(json.loads(self.socket.receive()))
 
     def open_page(self, width, height):
         """A new tab of the given viewport, one CSS pixel per screen pixel."""

@@ -8,8 +8,16 @@
   const PictureFolder = '/pictures';
   const PictureNames = ['bmp1.bmp', 'bmp2.bmp'];
   const status = document.getElementById('status');
-  // The program's lines on standard error, and the page's own causes, for the failure box.
+  // The program's last lines on standard error, and the page's own causes, for the failure box;
+  // a program that keeps failing to reload its pictures writes a few lines every frame.
   const problems = [];
+  const ProblemsKept = 20;
+
+  function note(line) {
+    problems.push(line);
+    if (problems.length > ProblemsKept) problems.shift();
+    console.error(line);
+  }
 
   function say(text, failed) {
     status.textContent = text;
@@ -17,8 +25,7 @@
   }
 
   function fail(text) {
-    problems.push(text);
-    console.error(text);
+    note(text);
     say(text, true);
   }
 
@@ -134,10 +141,9 @@
       // The name the program's lines on standard error go under.
       thisProgram: 'lumiblend',
       print: (line) => console.log(line),
-      printErr: (line) => {
-        problems.push(line);
-        console.error(line);
-      },
+      // While the fade runs, a line on standard error is a picture it could not reload: said at
+      // once, as nothing else would show it.
+      printErr: (line) => (started ? fail(line) : note(line)),
       onRuntimeInitialized: () => {
         if (!problems.length) say('');
         runProgram(pictures);
