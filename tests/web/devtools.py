@@ -24,23 +24,38 @@ class DevToolsError(RuntimeError):
     pass
 
 
-class WebSocket:
-    """One client connection: handshake, then whole text messages each way."""
+def masked(payload, mask):
+    """The payload XORed with the 4-byte mask, repeated: masking and unmasking alike."""
+    repeated = (mask * (len(payload) // 4 + 1))[:len(payload)]
+    return (int.from_bytes(payload, "big") ^ int.from_bytes(repeated, "big")).to_bytes(len(payload), "big")
 
-    def __init__(self, url, timeout):
+
+class WebSocket:
+    """One client connection over a connected socket: whole text messages each way."""
+
+    def __init__(self, sock, buffered=b""):
+        self.sock, self.buffer = sock, buffered
+
+    @classmethod
+    def connect(cls, url, timeout):
+        """The handshake with the server at the ws:// address."""
         parts = urllib.parse.urlsplit(url)
-        self.sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
+        sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
         key = base64.b64encode(os.urandom(16)).decode()
         request = (f"GET {parts.path} HTTP/1.1\r\nHost: {parts.hostname}:{parts.port}\r\n"
                    f"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
                    f"Sec-WebSocket-Version: 13\r\n\r\n")
-        self.sock.sendall(request.encode())
-        self.buffer = b""
-        while b"\r\n\r\n" not in self.buffer:
-            self.buffer += self._receive()
-        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        sock.sendall(request.encode())
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            chunk = sock.recv(1 << 16)
+            if not chunk:
+                raise DevToolsError("the browser closed the DevTools connection during the handshake")
+            answer += chunk
+        head, rest = answer.split(b"\r\n\r\n", 1)
         if not head.startswith(b"HTTP/1.1 101"):
             raise DevToolsError(f"the browser refused the WebSocket: {head.decode(errors='replace')}")
+        return cls(sock, rest)
 
     def _receive(self):
         try:
@@ -58,8 +73,11 @@ class WebSocket:
         return taken
 
     def send(self, text):
-        payload = text.encode()
-        header = bytes([0x81])  # a final text frame
+        self._send_frame(0x1, text.encode())
+
+    def _send_frame(self, opcode, payload):
+        """One final frame, masked as a client's must be."""
+        header = bytes([0x80 | opcode])
         if len(payload) < 126:
             header += bytes([0x80 | len(payload)])
         elif len(payload) < 1 << 16:
@@ -67,8 +85,7 @@ class WebSocket:
         else:
             header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
         mask = os.urandom(4)
-        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
-        self.sock.sendall(header + mask + masked)
+        self.sock.sendall(header + mask + masked(payload, mask))
 
     def receive(self):
         message = b""
@@ -82,12 +99,12 @@ class WebSocket:
             mask = self._take(4) if second & 0x80 else None
             payload = self._take(length)
             if mask:
-                payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+                payload = masked(payload, mask)
             opcode = first & 0x0F
             if opcode == 0x8:
                 raise DevToolsError("the browser closed the DevTools connection")
-            if opcode == 0x9:  # a ping is answered, and the message goes on
-                self.sock.sendall(bytes([0x8A, 0x80]) + os.urandom(4))
+            if opcode == 0x9:  # a ping, between fragments or not, is answered with its own bytes
+                self._send_frame(0xA, payload)
                 continue
             if opcode in (0x0, 0x1, 0x2):
                 message += payload
@@ -168,7 +185,7 @@ class Browser:
              f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
              "--disable-gpu", "--disable-extensions", "--mute-audio", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=self.log)
-        self.socket = WebSocket(self._endpoint(), self.timeout)
+        self.socket = WebSocket.connect(self._endpoint(), self.timeout)
         return self
 
     def _endpoint(self):
