@@ -99,6 +99,33 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	@$(call build_step,$(WINDOWS_BUILD),the Windows program,lumiblend)
 	@echo "Built $(WINDOWS_BUILD)/shell/lumiblend.exe"
 
+# The program in a web page, built with Emscripten: $(WEB_BUILD)/site/ holds index.html, its
+# script and wasm, and the two sample pictures, which the page reads when it starts; any static
+# server serves it, and `make serve-web` serves it on 127.0.0.1. Debian's Emscripten finds its
+# own JavaScript modules through NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8640
+WEB_PACKAGES := cmake make emscripten python3
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_CMAKE_FLAGS ?=
+
+.PHONY: web serve-web
+
+$(WEB_BUILD)/CMakeCache.txt:
+	@scripts/need-packages $(WEB_PACKAGES)
+	@mkdir -p $(WEB_BUILD)
+	@$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-web.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS) > $(WEB_BUILD)/configure.log 2>&1 || (cat $(WEB_BUILD)/configure.log; rm -f $@; exit 1)
+
+web: $(WEB_BUILD)/CMakeCache.txt
+	@scripts/need-packages $(WEB_PACKAGES)
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) $(QUIET_BUILD)
+	@echo "Built $(WEB_BUILD)/site/"
+
+serve-web: web
+	@echo "Serving $(WEB_BUILD)/site/ at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops it)"
+	@exec python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
 # Installs by the GNU folders under PREFIX, inside DESTDIR when it is set (for packagers).
 PREFIX ?= /usr/local
 DESTDIR ?=

@@ -1,5 +1,5 @@
 // Our own declarations of the first versions of DirectDraw's interfaces, records, flags and
-// result codes, as far as Lumiblend uses them. platform/core implements them over the screen.
+// result codes, as far as Lumiblend uses them. platform/ddraw implements them over the screen.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Our own declarations of the window manager (USER32), GDI (GDI32) and KERNEL32 names that
 // Lumiblend calls, with the names, values and signatures the platform documents. Only what the
-// system uses is here; platform/core implements it on Linux.
+// system uses is here; the services in platform/ implement it on Linux.
 #pragma once
 
 #include <stddef.h>

@@ -107,11 +107,14 @@ inline const void* BytesAhead(const unsigned char* at)
 // The compiler may fold a loaded vector into every instruction that uses it as a memory
 // operand, reading the same bytes once per use: seven reads for two vectors, each split in two
 // where a row starts off a cache line. The empty statement claims to change the register, so
-// the vector must be loaded into it once and used from there.
+// the vector must be loaded into it once and used from there. WebAssembly's instructions take
+// no memory operands, so there a loaded vector is held in a local anyway.
 template <class Vector>
 [[gnu::always_inline]] inline Vector HeldInRegister(Vector v)
 {
+#ifndef __wasm__
     asm("" : "+v"(v));
+#endif
     return v;
 }
 

@@ -8,7 +8,14 @@
 
 namespace {
 
-using PathTable = std::array<BlendPath, 4>;
+using PathTable = std::array<BlendPath, 5>;
+
+// In a web page SIMD128 is the build's choice, not the processor's.
+#ifdef LUMIBLEND_BLEND_SIMD128
+constexpr BlendPath Simd128Path = {"SIMD128", true, BlendRowSimd128};
+#else
+constexpr BlendPath Simd128Path = {"SIMD128", false, nullptr};
+#endif
 
 // Null until a benchmark chooses a path; BlendImages then keeps to the best one.
 const BlendPath* chosenPath = nullptr;
@@ -25,6 +32,7 @@ PathTable FindPaths()
         {"AVX-512BW", avx512bw, BlendRowAvx512},
         {"AVX2", __builtin_cpu_supports("avx2") != 0, BlendRowAvx2},
         {"SSE2", __builtin_cpu_supports("sse2") != 0, BlendRowSse2},
+        Simd128Path,
         {"plain", true, BlendRowPlain},
     }};
 #else
@@ -32,6 +40,7 @@ PathTable FindPaths()
         {"AVX-512BW", false, nullptr},
         {"AVX2", false, nullptr},
         {"SSE2", false, nullptr},
+        Simd128Path,
         {"plain", true, BlendRowPlain},
     }};
 #endif

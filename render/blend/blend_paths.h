@@ -14,7 +14,7 @@ using BlendRowFunction = void (*)(void* destination, const void* source, std::si
                                   std::uint32_t channelMask);
 
 struct BlendPath {
-    const char* Name;     // "AVX-512BW", "AVX2", "SSE2", "plain"
+    const char* Name;     // "AVX-512BW", "AVX2", "SSE2", "SIMD128", "plain"
     bool Runnable;        // built for this processor family and offered by this processor
     BlendRowFunction Row; // null when this build does not carry the path
 };

@@ -16,3 +16,8 @@ void BlendRowAvx2(void* destination, const void* source, std::size_t count, int 
 void BlendRowAvx512(void* destination, const void* source, std::size_t count, int weight,
                     std::uint32_t channelMask);
 #endif
+
+#ifdef LUMIBLEND_BLEND_SIMD128
+void BlendRowSimd128(void* destination, const void* source, std::size_t count, int weight,
+                     std::uint32_t channelMask);
+#endif

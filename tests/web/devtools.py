@@ -1,0 +1,290 @@
+"""A DevTools protocol client for headless Chromium, on the standard library alone: the browser
+is started with a debugging port, and its WebSocket is spoken over a plain socket (text
+frames, masked as a client must mask them, fragments joined).
+
+    with Browser(work_folder) as browser:
+        page = browser.open_page(width=640, height=480)
+        page.navigate("http://127.0.0.1:8000/")
+        browser.activate(other_page)  # the first one is hidden now
+        page.evaluate("document.title")
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import time
+import urllib.parse
+
+
+class DevToolsError(RuntimeError):
+    pass
+
+
+def masked(payload, mask):
+    """The payload XORed with the 4-byte mask, repeated: masking and unmasking alike."""
+    repeated = (mask * (len(payload) // 4 + 1))[:len(payload)]
+    return (int.from_bytes(payload, "big") ^ int.from_bytes(repeated, "big")).to_bytes(len(payload), "big")
+
+
+class WebSocket:
+    """One client connection over a connected socket: whole text messages each way."""
+
+    def __init__(self, sock, buffered=b""):
+        self.sock, self.buffer = sock, buffered
+
+    @classmethod
+    def connect(cls, url, timeout):
+        """The handshake with the server at the ws:// address."""
+        parts = urllib.parse.urlsplit(url)
+        sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        request = (f"GET {parts.path} HTTP/1.1\r\nHost: {parts.hostname}:{parts.port}\r\n"
+                   f"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                   f"Sec-WebSocket-Version: 13\r\n\r\n")
+        sock.sendall(request.encode())
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            chunk = sock.recv(1 << 16)
+            if not chunk:
+                raise DevToolsError("the browser closed the DevTools connection during the handshake")
+            answer += chunk
+        head, rest = answer.split(b"\r\n\r\n", 1)
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise DevToolsError(f"the browser refused the WebSocket: {head.decode(errors='replace')}")
+        return cls(sock, rest)
+
+    def _receive(self):
+        try:
+            chunk = self.sock.recv(1 << 20)
+        except socket.timeout:
+            raise DevToolsError("the browser did not answer in time") from None
+        if not chunk:
+            raise DevToolsError("the browser closed the DevTools connection")
+        return chunk
+
+    def _take(self, count):
+        while len(self.buffer) < count:
+            self.buffer += self._receive()
+        taken, self.buffer = self.buffer[:count], self.buffer[count:]
+        return taken
+
+    def send(self, text):
+        self._send_frame(0x1, text.encode())
+
+    def _send_frame(self, opcode, payload):
+        """One final frame, masked as a client's must be."""
+        header = bytes([0x80 | opcode])
+        if len(payload) < 126:
+            header += bytes([0x80 | len(payload)])
+        elif len(payload) < 1 << 16:
+            header += bytes([0x80 | 126]) + struct.pack(">H", len(payload))
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
+        mask = os.urandom(4)
+        self.sock.sendall(header + mask + masked(payload, mask))
+
+    def receive(self):
+        message = b""
+        while True:
+            first, second = self._take(2)
+            length = second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", self._take(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", self._take(8))[0]
+            mask = self._take(4) if second & 0x80 else None
+            payload = self._take(length)
+            if mask:
+                payload = masked(payload, mask)
+            opcode = first & 0x0F
+            if opcode == 0x8:
+                raise DevToolsError("the browser closed the DevTools connection")
+            if opcode == 0x9:  # a ping, between fragments or not, is answered with its own bytes
+                self._send_frame(0xA, payload)
+                continue
+            if opcode in (0x0, 0x1, 0x2):
+                message += payload
+                if first & 0x80:
+                    return message.decode()
+
+    def close(self):
+        self.sock.close()
+
+
+class Page:
+    """One tab, reached through the browser's connection with its own session."""
+
+    def __init__(self, browser, session, target):
+        self.browser, self.session, self.target = browser, session, target
+
+    def send(self, method, **params):
+        return self.browser.send(method, session=self.session, **params)
+
+    def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
+        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
+        self.send("Page.navigate", url=url)
+        self.browser.wait_event("Page.loadEventFired", self.session)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise DevToolsError(f"{expression!r} failed in the page: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout, what):
+        """Polls until the expression is truthy in the page; returns its value."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(0.02)
+        raise DevToolsError(f"{what}: not within {timeout} s")
+
+    def screenshot(self, path):
+        data = self.send("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as file:
+            file.write(base64.b64decode(data))
+
+    def choose_files(self, selector, paths):
+        """Sets the files of the page's file input, as a person choosing them would."""
+        found = self.send("Runtime.evaluate", expression=f"document.querySelector({selector!r})")
+        self.send("DOM.setFileInputFiles", files=[os.path.abspath(p) for p in paths],
+                  objectId=found["result"]["objectId"])
+
+    def press(self, key, code, key_code, modifiers=0):
+        """A key pressed and let go; modifiers as the protocol counts them (1 Alt, 2 Ctrl, ...)."""
+        for kind in ("keyDown", "keyUp"):
+            self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code, modifiers=modifiers,
+                      windowsVirtualKeyCode=key_code, nativeVirtualKeyCode=key_code)
+
+
+class Browser:
+    """Headless Chromium with a profile of its own in `work`, ended when the block ends."""
+
+    def __init__(self, work, timeout=30):
+        self.work, self.timeout = work, timeout
+        self.next_id = 0
+        self.events = []
+
+    def __enter__(self):
+        binary = shutil.which("chromium") or shutil.which("chromium-browser")
+        if binary is None:
+            raise DevToolsError("no chromium on the PATH")
+        profile = os.path.join(self.work, "profile")
+        os.makedirs(profile, exist_ok=True)
+        self.log = open(os.path.join(self.work, "chromium.log"), "w+")
+        self.process = subprocess.Popen(
+            [binary, "--headless=new", "--no-sandbox", "--remote-debugging-port=0",
+             f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+             "--disable-gpu", "--disable-extensions", "--mute-audio", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+        self.socket = WebSocket.connect(self._endpoint(), self.timeout)
+        return self
+
+    def _endpoint(self):
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            self.log.seek(0)
+            found = re.search(r"DevTools listening on (ws://\S+)", self.log.read())
+            if found:
+                return found.group(1)
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        self.log.seek(0)
+        raise DevToolsError("chromium did not open its DevTools port:\n" + self.log.read()[-2000:])
+
+    def __exit__(self, *exc):
+        try:
+            self.socket.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            self.log.close()
+
+    def send(self, method, session=None, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
+        while True:
+            answer = json.loads(self.socket.receive())
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise DevToolsError(f"{method}: {answer['error']}")
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def wait_event(self, method, session):
+        """Waits for an event of the session, kept or still to come, and takes it."""
+        deadline = time.monotonic() + self.timeout
+        while True:
+            for event in self.events:
+                if event.get("method") == method and event.get("sessionId") == session:
+                    self.events.remove(event)
+                    return event
+            if time.monotonic() > deadline:
+                raise DevToolsError(f"no {method} within {self.timeout} s")
+            self.events.append(json.loads(self.socket.receive()))
+
+    def open_page(self, width, height):
+        """A new tab of the given viewport, one CSS pixel per screen pixel."""
+        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+        session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        page = Page(self, session, target)
+        page.send("Page.enable")
+        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=False)
+        return page
+
+    def activate(self, page):
+        """Brings the page's tab to the front; the tab in front before is hidden."""
+        self.send("Target.activateTarget", targetId=page.target)
+
+    def processor_seconds(self):
+        """The processor time the browser's renderers have used, in seconds."""
+        ticks = 0
+        for pid in self.renderer_pids():
+            try:
+                with open(f"/proc/{pid}/stat") as file:
+                    fields = file.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])  # utime and stime
+            except (OSError, ValueError, IndexError):
+                continue
+        return ticks / os.sysconf("SC_CLK_TCK")
+
+    def renderer_pids(self):
+        """The browser's renderer processes: its descendants started as renderers."""
+        children = {}
+        commands = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as file:
+                    parent = int(file.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as file:
+                    commands[int(entry)] = file.read()
+            except (OSError, ValueError, IndexError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+        found, unseen = [], [self.process.pid]
+        while unseen:
+            pid = unseen.pop()
+            for child in children.get(pid, []):
+                unseen.append(child)
+                if b"--type=renderer" in commands.get(child, b""):
+                    found.append(child)
+        return found
