@@ -8,7 +8,7 @@
 #
 #   .ci/web.sh      uses build-web/ and, for the frames, build/ (WEB_BUILD and BUILD name others)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 WEB_BUILD=${WEB_BUILD:-build-web}
 work=$PWD/$WEB_BUILD/browser-check
