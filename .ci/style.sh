@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need-packages clang-format shellcheck
 
-# Left out for now, while they are being rewritten: the SDL and web screens with their tests,
+# Left out for now, while they are being rewritten: the SDL screen with its tests,
 # and the CI scripts that drive them and the Windows run.
 not_yet=(
-  'platform/sdl/**' 'platform/web/**' 'tests/platform/sdl/**'
+  'platform/sdl/**' 'tests/platform/sdl/**'
   .ci/sdl-box.sh .ci/sdl-desktop.sh .ci/sdl-smoke.sh .ci/windows.sh .ci/x11-session.sh
 )
 excluded=()
