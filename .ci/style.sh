@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/need-packages clang-format shellcheck
 
 # Left out for now, while they are being rewritten: the SDL screen with its tests,
-# and the CI scripts that drive them and the Windows run.
+# and the CI scripts that drive it.
 not_yet=(
   'platform/sdl/**' 'tests/platform/sdl/**'
-  .ci/sdl-box.sh .ci/sdl-desktop.sh .ci/sdl-smoke.sh .ci/windows.sh .ci/x11-session.sh
+  .ci/sdl-box.sh .ci/sdl-desktop.sh .ci/sdl-smoke.sh .ci/x11-session.sh
 )
 excluded=()
 for pattern in "${not_yet[@]}"; do

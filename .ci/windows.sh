@@ -14,7 +14,7 @@
 # Screenshots, the in-memory screen's frames and the logs stay in build-windows/wine-check.
 # LINUX_BUILD names the Linux build folder that provides the samples and the in-memory frames.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 LINUX_BUILD="${LINUX_BUILD:-build}"
 WINDOWS_BUILD="${WINDOWS_BUILD:-build-windows}"
@@ -37,7 +37,7 @@ echo "-- building lumiblend.exe"
 make windows WINDOWS_BUILD="$WINDOWS_BUILD" || fatal "make windows"
 exe="$WINDOWS_BUILD/shell/lumiblend.exe"
 # Only the system's own DLLs: the C++ runtime is linked in.
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | xargs)
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | xargs)
 if echo "$dlls" | grep -qvE '^((DDRAW|GDI32|KERNEL32|MSVCRT|USER32|WINMM)\.DLL ?)+$'; then
   fail "lumiblend.exe needs only system DLLs (it imports: $dlls)"
 else
@@ -82,6 +82,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
 program_pid=
+# shellcheck disable=SC2317 # called by the trap below
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   timeout 20 "$WINESERVER" -k 2>/dev/null
@@ -218,7 +219,7 @@ else
   wait_for_exit 0
   fail "the program kept running until Esc (it ended by itself with exit code $exit_code)"
 fi
-wine_log "$ARTEFACTS/run/wine.log" $([ $failures -gt 0 ] && echo always)
+wine_log "$ARTEFACTS/run/wine.log" "$([ $failures -gt 0 ] && echo always)"
 
 echo "-- run 2: bmp2.bmp missing"
 failures_before=$failures
@@ -273,7 +274,7 @@ else
   wait_for_exit 0
   fail "the failure message box is up (the program ended at once with exit code $exit_code)"
 fi
-wine_log "$ARTEFACTS/missing-picture/wine.log" $([ $failures -gt $failures_before ] && echo always)
+wine_log "$ARTEFACTS/missing-picture/wine.log" "$([ $failures -gt $failures_before ] && echo always)"
 
 if [ $failures -eq 0 ]; then
   echo "PASS: Lumiblend on Windows under Wine"
