@@ -2,12 +2,14 @@
 # The real program on the SDL screen, under a virtual X server (Xvfb). It must show the scaled
 # cross-fade with the red frame rate, one weight step per display refresh (60 Hz on Xvfb),
 # using well under one processor core; end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit
-# code 0 within a second; and while another window has the focus show no frames and use no
+# code 0 within a second, paused as running, and on those signals at once, by the signal, while
+# its pictures load; and while another window has the focus show no frames and use no
 # processor time, until the focus comes back and it shows the fade again, its pictures
 # reloaded. With --no-vsync the fade runs far faster than the refresh: that run's figures are
-# printed, not checked. The failure box has checks of its own, in .ci/sdl-box.sh. Prints
-# one PASS or FAIL line per check and exits non-zero if any failed; the frame-rate corner of
-# each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
+# printed, not checked. On a stopped X server the start ends within a few seconds with exit
+# code 1 and a line naming the display, and at once on SIGTERM. The failure box has checks of
+# its own, in .ci/sdl-box.sh. Prints one PASS or FAIL line per check and exits non-zero if any
+# failed; the frame-rate corner of each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
@@ -131,5 +133,73 @@ shot filtered
 screenshot_check fade "$work/filtered.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
+
+# Two pictures of 8000x8000 in 32 bits (250 MB each, just within the reader's limit), sparse:
+# black, and nothing on the disk. Loading them takes long enough to be caught at it.
+python3 - "$work/large" <<'PICTURES'
+import os, struct, sys
+folder = sys.argv[1]
+os.makedirs(folder)
+width = height = 8000
+pixels = width * height * 4
+header = b"BM" + struct.pack("<IHHI", 54 + pixels, 0, 0, 54)
+header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, pixels, 2835, 2835, 0, 0)
+with open(os.path.join(folder, "bmp1.bmp"), "wb") as picture:
+    picture.write(header)
+    picture.truncate(54 + pixels)
+os.link(os.path.join(folder, "bmp1.bmp"), os.path.join(folder, "bmp2.bmp"))
+PICTURES
+
+# Waits until the running program has a picture open: it is loading them.
+wait_until_loading() {
+  local _
+  for _ in $(seq 1000); do
+    ls -l "/proc/$running/fd" 2>/dev/null | grep -q 'bmp[12]\.bmp' && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+# Before the program reads its events a terminating signal ends it at once, by that signal;
+# after, it is a close request, also while the fade is paused and the program sleeps.
+echo "== SIGTERM, SIGINT and SIGHUP while the pictures load, and while the fade is paused"
+for signal in TERM INT HUP; do
+  (cd "$work/large" && exec "$program") 2>>"$work/lumiblend.err" &
+  running=$!
+  if wait_until_loading; then
+    kill -"$signal" "$running"
+    expect_exit "SIG$signal while the pictures load ends the program at once" $((128 + $(kill -l "$signal")))
+  else
+    result fail "SIG$signal while the pictures load: the program was never seen loading them"
+    end_processes "$running"
+  fi
+  start_program
+  start_clock 100x100+1170+914
+  timeout 10 xdotool windowfocus --sync "$other"
+  sleep 0.5
+  kill -"$signal" "$running"
+  expect_exit "SIG$signal while the fade is paused ends the program"
+  stop_clock
+done
+
+# A stopped X server takes connections and never answers them: the start ends after a few
+# seconds naming the display, or at once on a signal. Going on, the server is continued first,
+# or nothing could end it.
+echo "== a display that does not answer: a stopped X server"
+kill -STOP "$server"
+(cd "$samples" && exec "$program") 2>"$work/silent.err" &
+running=$!
+expect_exit "a stopped X server ends the start" 1 10000
+if grep -qF "cannot open a window: the X server at DISPLAY='$DISPLAY' did not answer within 5 seconds" "$work/silent.err"; then
+  result pass "the line names the display that did not answer"
+else
+  result fail "the line names the display that did not answer (standard error: $(cat "$work/silent.err"))"
+fi
+(cd "$samples" && exec "$program") 2>/dev/null &
+running=$!
+sleep 1
+kill -TERM "$running"
+expect_exit "SIGTERM ends the start on a stopped X server at once" 143
+kill -CONT "$server"
 
 finish_checks sdl-smoke

@@ -119,15 +119,15 @@ alive() {
   state=$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
 }
 
-# Waits up to a second for the program to end; checks the time and the exit code (0 unless
-# another is given).
-expect_exit() {  # expect_exit what [code]
-  local start now status expected=${2:-0}
+# Waits up to a second (or the milliseconds given) for the program to end; checks the time and
+# the exit code (0 unless another is given).
+expect_exit() {  # expect_exit what [code [milliseconds]]
+  local start now status expected=${2:-0} bound=${3:-1000}
   start=$(date +%s%N)
   while alive "$running"; do
     now=$(date +%s%N)
-    if [ $(((now - start) / 1000000)) -gt 1000 ]; then
-      result fail "$1: still running after a second"
+    if [ $(((now - start) / 1000000)) -gt "$bound" ]; then
+      result fail "$1: still running after $bound ms"
       kill -KILL "$running" 2>/dev/null
       wait "$running" 2>/dev/null
       running=

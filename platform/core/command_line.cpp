@@ -1,5 +1,7 @@
 #include "platform/core/command_line.h"
 
+#include "platform/core/diagnostics.h"
+
 #include <charconv>
 #include <cstddef>
 #include <system_error>
@@ -84,14 +86,6 @@ CommandLine Failure(std::string_view program, std::string_view reason)
     message += program;
     message += " --help' for more information.\n";
     return Finished(CommandLine::Action::Fail, std::move(message), UsageErrorExitCode);
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "'";
-    quoted += text;
-    quoted += '\'';
-    return quoted;
 }
 
 // A whole decimal number from 0 up, nothing before or after it; one too large for an int is

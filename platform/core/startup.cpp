@@ -6,6 +6,7 @@
 #include "platform/core/command_line.h"
 #include "platform/core/diagnostics.h"
 #include "platform/core/screen.h"
+#include "platform/core/termination.h"
 
 #include <lumiblend_version.h>
 
@@ -25,13 +26,15 @@ namespace {
 
 // A standard descriptor left closed by whoever started the program would be taken by the next
 // file or connection opened, and error lines would then be written into it (into the display
-// server's socket, which hangs the program). /dev/null takes its place instead. False when a
-// closed one cannot be filled.
-bool FillClosedStandardDescriptors()
+// server's socket, which hangs the program). /dev/null takes its place instead; `outputClosed`
+// says whether standard output was one of them. False when a closed one cannot be filled.
+bool FillClosedStandardDescriptors(bool& outputClosed)
 {
+    outputClosed = false;
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
             continue;
+        outputClosed = outputClosed || descriptor == STDOUT_FILENO;
         // The lowest free descriptor is taken, and those below this one are open by now.
         const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
         if (opened != descriptor) {
@@ -43,30 +46,14 @@ bool FillClosedStandardDescriptors()
     return true;
 }
 
-// A hang-up (the terminal the program was started from closed) ends the program as SIGTERM
-// does: whichever handler SIGTERM has now acts, so the screen gives the display back first when
-// it turns SIGTERM into a close request. A hang-up ignored by whoever started the program (nohup)
-// stays ignored.
-extern "C" void EndAsTerminated(int)
+// Help or the version on standard output; a failed write is the one way they can go wrong, and
+// a standard output that was closed is one: what was asked for reached nobody.
+int Answer(const std::string& text, bool outputClosed)
 {
-    raise(SIGTERM);
-}
-
-void EndOnHangUp()
-{
-    struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN)
-        return;
-    hangUp = {};
-    hangUp.sa_handler = EndAsTerminated;
-    sigemptyset(&hangUp.sa_mask);
-    sigaction(SIGHUP, &hangUp, nullptr);
-}
-
-// Help or the version on standard output; a failed write is the one way they can go wrong.
-int Answer(const std::string& text)
-{
-    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+    if (outputClosed) {
+        errno = EBADF;
+    }
+    if (outputClosed || std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
         platform::ReportProblem(std::string("cannot write to standard output: ") + std::strerror(errno));
         return 1;
     }
@@ -77,20 +64,29 @@ int Answer(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (!FillClosedStandardDescriptors()) {
+    // Ctrl-C, kill and a hang-up end the program from its first instruction on, whatever it
+    // waits for; the screen makes them close requests once the program reads its events.
+    platform::CatchTerminatingSignals();
+    // Started without a name (argc 0, or an empty one), the lines on standard error still say
+    // whose they are.
+    if (argc == 0 || argv[0] == nullptr || argv[0][0] == '\0') {
+        program_invocation_name = const_cast<char*>(LUMIBLEND_NAME);
+        program_invocation_short_name = const_cast<char*>(LUMIBLEND_NAME);
+    }
+    bool outputClosed = false;
+    if (!FillClosedStandardDescriptors(outputClosed)) {
         platform::ReportProblem("cannot open /dev/null for a closed standard descriptor");
         return 1;
     }
     // A write to a closed pipe or socket fails with EPIPE instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    EndOnHangUp();
 
     const platform::CommandLine parsed = platform::ParseCommandLine(
         std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0), LUMIBLEND_NAME,
         LUMIBLEND_VERSION);
     switch (parsed.action) {
     case platform::CommandLine::Action::ShowHelp:
-    case platform::CommandLine::Action::ShowVersion: return Answer(parsed.message);
+    case platform::CommandLine::Action::ShowVersion: return Answer(parsed.message, outputClosed);
     case platform::CommandLine::Action::Fail:
         std::fputs(parsed.message.c_str(), stderr);
         return parsed.exitCode;
@@ -112,7 +108,7 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<platform::Screen> screen = platform::MakeProgramScreen(parsed.options);
     if (!screen) {
-        std::fprintf(stderr, "%s: no screen to run on\n", argc > 0 ? argv[0] : "program");
+        platform::ReportProblem("no screen to run on");
         return 1;
     }
     platform::InstallScreen(screen.get());

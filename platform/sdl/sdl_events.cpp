@@ -1,12 +1,16 @@
 // SDL's events as screen events: focus, keys, pointer motion and close requests (from the
-// window manager, SIGINT and SIGTERM); the hot keys act here and reach the program no further.
-// Waiting for an event sleeps in SDL's event wait.
+// window manager, SIGINT, SIGTERM and SIGHUP); the hot keys act here and reach the program no
+// further. Waiting for an event sleeps in SDL's event wait. A terminating signal is a close
+// request from the program's first look at its events on; before that it ends the process at
+// once (platform/core/termination.h), since nothing would read the request.
 //
 // Limitations: events the program does not hear of (exposure, key releases) are dealt with here
 // and dropped; a burst of pointer motion is one event.
 //
-// Dependencies: SDL2 (events); platform/sdl's hot keys and virtual keys; the window
-// (sdl_window.cpp) and the pictures (sdl_present.cpp), which some events redraw or change.
+// Dependencies: SDL2 (events); platform/core's termination signals; platform/sdl's hot keys and
+// virtual keys; the window (sdl_window.cpp) and the pictures (sdl_present.cpp), which some
+// events redraw or change.
+#include "platform/core/termination.h"
 #include "platform/sdl/hot_keys.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -15,12 +19,28 @@
 
 namespace platform {
 
+void QueueCloseRequest()
+{
+    // SDL's queue takes events from any thread, and wakes a wait for them.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+void SdlScreen::ListenForSignals()
+{
+    if (!listening_ && videoStarted_) {
+        ListenForTermination(QueueCloseRequest);
+        listening_ = true;
+    }
+}
+
 void SdlScreen::Take(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
         // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
-        // followed by this), SIGINT and SIGTERM all arrive here, each once.
+        // followed by this), SIGINT, SIGTERM and SIGHUP all arrive here, each once.
         Queue({ScreenEventType::CloseRequest});
         break;
     case SDL_KEYDOWN: {
@@ -79,6 +99,7 @@ void SdlScreen::QueuePointerMoved()
 
 bool SdlScreen::PollEvent(ScreenEvent& event)
 {
+    ListenForSignals();
     if (events_.empty() && videoStarted_) {
         // One look at the system per poll: the loop polls between every two frames.
         SDL_PumpEvents();
@@ -97,6 +118,7 @@ bool SdlScreen::PollEvent(ScreenEvent& event)
 
 void SdlScreen::WaitEvent()
 {
+    ListenForSignals();
     if (!videoStarted_) {
         return;
     }

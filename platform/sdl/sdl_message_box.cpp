@@ -3,8 +3,10 @@
 //
 // Limitations: an OK button only.
 //
-// Dependencies: platform/core's diagnostics; platform/sdl/box's failure box.
+// Dependencies: platform/core's diagnostics and termination signals; platform/sdl/box's failure
+// box.
 #include "platform/core/diagnostics.h"
+#include "platform/core/termination.h"
 #include "platform/sdl/box/failure_box.h"
 #include "platform/sdl/sdl_screen.h"
 
@@ -24,9 +26,13 @@ int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
     }
     // The box needs the program's window: it is drawn inside it.
     if (window_ != nullptr && renderer_ != nullptr) {
+        // A terminating signal ends the box as a close request does; after it, as before it.
+        const TerminationListener before = ListenForTermination(QueueCloseRequest);
         std::string error;
-        if (!RunFailureBox(window_, renderer_, request.caption, request.text, request.type == MB_ICONERROR,
-                           error)) {
+        const bool shown = RunFailureBox(window_, renderer_, request.caption, request.text,
+                                         request.type == MB_ICONERROR, error);
+        ListenForTermination(before);
+        if (!shown) {
             Report("cannot show the message box: %s", error.c_str());
         }
         Draw();

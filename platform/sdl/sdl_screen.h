@@ -37,6 +37,10 @@ SDL_Renderer* MakeRenderer(SDL_Window* window);
 // Whether a renderer draws with OpenGL, whose swap interval tells whether presenting waits.
 bool DrawsWithOpenGl(const char* renderer);
 
+// Puts a close request (SDL_QUIT) in SDL's queue: what a terminating signal is while the
+// program reads its events (sdl_events.cpp).
+void QueueCloseRequest();
+
 // Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
 std::int64_t MonotonicNanoseconds();
 
@@ -70,7 +74,13 @@ public:
     void WaitUntilPictureTaken() override;
 
 private:
+    // sdl_video.cpp: SDL's video on the display the environment names, or on the driver the
+    // user names in SDL_VIDEODRIVER; noDisplay_ says why not.
+    void StartVideoOnNamedDisplay();
+    void StartNamedVideoDriver();
     // sdl_events.cpp
+    // From the program's first look at its events on, a terminating signal is a close request.
+    void ListenForSignals();
     void Take(const SDL_Event& event);
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueuePointerMoved();
@@ -140,6 +150,7 @@ private:
 
     // The events (sdl_events.cpp).
     std::deque<ScreenEvent> events_;
+    bool listening_ = false;
 };
 
 } // namespace platform

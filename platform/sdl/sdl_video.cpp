@@ -1,24 +1,32 @@
 // The display: SDL's video started on the display server the environment names, the monitor
-// the program covers, and the renderer its window draws with. The program's full-screen window
-// covers exactly one monitor: the one --display names, else the one holding the pointer, else
-// the primary; its size is the desktop the program is told of. Where OpenGL itself is drawn on
-// the processor (no graphics hardware, as under Xvfb), SDL's software renderer draws instead,
-// straight into the window: a fraction of the processor time.
+// the program covers, and the renderer its window draws with. Each display named (DISPLAY, then
+// WAYLAND_DISPLAY, as SDL prefers them) is first asked whether it answers at all
+// (platform/sdl/display_probe.h); one that does not within a few seconds ends the start, named,
+// and one that answers is given to its own driver alone (x11 or wayland), so that when the
+// driver fails, its own reason is told. SDL_VIDEODRIVER, when set, chooses instead. SDL's
+// signal handlers are off: the platform's own take the terminating signals. The program's
+// full-screen window covers exactly one monitor: the one --display names, else the one holding
+// the pointer, else the primary; its size is the desktop the program is told of. Where OpenGL
+// itself is drawn on the processor (no graphics hardware, as under Xvfb), SDL's software
+// renderer draws instead, straight into the window: a fraction of the processor time.
 //
 // Limitations: with no display to show anything on (no X11 or Wayland display, or only SDL's
 // invisible video drivers), or no monitor --display names, no window opens, and message boxes
-// go to standard error alone. Only an X server of this machine is looked for before SDL tries
-// it; another host's display only the X library can try.
+// go to standard error alone. A display that answers the first request and then stops before
+// SDL is done with it still holds the start, though a signal ends it.
 //
-// Dependencies: SDL2 (video, renderer, OpenGL's renderer name); POSIX sockets;
-// platform/core's diagnostics; platform/sdl's monitor choice.
+// Dependencies: SDL2 (video, renderer, OpenGL's renderer name); platform/core's diagnostics
+// and termination signals; platform/sdl's display probe and monitor choice.
 #include "platform/core/diagnostics.h"
+#include "platform/core/termination.h"
+#include "platform/sdl/display_probe.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -27,10 +35,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -47,53 +51,54 @@ bool ShowsNothing(const char* driver)
     return false;
 }
 
-// Why SDL fell back to a driver that shows nothing although a display is named: it tries the
-// X server and the Wayland compositor first, so neither of those named could be reached.
-std::string UnreachableDisplays()
+// How long a display server has to answer the connection set-up before the start ends: far
+// more than any live one takes, short enough for a person waiting at a terminal.
+constexpr std::chrono::seconds DisplayAnswerDeadline{5};
+
+// A display server the environment names, and SDL's driver for it, in the order SDL itself
+// prefers them.
+struct NamedDisplay {
+    const char* driver;
+    const char* variable;
+    const char* server; // what the lines call it
+};
+constexpr NamedDisplay NamedDisplays[] = {
+    {"x11", "DISPLAY", "the X server"},
+    {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor"},
+};
+
+// "the X server at DISPLAY=':1'"
+std::string ServerAt(const NamedDisplay& named)
 {
-    std::string reason;
-    if (!Unset("DISPLAY")) {
-        reason = std::string("cannot connect to the X server at DISPLAY=") + std::getenv("DISPLAY");
-    }
-    if (!Unset("WAYLAND_DISPLAY")) {
-        reason += reason.empty() ? "cannot connect to" : ", nor to";
-        reason += std::string(" the Wayland compositor at WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
-    }
-    return reason;
+    return std::string(named.server) + " at " + named.variable + "=" + Quoted(std::getenv(named.variable));
 }
 
-// Whether an X server listens at a display of this machine such as ":1" or "unix:1.0": its
-// socket, in the abstract namespace or as a file, takes a connection. Any other form (a host's
-// display) only the X library can try, so it is taken to answer.
-bool LocalXServerAnswers(std::string_view display)
+DisplayProbe Probe(const NamedDisplay& named)
 {
-    if (display.starts_with("unix:")) {
-        display.remove_prefix(4);
+    const char* value = std::getenv(named.variable);
+    if (std::strcmp(named.driver, "x11") == 0) {
+        return ProbeXServer(value, DisplayAnswerDeadline);
     }
-    if (!display.starts_with(':')) {
-        return true;
-    }
-    display.remove_prefix(1);
-    const std::string_view number = display.substr(0, display.find('.'));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
-        return true;
-    }
-    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
-    for (const bool abstract : {true, false}) {
-        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connection < 0) {
+    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    return ProbeWaylandCompositor(value, runtimeFolder != nullptr ? runtimeFolder : "",
+                                  DisplayAnswerDeadline);
+}
+
+std::string SilentLine(const NamedDisplay& named)
+{
+    return ServerAt(named) + " did not answer within " + std::to_string(DisplayAnswerDeadline.count()) +
+           " seconds";
+}
+
+// Whether SDL_VIDEODRIVER's list names a driver.
+bool Names(std::string_view drivers, std::string_view driver)
+{
+    while (!drivers.empty()) {
+        const std::size_t comma = drivers.find(',');
+        if (drivers.substr(0, comma) == driver) {
             return true;
         }
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0; // an abstract name starts with a zero byte
-        std::memcpy(address.sun_path + offset, path.data(), path.size());
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-        const bool answered = connect(connection, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-        close(connection);
-        if (answered) {
-            return true;
-        }
+        drivers = comma == std::string_view::npos ? std::string_view() : drivers.substr(comma + 1);
     }
     return false;
 }
@@ -178,39 +183,19 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // With no display server named, SDL could only fall back to a driver that shows nothing,
-    // and its Wayland probe would complain on standard error first. A driver the user names
-    // in SDL_VIDEODRIVER is still tried.
-    if (Unset("SDL_VIDEODRIVER") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+    // Our own handlers take SIGINT, SIGTERM and SIGHUP (platform/core/termination.h): SDL's
+    // would only queue a close request that nobody reads until the program's loop runs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!Unset("SDL_VIDEODRIVER")) {
+        StartNamedVideoDriver();
+    } else if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+        // SDL could only fall back to a driver that shows nothing, and its Wayland probe would
+        // complain on standard error first.
         noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
-        return;
+    } else {
+        StartVideoOnNamedDisplay();
     }
-    // With only an X display named, the X server is tried and then a driver that shows
-    // nothing: SDL would otherwise probe for a Wayland compositor in between, which complains
-    // on standard error, when all there is to say is that the X server is not there.
-    const bool onlyX11 = Unset("SDL_VIDEODRIVER") && Unset("WAYLAND_DISPLAY");
-    if (onlyX11 && !LocalXServerAnswers(std::getenv("DISPLAY"))) {
-        noDisplay_ = UnreachableDisplays();
-        return;
-    }
-    if (onlyX11) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
-    }
-    // Video starts the event subsystem too, which turns SIGINT and SIGTERM into SDL_QUIT.
-    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    if (onlyX11) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
-    }
-    if (started != 0) {
-        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
-        return;
-    }
-    videoStarted_ = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (ShowsNothing(driver)) {
-        noDisplay_ = Unset("SDL_VIDEODRIVER")
-                         ? UnreachableDisplays()
-                         : std::string("no display (SDL's video driver \"") + driver + "\" shows nothing)";
+    if (!noDisplay_.empty()) {
         return;
     }
     // One monitor, never the whole desktop: a window covering two would split the picture at
@@ -231,8 +216,70 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     desktopHeight_ = bounds.h;
 }
 
+void SdlScreen::StartVideoOnNamedDisplay()
+{
+    // Each display named is asked first, and only one that answered is given to its own driver,
+    // alone: SDL would otherwise wait for ever on a server that does not answer, and fall back
+    // from one that fails to a driver that shows nothing, losing why.
+    std::string reasons;
+    for (const NamedDisplay& named : NamedDisplays) {
+        if (Unset(named.variable)) {
+            continue;
+        }
+        const DisplayProbe probe = Probe(named);
+        if (probe.answer == DisplayAnswer::Silent) {
+            noDisplay_ = SilentLine(named);
+            return;
+        }
+        std::string reason;
+        if (probe.answer == DisplayAnswer::Unreachable) {
+            reason = "cannot connect to " + ServerAt(named) + " (" + probe.reason + ")";
+        } else {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, named.driver);
+            // Video starts the event subsystem too.
+            const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+            if (started == 0) {
+                videoStarted_ = true;
+                return;
+            }
+            reason = std::string("SDL's ") + named.driver + " video driver failed on " + ServerAt(named) +
+                     ": " + SDL_GetError();
+        }
+        reasons += reasons.empty() ? reason : ", and " + reason;
+    }
+    noDisplay_ = reasons;
+}
+
+void SdlScreen::StartNamedVideoDriver()
+{
+    // The user's choice stands; only the displays of the drivers it names are asked first, so
+    // that none of them can hold the start for ever.
+    const std::string_view drivers = std::getenv("SDL_VIDEODRIVER");
+    for (const NamedDisplay& named : NamedDisplays) {
+        if (Names(drivers, named.driver) && !Unset(named.variable) &&
+            Probe(named).answer == DisplayAnswer::Silent) {
+            noDisplay_ = SilentLine(named);
+            return;
+        }
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
+        return;
+    }
+    videoStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(driver)) {
+        noDisplay_ = std::string("no display (SDL's video driver ") + Quoted(driver) + " shows nothing)";
+    }
+}
+
 SdlScreen::~SdlScreen()
 {
+    // No close request can reach SDL once it has gone: a signal ends the process again.
+    if (listening_) {
+        ListenForTermination(nullptr);
+    }
     CloseWindow();
     SDL_Quit();
 }

@@ -1,11 +1,16 @@
 // The failure box, drawn with the window's own renderer over a dark screen: the caption in a
 // title band, the message wrapped to the box, an OK button. Return, keypad Enter, Space and Esc
-// dismiss it, as does a click on OK. A close request or SIGINT/SIGTERM (SDL_QUIT) ends it too.
+// dismiss it, as does a click on OK. A close request or SIGINT, SIGTERM or SIGHUP (SDL_QUIT)
+// ends it too.
 //
 // Events that the program still needs after the box (focus changes, the close and quit requests,
 // a lost render device) are put back into SDL's queue, in their order, ahead of anything that
 // came after; the box's own input (keys, clicks, pointer motion) and exposures, which it redraws
 // itself, are used up.
+//
+// Limitations: an OK button only; the caption and the message must be in a font fontconfig finds.
+//
+// Dependencies: SDL2 (renderer, textures, events); box/font, box/layout and box/text.
 #include "platform/sdl/box/failure_box.h"
 
 #include "platform/sdl/box/font.h"

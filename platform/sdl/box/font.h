@@ -2,6 +2,8 @@
 // character the box shows; drawn with FreeType into 8-bit coverage, which the box turns into
 // textures. A font that lacks a character would draw an empty square in its place, so a text
 // no font covers is an error, never a box with holes in it.
+//
+// Dependencies: fontconfig and FreeType; box/text's notion of a drawn character.
 #pragma once
 
 #include <fontconfig/fontconfig.h>

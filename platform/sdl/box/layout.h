@@ -1,5 +1,7 @@
 // Where each part of the failure box goes on the window: sizes follow the font's, and the font's
 // follows the window's, so the box reads the same on any screen. No drawing here.
+//
+// Dependencies: none.
 #pragma once
 
 namespace platform {

@@ -1,5 +1,7 @@
 // The failure box's text as characters and lines: UTF-8 decoded, and wrapped to the width the
 // box gives it. Measuring is left to the caller, so wrapping is the same for every font.
+//
+// Dependencies: none.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "platform/core/command_line.h"
+#include "platform/core/diagnostics.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"HelpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
         FailCase{"TwoFolders", {"a", "b"}, "extra operand 'b'"},
         FailCase{"TwoFoldersAfterTheEnd", {"--", "a", "--windowed"}, "extra operand '--windowed'"},
-        FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"}),
+        FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"},
+        // Outside text is quoted so that it cannot drive the terminal or split the line.
+        FailCase{
+            "OptionWithTerminalEscape", {"--\x1b]0;PWNED\a"}, "unrecognized option $'--\\033]0;PWNED\\a'"},
+        FailCase{"ShortOptionThatIsAControlCharacter", {"-\x1b"}, "invalid option -- $'\\033'"},
+        FailCase{"MonitorNumberWithANewline",
+                 {"--display=1\n2"},
+                 "invalid monitor number $'1\\n2' for '--display'"},
+        FailCase{"OperandWithAQuote", {"a", "it's"}, "extra operand 'it'\\''s'"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -213,12 +222,14 @@ TEST_F(EnterPicturesFolderTest, RefusesAMissingFolderOrAFileAndStaysWhereItWas)
     for (const Refusal& refusal :
          {Refusal{scratch / "missing", "No such file or directory"},
           Refusal{scratch / "file", "Not a directory"},
-          Refusal{scratch / "file" / "below", "Not a directory"}, Refusal{"", "No such file or directory"}}) {
+          Refusal{scratch / "file" / "below", "Not a directory"}, Refusal{"", "No such file or directory"},
+          Refusal{scratch / "two\nlines", "No such file or directory"}}) {
         SCOPED_TRACE(refusal.folder);
         std::string error;
         EXPECT_FALSE(platform::EnterPicturesFolder(refusal.folder, error));
-        EXPECT_EQ(error,
-                  "cannot use '" + refusal.folder.string() + "' as the pictures' folder: " + refusal.reason);
+        EXPECT_EQ(error, "cannot use " + platform::Quoted(refusal.folder.native()) +
+                             " as the pictures' folder: " + refusal.reason);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(std::filesystem::current_path(), start);
     }
 }

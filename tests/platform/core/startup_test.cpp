@@ -143,42 +143,101 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
     }
 }
 
-// A hang-up ends the program as SIGTERM does, unless whoever started it ignores hang-ups.
-TEST_F(StartupTest, HangUpEndsTheProgramAsTerminationDoes)
+// The probe, with standard output on a pipe, started as `arguments` say with the given signal
+// ignored (0: none); returns once WinMain has printed its line, so the start-up is done.
+pid_t StartProbeWaiting(int ignoredSignal)
 {
-    for (const bool ignored : {false, true}) {
-        int lines[2];
-        ASSERT_EQ(pipe(lines), 0);
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            dup2(lines[1], STDOUT_FILENO);
-            close(lines[0]);
-            close(lines[1]);
-            if (ignored) {
-                signal(SIGHUP, SIG_IGN);
-            }
-            execl(STARTUP_PROBE, STARTUP_PROBE, "--display=9", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(lines[1]);
-        // The line WinMain prints says the start-up is done.
-        char text[512];
-        const ssize_t got = read(lines[0], text, sizeof(text));
+    int lines[2];
+    if (pipe(lines) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(lines[1], STDOUT_FILENO);
         close(lines[0]);
-        EXPECT_GT(got, 0);
-        kill(child, SIGHUP);
-        if (ignored) {
+        close(lines[1]);
+        if (ignoredSignal != 0) {
+            signal(ignoredSignal, SIG_IGN);
+        }
+        execl(STARTUP_PROBE, STARTUP_PROBE, "--display=9", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(lines[1]);
+    char text[512];
+    const ssize_t got = read(lines[0], text, sizeof(text));
+    close(lines[0]);
+    EXPECT_GT(got, 0);
+    return child;
+}
+
+// On a screen that does not read its events, SIGINT, SIGTERM and a hang-up end the program at
+// once, by that signal; one ignored by whoever started the program (nohup, a background job)
+// stays ignored.
+TEST_F(StartupTest, TerminatingSignalsEndTheProgramUnlessIgnored)
+{
+    const struct {
+        int sent;
+        int ignored; // 0: none
+    } cases[] = {
+        {SIGINT, 0}, {SIGTERM, 0}, {SIGHUP, 0}, {SIGHUP, SIGHUP}, {SIGINT, SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.sent << ", ignored " << c.ignored);
+        const pid_t child = StartProbeWaiting(c.ignored);
+        ASSERT_GT(child, 0);
+        kill(child, c.sent);
+        if (c.ignored != 0) {
             usleep(100'000);
             int status = 0;
-            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "an ignored hang-up ended the program";
+            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "an ignored signal ended the program";
             kill(child, SIGTERM);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-            << "ignored " << ignored << ", status " << status;
+        const int expected = c.ignored != 0 ? SIGTERM : c.sent;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == expected) << "status " << status;
     }
+}
+
+// Asked for help or the version with standard output closed, the program wrote nothing anyone
+// reads: an error, as a full disk is.
+TEST_F(StartupTest, HelpOrVersionWithStandardOutputClosedIsAnError)
+{
+    for (const char* arguments : {"--help", "--version"}) {
+        const ProbeRun run = Probe(arguments, ">&-");
+        EXPECT_EQ(run.exitCode, 1) << arguments;
+        EXPECT_NE(run.errors.find(": cannot write to standard output: Bad file descriptor\n"),
+                  std::string::npos)
+            << arguments << ": " << run.errors;
+    }
+}
+
+// Started without a name, its lines still say whose they are.
+TEST_F(StartupTest, LinesNameTheProgramWhenItWasStartedWithoutAName)
+{
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        const char* const arguments[] = {"", "missing-folder", nullptr};
+        execv(STARTUP_PROBE, const_cast<char* const*>(arguments));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(text.rfind("lumiblend: cannot use 'missing-folder'", 0), 0u) << text;
 }
 
 } // namespace

@@ -27,5 +27,5 @@ expect_one_line() {  # expect_one_line WHAT TEXT [VARIABLE=VALUE]...
 }
 
 expect_one_line "no display" "no display"
-expect_one_line "an X server that cannot be reached" "cannot connect to the X server at DISPLAY=:4093" DISPLAY=:4093
+expect_one_line "an X server that cannot be reached" "cannot connect to the X server at DISPLAY=':4093'" DISPLAY=:4093
 exit $failed

@@ -2,6 +2,9 @@
 // SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
 #include "platform/core/command_line.h"
 #include "platform/core/screen.h"
+#include "platform/core/termination.h"
+#include "tests/platform/sdl/fake_display_server.h"
+#include "tests/support/scratch_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -28,12 +32,17 @@ using platform::ScreenEventType;
 // back afterwards.
 class ScreenOnDriver {
 public:
-    // A null driver leaves the choice to SDL; a display is named only when given.
-    explicit ScreenOnDriver(const char* driver, const char* display = nullptr)
+    // A null driver leaves the choice to SDL; a display is named only when given, a Wayland
+    // one in the runtime folder given.
+    explicit ScreenOnDriver(const char* driver, const char* display = nullptr, const char* wayland = nullptr,
+                            const char* runtimeFolder = nullptr)
     {
         Set("SDL_VIDEODRIVER", driver);
         Set("DISPLAY", display);
-        Set("WAYLAND_DISPLAY", nullptr);
+        Set("WAYLAND_DISPLAY", wayland);
+        if (runtimeFolder != nullptr) {
+            Set("XDG_RUNTIME_DIR", runtimeFolder);
+        }
         screen = platform::MakeProgramScreen(platform::ProgramOptions{});
     }
     ~ScreenOnDriver()
@@ -63,6 +72,30 @@ private:
     }
 
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The signals' dispositions as they were, put back when the object goes.
+class SignalDispositionsKept {
+public:
+    explicit SignalDispositionsKept(std::initializer_list<int> signals)
+    {
+        for (const int signal : signals) {
+            struct sigaction action {};
+            sigaction(signal, nullptr, &action);
+            kept_.emplace_back(signal, action);
+        }
+    }
+    ~SignalDispositionsKept()
+    {
+        for (const auto& [signal, action] : kept_) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+    SignalDispositionsKept(const SignalDispositionsKept&) = delete;
+    SignalDispositionsKept& operator=(const SignalDispositionsKept&) = delete;
+
+private:
+    std::vector<std::pair<int, struct sigaction>> kept_;
 };
 
 std::vector<ScreenEvent> PollAll(platform::Screen& screen)
@@ -167,16 +200,50 @@ TEST_P(SdlScreenWithoutDisplay, NoModeWithoutAWindowAndNothingToWaitFor)
 INSTANTIATE_TEST_SUITE_P(
     Drivers, SdlScreenWithoutDisplay,
     testing::Values(NoDisplayCase{nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
-                    NoDisplayCase{"offscreen", "\"offscreen\" shows nothing"},
-                    NoDisplayCase{"dummy", "\"dummy\" shows nothing"},
+                    NoDisplayCase{"offscreen", "'offscreen' shows nothing"},
+                    NoDisplayCase{"dummy", "'dummy' shows nothing"},
                     NoDisplayCase{"x11", "x11 not available"},
-                    // No X server listens there: SDL falls back to a driver
-                    // that shows nothing, and the line names the display.
-                    NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=:4093", ":4093"}),
+                    // No X server listens there: the line names the display.
+                    NoDisplayCase{nullptr, "cannot connect to the X server at DISPLAY=':4093'", ":4093"}),
     [](const auto& info) {
         return std::string(info.param.driver != nullptr ? info.param.driver : "none") +
                (info.param.display != nullptr ? "_unreachable_display" : "");
     });
+
+// A display server that takes the connection and never answers would hold the start for ever
+// in the display library; one that answers and still cannot be used must say why in SDL's own
+// words. Either way the line names the variable that named it.
+TEST(SdlScreenOnADisplayThatFails, OpenWindowFailsWithOneLineNamingTheDisplay)
+{
+    using test_support::FakeDisplayServer;
+    const test_support::ScratchFolder runtime;
+    const FakeDisplayServer silentX(FakeDisplayServer::Behaviour::Silent);
+    // The X protocol's refusal of the connection: SDL's x11 driver cannot start.
+    const FakeDisplayServer refusingX(FakeDisplayServer::Behaviour::Answers);
+    const FakeDisplayServer silentWayland(FakeDisplayServer::Behaviour::Silent, runtime / "wayland-silent");
+    const struct {
+        const char* name;
+        const char* display;
+        const char* wayland;
+        std::string line; // what the one line says after "cannot open a window: "
+    } cases[] = {
+        {"silent X server", silentX.Display().c_str(), nullptr,
+         "the X server at DISPLAY='" + silentX.Display() + "' did not answer within 5 seconds"},
+        {"silent Wayland compositor", nullptr, "wayland-silent",
+         "the Wayland compositor at WAYLAND_DISPLAY='wayland-silent' did not answer within 5 seconds"},
+        {"X server that refuses the connection", refusingX.Display().c_str(), nullptr,
+         "SDL's x11 video driver failed on the X server at DISPLAY='" + refusingX.Display() + "': "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenOnDriver run(nullptr, c.display, c.wayland, runtime.Path().c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(run.screen->OpenWindow(1024, 768));
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Lines(error), 1u) << error;
+        EXPECT_NE(error.find("cannot open a window: " + c.line), std::string::npos) << error;
+    }
+}
 
 // The events below come through SDL's own queue, on its dummy driver.
 class SdlScreenEvents : public testing::Test {
@@ -293,14 +360,18 @@ TEST_F(SdlScreenEvents, PointerEnteringOrMovingInBurstsIsOneEvent)
     EXPECT_EQ(events[2].type, ScreenEventType::PointerMoved);
 }
 
-// A close request from the window manager arrives as SDL_QUIT; SIGINT and SIGTERM must too,
-// or the signal would end the process without giving the screen back.
+// A close request from the window manager arrives as SDL_QUIT; once the program reads its
+// events, SIGINT, SIGTERM and SIGHUP must too, through the platform's own handlers, and wake a
+// wait for events.
 TEST_F(SdlScreenEvents, QuitAndTerminationSignalsBecomeCloseRequests)
 {
+    SignalDispositionsKept kept({SIGINT, SIGTERM, SIGHUP});
+    platform::CatchTerminatingSignals();
     PushEventOfType(SDL_QUIT);
     ASSERT_EQ(PollAll(screen).size(), 1u);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         std::raise(signal);
+        screen.WaitEvent();
         const std::vector<ScreenEvent> events = PollAll(screen);
         ASSERT_EQ(events.size(), 1u) << "signal " << signal;
         EXPECT_EQ(events[0].type, ScreenEventType::CloseRequest) << "signal " << signal;
