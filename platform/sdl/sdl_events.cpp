@@ -77,10 +77,9 @@ void SdlScreen::Take(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window's pixels were lost, or it has another size: show the last picture
-            // again (or black), scaled afresh, even while the fade is paused.
-            if (renderer_ != nullptr) {
-                Draw();
-            }
+            // again (or black), scaled afresh, even while the fade is paused. SDL makes the
+            // window's surface afresh for a new size.
+            Draw();
             break;
         default: break;
         }

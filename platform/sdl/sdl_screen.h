@@ -1,6 +1,6 @@
 // The real screen, on SDL2: the one class behind Screen, its concerns each in a file of its own.
 // sdl_video.cpp starts SDL's video on the display the environment names and chooses the
-// renderer; sdl_window.cpp opens, shows, closes and toggles the program's window;
+// window's pixels; sdl_window.cpp opens, shows, closes and toggles the program's window;
 // sdl_events.cpp turns SDL's events into screen events; sdl_keyboard.cpp gives keys their
 // virtual-key codes; sdl_present.cpp shows the pictures the program flips and keeps the
 // display's refresh; sdl_message_box.cpp shows message boxes. Private to platform/sdl: the rest
@@ -10,12 +10,13 @@
 // Limitations: one window, one screen at a time (SDL's video is process-wide).
 //
 // Dependencies: SDL2; platform/core's Screen and the command line's options; platform/sdl's
-// scaling choice.
+// picture scaler and refresh clock.
 #pragma once
 
 #include "platform/core/command_line.h"
 #include "platform/core/screen.h"
-#include "platform/sdl/scaling.h"
+#include "platform/sdl/present/picture_scaler.h"
+#include "platform/sdl/refresh_clock.h"
 
 #include <SDL.h>
 
@@ -30,12 +31,6 @@ namespace platform {
 
 // Whether an environment variable is unset or empty.
 bool Unset(const char* variable);
-
-// The window's renderer, chosen for the display SDL drew on (sdl_video.cpp).
-SDL_Renderer* MakeRenderer(SDL_Window* window);
-
-// Whether a renderer draws with OpenGL, whose swap interval tells whether presenting waits.
-bool DrawsWithOpenGl(const char* renderer);
 
 // Puts a close request (SDL_QUIT) in SDL's queue: what a terminating signal is while the
 // program reads its events (sdl_events.cpp).
@@ -87,13 +82,17 @@ private:
     // sdl_window.cpp
     void ToggleFullScreen();
     // sdl_present.cpp
-    // The refresh the pictures are taken at, and whether presenting waits for it, for the
-    // window's renderer on the monitor it opened on.
+    // The refresh the pictures are taken at: the one of the monitor the window opened on.
     void ChoosePacing();
     void SaveScreenshot();
+    // The whole window afresh: the bars and the last picture, or black where there is none.
     void Draw();
-    void Rescale(int outputWidth, int outputHeight);
-    void DestroyTextures();
+    // The last picture into the window's surface, and the window updated where it changed:
+    // only the picture's rectangle, unless the whole window is asked for or the placing changed.
+    void DrawPicture(bool wholeWindow);
+    void ReportDrawFailure(const std::string& reason);
+    // The picture is read no more: no screenshot can be taken of it, nor is it drawn again.
+    void ForgetPicture();
 
     // The display (sdl_video.cpp).
     bool videoStarted_ = false;
@@ -108,7 +107,6 @@ private:
     // A window of the desktop's size is shown in a window of its own size instead.
     bool windowed_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     // Whether the window covers its monitor now: SDL's flag says, or it is to at its first
     // focus. While it does, where it was as a window (unknown for one that started full-screen).
     bool FullScreen() const
@@ -120,33 +118,21 @@ private:
     SDL_Rect windowedPlace_{};
 
     // The pictures (sdl_present.cpp).
-    // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
-    SDL_Texture* picture_ = nullptr;
-    SDL_Texture* prescaled_ = nullptr;
+    // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
     int modeWidth_ = 0;
     int modeHeight_ = 0;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
-    PictureScaling scaling_;
+    ScaleMode scaleMode_ = ScaleMode::Sharp;
+    PictureScaler scaler_;
     // The picture last handed over, at most the mode's size, valid until the next one or until
-    // the mode is given back: what the texture holds, and what a screenshot writes. No pixels
+    // the mode is given back: what the window shows, and what a screenshot writes. No pixels
     // while there is none.
     ScreenPicture shown_;
+    // Why the window could not be drawn, as last reported: one line for a run of failures.
+    std::string drawFailure_;
 
-    // The refresh (sdl_present.cpp).
-    // Whether pictures are taken at the display's refresh at all; whether the renderer's
-    // presenting waits for it. Otherwise the refreshes are kept by the clock: they fall every
-    // refreshNanoseconds_ from firstRefresh_, and the picture last presented is taken at
-    // pictureTakenAt_ (0 once it has been).
-    bool waitForDisplay_ = true;
-    bool presentWaits_ = false;
-    std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
-    std::int64_t firstRefresh_ = 0;
-    std::int64_t pictureTakenAt_ = 0;
-    // While presenting is trusted to wait: the presents counted since the mode was set, and
-    // when the first of them was.
-    int presentsCounted_ = 0;
-    std::int64_t firstCountedPresent_ = 0;
+    // The refresh (sdl_present.cpp): the window's surface never waits for the display, so its
+    // refreshes are kept by the clock.
+    RefreshClock clock_;
 
     // The events (sdl_events.cpp).
     std::deque<ScreenEvent> events_;
