@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The real program on the SDL screen, under a virtual X server (Xvfb). It must show the scaled
 # cross-fade with the red frame rate, one weight step per display refresh (60 Hz on Xvfb),
-# using well under one processor core; end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit
-# code 0 within a second, paused as running, and on those signals at once, by the signal, while
-# its pictures load; and while another window has the focus show no frames and use no
-# processor time, until the focus comes back and it shows the fade again, its pictures
-# reloaded. With --no-vsync the fade runs far faster than the refresh: that run's figures are
-# printed, not checked. On a stopped X server the start ends within a few seconds with exit
-# code 1 and a line naming the display, and at once on SIGTERM. The failure box has checks of
-# its own, in .ci/sdl-box.sh. Prints one PASS or FAIL line per check and exits non-zero if any
-# failed; the frame-rate corner of each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
+# using well under one processor core, at 1280x1024 and at 1920x1080, in each --scale mode;
+# end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit code 0 within a second, paused as
+# running, and on those signals at once, by the signal, while its pictures load; and while
+# another window has the focus show no frames and use no processor time, until the focus comes
+# back and it shows the fade again, its pictures reloaded. With --no-vsync the fade runs far
+# faster than the refresh: that run's figures are printed, not checked. On a stopped X server
+# the start ends within a few seconds with exit code 1 and a line naming the display, and at
+# once on SIGTERM. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
+# FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
+# run is kept as a PNG in $BUILD/sdl-smoke/.
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
@@ -125,14 +126,37 @@ for signal in TERM INT HUP; do
   expect_exit "SIG$signal ends the program"
 done
 
-# 1920x1080 has no whole multiple that comes near filling it: 1440x1080, filtered.
+# 1920x1080 has no whole multiple that comes near filling it: 1440x1080, sharp by default (every
+# pixel a block of two, a blended column or row at one edge in four), filtered with
+# --scale=smooth; with --scale=integer twice the picture, 1280x960, on black. The pacing and the
+# processor time hold at this size too.
 echo "== a screen the picture does not fit a whole number of times"
 start_server 1920x1080
 start_program
-shot filtered
-screenshot_check fade "$work/filtered.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
+share=$(cpu_share)
+if [ "$share" -le 50 ]; then
+  result pass "running at 1920x1080, the program uses well under one core ($share% of one)"
+else
+  result fail "running at 1920x1080, the program uses well under one core ($share% of one)"
+fi
+sample_screen paced1080
+python3 "$weigh" pacing "$work/paced1080.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 ||
+  failures=$((failures + 1))
+rm -f "$work"/paced1080-*.xwd
+shot sharp
+screenshot_check fade "$work/sharp.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
+start_program --scale=smooth
+shot smooth
+screenshot_check fade "$work/smooth.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --scale=smooth"
+start_program --scale=integer
+shot integer
+screenshot_check fade "$work/integer.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 320,60,1280,960
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --scale=integer"
 
 # Two pictures of 8000x8000 in 32 bits (250 MB each, just within the reader's limit), sparse:
 # black, and nothing on the disk. Loading them takes long enough to be caught at it.

@@ -1,7 +1,8 @@
 // The pictures the program flips, shown: each 16-bit picture converted and scaled in one pass
 // (platform/sdl/present) straight into the window's own 32-bit surface, the largest size that
-// keeps its aspect, centred on black bars, and only the picture's rectangle pushed to the
-// display. The bars are drawn once per change of size, and then the whole window is pushed.
+// keeps its aspect, centred on black bars, sharp, in whole multiples or smooth as --scale says,
+// and only the picture's rectangle pushed to the display. The bars are drawn once per change of
+// size, and then the whole window is pushed.
 // PrintScreen and F12 write the picture last handed over, 640x480, as a PNG
 // (platform/sdl/screenshot).
 //
@@ -59,6 +60,16 @@ std::string Unsupported(const SDL_PixelFormat& pixels)
 }
 
 } // namespace
+
+ScaleMode ScaleModeOf(PictureScale scale)
+{
+    switch (scale) {
+    case PictureScale::Integer: return ScaleMode::Integer;
+    case PictureScale::Smooth: return ScaleMode::Smooth;
+    case PictureScale::Sharp: break;
+    }
+    return ScaleMode::Sharp;
+}
 
 std::int64_t MonotonicNanoseconds()
 {

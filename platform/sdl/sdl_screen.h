@@ -36,6 +36,9 @@ bool Unset(const char* variable);
 // program reads its events (sdl_events.cpp).
 void QueueCloseRequest();
 
+// The scaler's mode for the scaling the user chose (sdl_present.cpp).
+ScaleMode ScaleModeOf(PictureScale scale);
+
 // Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
 std::int64_t MonotonicNanoseconds();
 
@@ -121,7 +124,7 @@ private:
     // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
     int modeWidth_ = 0;
     int modeHeight_ = 0;
-    ScaleMode scaleMode_ = ScaleMode::Sharp;
+    ScaleMode scaleMode_;
     PictureScaler scaler_;
     // The picture last handed over, at most the mode's size, valid until the next one or until
     // the mode is given back: what the window shows, and what a screenshot writes. No pixels

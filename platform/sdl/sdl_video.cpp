@@ -140,7 +140,8 @@ bool Unset(const char* variable)
     return value == nullptr || value[0] == '\0';
 }
 
-SdlScreen::SdlScreen(const ProgramOptions& options) : windowed_(options.windowed), clock_(options.vsync)
+SdlScreen::SdlScreen(const ProgramOptions& options)
+    : windowed_(options.windowed), scaleMode_(ScaleModeOf(options.scale)), clock_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
