@@ -9,13 +9,16 @@
 //
 // Dependencies: SDL2 (events); platform/core's termination signals; platform/sdl's hot keys and
 // virtual keys; the window (sdl_window.cpp) and the pictures (sdl_present.cpp), which some
-// events redraw or change.
+// events redraw or change, and whose screenshots and notices the event loop looks after.
 #include "platform/core/termination.h"
 #include "platform/sdl/hot_keys.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
@@ -96,6 +99,14 @@ void SdlScreen::QueuePointerMoved()
     }
 }
 
+void SdlScreen::LookAfterNotices()
+{
+    CollectScreenshots();
+    if (NoticeExpired()) {
+        DrawPicture(false);
+    }
+}
+
 bool SdlScreen::PollEvent(ScreenEvent& event)
 {
     ListenForSignals();
@@ -106,6 +117,7 @@ bool SdlScreen::PollEvent(ScreenEvent& event)
         while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             Take(sdlEvent);
         }
+        LookAfterNotices();
     }
     if (events_.empty()) {
         return false;
@@ -121,15 +133,24 @@ void SdlScreen::WaitEvent()
     if (!videoStarted_) {
         return;
     }
-    // Events the program does not hear of (exposure, key releases) are dealt with and the
-    // wait goes on, so the caller wakes only when there is something to poll.
+    // Events the program does not hear of (exposure, key releases, a screenshot written) are
+    // dealt with and the wait goes on, so the caller wakes only when there is something to poll.
+    // A notice shown wakes it once more, when its time is up, to take it away.
     while (events_.empty()) {
         SDL_Event sdlEvent;
-        if (SDL_WaitEvent(&sdlEvent) == 0) {
+        if (!notice_.empty()) {
+            const std::int64_t left = (noticeEnds_ - MonotonicNanoseconds()) / 1'000'000;
+            if (SDL_WaitEventTimeout(&sdlEvent,
+                                     static_cast<int>(std::clamp<std::int64_t>(left, 1, 60'000))) != 0) {
+                Take(sdlEvent);
+            }
+        } else if (SDL_WaitEvent(&sdlEvent) != 0) {
+            Take(sdlEvent);
+        } else {
             Report("waiting for events failed: %s", SDL_GetError());
             return;
         }
-        Take(sdlEvent);
+        LookAfterNotices();
     }
 }
 

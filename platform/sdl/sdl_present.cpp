@@ -3,8 +3,10 @@
 // keeps its aspect, centred on black bars, sharp, in whole multiples or smooth as --scale says,
 // and only the picture's rectangle pushed to the display. The bars are drawn once per change of
 // size, and then the whole window is pushed.
-// PrintScreen and F12 write the picture last handed over, 640x480, as a PNG
-// (platform/sdl/screenshot).
+// PrintScreen and F12 write the picture last handed over, 640x480, as a PNG, on a thread of its
+// own (platform/sdl/screenshot); the event loop reports each outcome on standard error and
+// shows it for two seconds as a notice over the picture (platform/sdl/window_drawing.h), never
+// in the file, also while the fade is paused.
 //
 // The window's surface is SDL's own framebuffer for the window. On X11 it is memory shared with
 // the X server (MIT-SHM), which an update copies from: no renderer, no OpenGL. On Wayland SDL
@@ -22,19 +24,19 @@
 // picture may tear, as nothing synchronises with the display. Only window surfaces of four
 // bytes a pixel, a whole byte to each channel, are drawn; on any other the mode is refused.
 //
-// Dependencies: SDL2 (window surfaces, display modes); the monotonic clock; platform/sdl's
-// picture scaler, refresh clock and screenshots.
-#include "platform/sdl/present/picture_scaler.h"
+// Dependencies: SDL2 (window surfaces, display modes, user events); the monotonic clock;
+// platform/sdl's window drawing, refresh clock and screenshots.
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/window_drawing.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <optional>
-#include <string>
 
 #include <time.h>
 
@@ -42,22 +44,8 @@ namespace platform {
 
 namespace {
 
-// The scaler's description of a surface's pixels, where it can draw them.
-std::optional<WindowFormat> DrawableFormat(const SDL_PixelFormat& pixels)
-{
-    const WindowFormat format{pixels.BytesPerPixel, pixels.Rshift, pixels.Gshift, pixels.Bshift};
-    const bool wholeBytes = pixels.Rloss == 0 && pixels.Gloss == 0 && pixels.Bloss == 0;
-    if (!wholeBytes || !CanDraw(format)) {
-        return std::nullopt;
-    }
-    return format;
-}
-
-std::string Unsupported(const SDL_PixelFormat& pixels)
-{
-    return std::string("the window's pixels (") + SDL_GetPixelFormatName(pixels.format) +
-           ") are not four bytes with a byte to each colour";
-}
+// Long enough to read a file's name, short enough not to be in the way.
+constexpr std::int64_t NoticeNanoseconds = 2'000'000'000;
 
 } // namespace
 
@@ -80,12 +68,57 @@ std::int64_t MonotonicNanoseconds()
 
 void SdlScreen::SaveScreenshot()
 {
-    const ScreenshotResult result = TakeScreenshot(shown_);
-    if (result.written) {
-        Report("screenshot written to %s", result.path.c_str());
-    } else {
-        Report("cannot take a screenshot: %s", result.error.c_str());
+    if (!screenshots_) {
+        screenshotEvent_ = SDL_RegisterEvents(1);
+        const Uint32 type = screenshotEvent_;
+        // Without an event of its own the outcome still comes, at the next look at the events.
+        screenshots_.emplace([type] {
+            if (type != static_cast<Uint32>(-1)) {
+                SDL_Event ready{};
+                ready.type = type;
+                SDL_PushEvent(&ready);
+            }
+        });
     }
+    ++shotsPending_;
+    screenshots_->Take(shown_, std::time(nullptr));
+}
+
+void SdlScreen::CollectScreenshots()
+{
+    if (!screenshots_) {
+        return;
+    }
+    while (const std::optional<ScreenshotResult> outcome = screenshots_->TakeOutcome()) {
+        --shotsPending_;
+        Report("%s", outcome->Line().c_str());
+        notice_ = outcome->Notice();
+        noticeEnds_ = MonotonicNanoseconds() + NoticeNanoseconds;
+        // Shown at once, also while the fade is paused.
+        DrawPicture(false);
+    }
+}
+
+void SdlScreen::FinishScreenshots()
+{
+    // A shot taken just before the end is written and reported all the same; the writer goes
+    // before SDL does, since its outcomes wake SDL's event queue.
+    while (shotsPending_ > 0) {
+        CollectScreenshots();
+        if (shotsPending_ > 0) {
+            SDL_Delay(5);
+        }
+    }
+    screenshots_.reset();
+}
+
+bool SdlScreen::NoticeExpired()
+{
+    if (notice_.empty() || MonotonicNanoseconds() < noticeEnds_) {
+        return false;
+    }
+    notice_.clear();
+    return true;
 }
 
 void SdlScreen::ChoosePacing()
@@ -110,7 +143,7 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
         return false;
     }
     if (!DrawableFormat(*surface->format)) {
-        Report("cannot show pictures in the window: %s", Unsupported(*surface->format).c_str());
+        Report("cannot show pictures in the window: %s", UndrawableReason(*surface->format).c_str());
         return false;
     }
     ForgetPicture();
@@ -158,6 +191,7 @@ void SdlScreen::Present(const ScreenPicture& picture)
     shown_ = picture;
     shown_.width = std::min(picture.width, modeWidth_);
     shown_.height = std::min(picture.height, modeHeight_);
+    NoticeExpired();
     DrawPicture(false);
     clock_.Presented(MonotonicNanoseconds());
 }
@@ -179,44 +213,13 @@ void SdlScreen::DrawPicture(bool wholeWindow)
         ReportDrawFailure(SDL_GetError());
         return;
     }
-    const std::optional<WindowFormat> format = DrawableFormat(*surface->format);
-    if (!format) {
-        ReportDrawFailure(Unsupported(*surface->format));
+    const SurfaceChange change = drawing_.Draw(*surface, shown_, notice_, wholeWindow);
+    if (!change.error.empty()) {
+        ReportDrawFailure(change.error);
         return;
     }
-    bool whole = wholeWindow;
-    PictureRect place;
-    if (shown_.pixels != nullptr) {
-        const ScaleSetup setup{shown_.width, shown_.height, shown_.format, surface->w,
-                               surface->h,   *format,       scaleMode_};
-        if (!scaler_.Prepared() || !(scaler_.Setup() == setup)) {
-            whole = true;
-            if (!scaler_.Prepare(setup)) {
-                ReportDrawFailure("a window of " + std::to_string(surface->w) + "x" +
-                                  std::to_string(surface->h) + " pixels is too large to draw");
-                return;
-            }
-        }
-        place = scaler_.Placed();
-    }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        ReportDrawFailure(SDL_GetError());
-        return;
-    }
-    const PixelView<std::uint32_t> pixels{
-        static_cast<std::uint32_t*>(surface->pixels), surface->pitch, surface->w, surface->h, {}};
-    if (whole) {
-        DrawBars(pixels, place, *format);
-    }
-    if (shown_.pixels != nullptr) {
-        scaler_.Scale(shown_, pixels);
-    }
-    if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-    }
-    const SDL_Rect changed{place.x, place.y, place.width, place.height};
-    const int updated =
-        whole ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    const int updated = change.whole ? SDL_UpdateWindowSurface(window_)
+                                     : SDL_UpdateWindowSurfaceRects(window_, &change.rect, 1);
     if (updated != 0) {
         ReportDrawFailure(SDL_GetError());
         return;

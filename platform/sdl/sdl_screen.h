@@ -17,11 +17,14 @@
 #include "platform/core/screen.h"
 #include "platform/sdl/present/picture_scaler.h"
 #include "platform/sdl/refresh_clock.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/window_drawing.h"
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -82,12 +85,21 @@ private:
     void Take(const SDL_Event& event);
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueuePointerMoved();
+    // The screenshots' outcomes collected, and a notice whose time is up taken away.
+    void LookAfterNotices();
     // sdl_window.cpp
     void ToggleFullScreen();
     // sdl_present.cpp
     // The refresh the pictures are taken at: the one of the monitor the window opened on.
     void ChoosePacing();
+    // Takes a shot of the picture shown; its outcome comes later, through the event loop.
     void SaveScreenshot();
+    // Reports each shot's outcome that is ready, and shows it as a notice.
+    void CollectScreenshots();
+    // Waits for the shots not yet written, and reports them.
+    void FinishScreenshots();
+    // The notice goes once its time is up: whether it went now.
+    bool NoticeExpired();
     // The whole window afresh: the bars and the last picture, or black where there is none.
     void Draw();
     // The last picture into the window's surface, and the window updated where it changed:
@@ -124,14 +136,23 @@ private:
     // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
     int modeWidth_ = 0;
     int modeHeight_ = 0;
-    ScaleMode scaleMode_;
-    PictureScaler scaler_;
+    WindowDrawing drawing_;
     // The picture last handed over, at most the mode's size, valid until the next one or until
     // the mode is given back: what the window shows, and what a screenshot writes. No pixels
     // while there is none.
     ScreenPicture shown_;
     // Why the window could not be drawn, as last reported: one line for a run of failures.
     std::string drawFailure_;
+
+    // Screenshots (sdl_present.cpp): written on a thread of their own, made at the first shot;
+    // each outcome wakes the event loop with an event of screenshotEvent_'s type. Shots taken
+    // whose outcome is not collected yet.
+    std::optional<ScreenshotWriter> screenshots_;
+    Uint32 screenshotEvent_ = 0;
+    int shotsPending_ = 0;
+    // The notice over the picture, and when it goes on the monotonic clock; empty when none.
+    std::string notice_;
+    std::int64_t noticeEnds_ = 0;
 
     // The refresh (sdl_present.cpp): the window's surface never waits for the display, so its
     // refreshes are kept by the clock.

@@ -141,7 +141,7 @@ bool Unset(const char* variable)
 }
 
 SdlScreen::SdlScreen(const ProgramOptions& options)
-    : windowed_(options.windowed), scaleMode_(ScaleModeOf(options.scale)), clock_(options.vsync)
+    : windowed_(options.windowed), drawing_(ScaleModeOf(options.scale)), clock_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
@@ -245,6 +245,7 @@ SdlScreen::~SdlScreen()
     if (listening_) {
         ListenForTermination(nullptr);
     }
+    FinishScreenshots();
     CloseWindow();
     SDL_Quit();
 }
