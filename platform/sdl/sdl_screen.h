@@ -96,7 +96,8 @@ private:
     void SaveScreenshot();
     // Reports each shot's outcome that is ready, and shows it as a notice.
     void CollectScreenshots();
-    // Waits for the shots not yet written, and reports them.
+    // Waits for the shots not yet written, and reports them; at the end, once the window has
+    // gone, so that none is drawn.
     void FinishScreenshots();
     // The notice goes once its time is up: whether it went now.
     bool NoticeExpired();

@@ -245,8 +245,9 @@ SdlScreen::~SdlScreen()
     if (listening_) {
         ListenForTermination(nullptr);
     }
-    FinishScreenshots();
+    // The window goes first: the shots' outcomes still to come are reported, not drawn.
     CloseWindow();
+    FinishScreenshots();
     SDL_Quit();
 }
 
