@@ -47,18 +47,24 @@ cpu_share() {
   echo $(((after - before) * 100 / (2 * $(getconf CLK_TCK))))
 }
 
+# The running program's processor time, which must be well under one core.
+expect_light_load() {  # expect_light_load SIZE
+  local share
+  share=$(cpu_share)
+  if [ "$share" -le 50 ]; then
+    result pass "running at $1, the program uses well under one core ($share% of one)"
+  else
+    result fail "running at $1, the program uses well under one core ($share% of one)"
+  fi
+}
+
 # 1280x1024 takes the picture at twice its size, 1280x960, with black bands above and below.
 start_server 1280x1024
 place=0,32,1280,960
 
 echo "== pacing: one weight step per refresh, then with --no-vsync"
 start_program
-share=$(cpu_share)
-if [ "$share" -le 50 ]; then
-  result pass "running at 1280x1024, the program uses well under one core ($share% of one)"
-else
-  result fail "running at 1280x1024, the program uses well under one core ($share% of one)"
-fi
+expect_light_load 1280x1024
 sample_screen paced
 python3 "$weigh" crop "$work/paced-0.xwd" 0,32,320,80 "$kept/fps-paced.png"
 python3 "$weigh" pacing "$work/paced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" ||
@@ -133,12 +139,7 @@ done
 echo "== a screen the picture does not fit a whole number of times"
 start_server 1920x1080
 start_program
-share=$(cpu_share)
-if [ "$share" -le 50 ]; then
-  result pass "running at 1920x1080, the program uses well under one core ($share% of one)"
-else
-  result fail "running at 1920x1080, the program uses well under one core ($share% of one)"
-fi
+expect_light_load 1920x1080
 sample_screen paced1080
 python3 "$weigh" pacing "$work/paced1080.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 ||
   failures=$((failures + 1))
