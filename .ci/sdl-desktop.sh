@@ -139,6 +139,26 @@ open(xwd, "wb").write(header + pixels)
 EOF
 }
 
+# How many rows of the place hold a run of 200 pixels in the colour of a notice's dark band
+# (24,24,24): a band shown over the picture has a dozen or more, a picture alone none.
+notice_rows() {  # notice_rows XWD X,Y,W,H
+  python3 - "$1" "$2" "$(dirname "$check")" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[3])
+import screenshot_check as check
+shot = check.read_xwd(sys.argv[1])
+x0, y0, w, h = map(int, sys.argv[2].split(","))
+rows = 0
+for y in range(y0, y0 + h):
+    run = longest = 0
+    for x in range(x0, x0 + w):
+        run = run + 1 if shot.at(x, y) == (24, 24, 24) else 0
+        longest = max(longest, run)
+    rows += longest >= 200
+print(rows)
+EOF
+}
+
 # The weights at which every pixel of a 640x480 shot, away from the frame rate's text, is
 # exactly the program's blend of the samples: one weight for a single frame.
 one_weight() {  # one_weight XWD
@@ -210,6 +230,11 @@ for key in Print F12; do
     result fail "$key writes a PNG into XDG_PICTURES_DIR (standard error: $(cat "$work/lumiblend.err"))"
     continue
   fi
+  # The outcome shows over the picture, near its bottom edge, as the line is written.
+  shot "notice-$key"
+  rows=$(notice_rows "$work/notice-$key.xwd" "$place")
+  [ "$rows" -ge 8 ] && result pass "$key: a notice shows over the picture ($rows rows of its band)" ||
+    result fail "$key: a notice shows over the picture ($rows rows of its band)"
   written=$XDG_PICTURES_DIR/$written
   name=$(basename "$written")
   if [[ $name =~ ^lumiblend-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png$ ]]; then
@@ -232,6 +257,12 @@ for key in Print F12; do
     result fail "$key: $message"
   fi
 done
+# The notice goes after about two seconds, leaving the fade as it was.
+sleep 2.5
+shot notice-gone
+rows=$(notice_rows "$work/notice-gone.xwd" "$place")
+[ "$rows" -eq 0 ] && result pass "the notice is gone after two seconds" ||
+  result fail "the notice is gone after two seconds ($rows rows of its band remain)"
 # shellcheck disable=SC2046
 fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The real program on the SDL screen, under a virtual X server (Xvfb). It must show the scaled
 # cross-fade with the red frame rate, one weight step per display refresh (60 Hz on Xvfb),
-# using well under one processor core; end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit
-# code 0 within a second, paused as running, and on those signals at once, by the signal, while
-# its pictures load; and while another window has the focus show no frames and use no
-# processor time, until the focus comes back and it shows the fade again, its pictures
-# reloaded. With --no-vsync the fade runs far faster than the refresh: that run's figures are
-# printed, not checked. On a stopped X server the start ends within a few seconds with exit
-# code 1 and a line naming the display, and at once on SIGTERM. The failure box has checks of
-# its own, in .ci/sdl-box.sh. Prints one PASS or FAIL line per check and exits non-zero if any
-# failed; the frame-rate corner of each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
+# using well under one processor core, at 1280x1024 and at 1920x1080, in each --scale mode;
+# end on Esc (and on SIGINT, SIGTERM and SIGHUP) with exit code 0 within a second, paused as
+# running, and on those signals at once, by the signal, while its pictures load; and while
+# another window has the focus show no frames and use no processor time, until the focus comes
+# back and it shows the fade again, its pictures reloaded. With --no-vsync the fade runs far
+# faster than the refresh: that run's figures are printed, not checked. On a stopped X server
+# the start ends within a few seconds with exit code 1 and a line naming the display, and at
+# once on SIGTERM. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
+# FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
+# run is kept as a PNG in $BUILD/sdl-smoke/.
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
@@ -46,18 +47,24 @@ cpu_share() {
   echo $(((after - before) * 100 / (2 * $(getconf CLK_TCK))))
 }
 
+# The running program's processor time, which must be well under one core.
+expect_light_load() {  # expect_light_load SIZE
+  local share
+  share=$(cpu_share)
+  if [ "$share" -le 50 ]; then
+    result pass "running at $1, the program uses well under one core ($share% of one)"
+  else
+    result fail "running at $1, the program uses well under one core ($share% of one)"
+  fi
+}
+
 # 1280x1024 takes the picture at twice its size, 1280x960, with black bands above and below.
 start_server 1280x1024
 place=0,32,1280,960
 
 echo "== pacing: one weight step per refresh, then with --no-vsync"
 start_program
-share=$(cpu_share)
-if [ "$share" -le 50 ]; then
-  result pass "running at 1280x1024, the program uses well under one core ($share% of one)"
-else
-  result fail "running at 1280x1024, the program uses well under one core ($share% of one)"
-fi
+expect_light_load 1280x1024
 sample_screen paced
 python3 "$weigh" crop "$work/paced-0.xwd" 0,32,320,80 "$kept/fps-paced.png"
 python3 "$weigh" pacing "$work/paced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" ||
@@ -125,14 +132,32 @@ for signal in TERM INT HUP; do
   expect_exit "SIG$signal ends the program"
 done
 
-# 1920x1080 has no whole multiple that comes near filling it: 1440x1080, filtered.
+# 1920x1080 has no whole multiple that comes near filling it: 1440x1080, sharp by default (every
+# pixel a block of two, a blended column or row at one edge in four), filtered with
+# --scale=smooth; with --scale=integer twice the picture, 1280x960, on black. The pacing and the
+# processor time hold at this size too.
 echo "== a screen the picture does not fit a whole number of times"
 start_server 1920x1080
 start_program
-shot filtered
-screenshot_check fade "$work/filtered.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
+expect_light_load 1920x1080
+sample_screen paced1080
+python3 "$weigh" pacing "$work/paced1080.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 ||
+  failures=$((failures + 1))
+rm -f "$work"/paced1080-*.xwd
+shot sharp
+screenshot_check fade "$work/sharp.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
+start_program --scale=smooth
+shot smooth
+screenshot_check fade "$work/smooth.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --scale=smooth"
+start_program --scale=integer
+shot integer
+screenshot_check fade "$work/integer.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 320,60,1280,960
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --scale=integer"
 
 # Two pictures of 8000x8000 in 32 bits (250 MB each, just within the reader's limit), sparse:
 # black, and nothing on the disk. Loading them takes long enough to be caught at it.

@@ -9,7 +9,6 @@
 #include "bench/program_display.h"
 #include "bench/ratio_report.h"
 #include "display/display_state.h"
-#include "platform/sdl/convert.h"
 #include "render/blend/blend_paths.h"
 #include "render/frame.h"
 #include "render/frame_rate.h"
@@ -283,19 +282,6 @@ void Flip(benchmark::State& state, int width, int height)
     }
 }
 
-// The SDL screen's step on every picture shown: 16-bit pixels widened to 32 bits.
-void WidenPicture(benchmark::State& state)
-{
-    std::vector<std::uint16_t> picture(640 * 480);
-    std::memcpy(picture.data(), RandomPicture(5).data(), PictureBytes);
-    std::vector<std::uint32_t> wide(640 * 480);
-    for (auto _ : state) {
-        platform::ConvertRgb565ToArgb8888(picture.data(), 640 * 2, wide.data(), 640 * 4, 640, 480);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes * 3));
-}
-
 std::string FlipName(int width, int height)
 {
     return "Flip/" + std::to_string(width) + "x" + std::to_string(height);
@@ -320,9 +306,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark(smallFlip.c_str(), [](benchmark::State& state) { Flip(state, 640, 480); });
     benchmark::RegisterBenchmark(largeFlip.c_str(),
                                  [](benchmark::State& state) { Flip(state, LargeWidth, LargeHeight); });
-    benchmark::RegisterBenchmark("WidenPicture", WidenPicture);
-    benchmark::RegisterBenchmark("MemcpyWidePicture",
-                                 [](benchmark::State& state) { TimeMemcpy(state, PictureBytes * 2); });
 
     std::vector<RatioGoal> ratios;
     for (const int weight : Weights)
@@ -343,7 +326,6 @@ int main(int argc, char** argv)
     ratios.push_back({"ColourFill", "Memset", 1.2});
     ratios.push_back({"Copy", "Memcpy", 1.2});
     ratios.push_back({largeFlip, smallFlip, 1.5});
-    ratios.push_back({"WidenPicture", "MemcpyWidePicture", 1.5});
 
     const std::vector<std::string> notes = {
         "Blend paths this processor offers: " + offered,

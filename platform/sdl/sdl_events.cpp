@@ -7,15 +7,18 @@
 // Limitations: events the program does not hear of (exposure, key releases) are dealt with here
 // and dropped; a burst of pointer motion is one event.
 //
-// Dependencies: SDL2 (events); platform/core's termination signals; platform/sdl's hot keys and
+// Dependencies: SDL2 (events); platform/startup's termination signals; platform/sdl's hot keys and
 // virtual keys; the window (sdl_window.cpp) and the pictures (sdl_present.cpp), which some
-// events redraw or change.
+// events redraw or change, and whose screenshots and notices the event loop looks after.
 #include "platform/startup/termination.h"
 #include "platform/sdl/hot_keys.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
@@ -75,10 +78,9 @@ void SdlScreen::Take(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window's pixels were lost, or it has another size: show the last picture
-            // again (or black), scaled afresh, even while the fade is paused.
-            if (renderer_ != nullptr) {
-                Draw();
-            }
+            // again (or black), scaled afresh, even while the fade is paused. SDL makes the
+            // window's surface afresh for a new size.
+            Draw();
             break;
         default: break;
         }
@@ -95,6 +97,14 @@ void SdlScreen::QueuePointerMoved()
     }
 }
 
+void SdlScreen::LookAfterNotices()
+{
+    CollectScreenshots();
+    if (NoticeExpired()) {
+        DrawPicture(false);
+    }
+}
+
 bool SdlScreen::PollEvent(ScreenEvent& event)
 {
     ListenForSignals();
@@ -105,6 +115,7 @@ bool SdlScreen::PollEvent(ScreenEvent& event)
         while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             Take(sdlEvent);
         }
+        LookAfterNotices();
     }
     if (events_.empty()) {
         return false;
@@ -120,15 +131,24 @@ void SdlScreen::WaitEvent()
     if (!videoStarted_) {
         return;
     }
-    // Events the program does not hear of (exposure, key releases) are dealt with and the
-    // wait goes on, so the caller wakes only when there is something to poll.
+    // Events the program does not hear of (exposure, key releases, a screenshot written) are
+    // dealt with and the wait goes on, so the caller wakes only when there is something to poll.
+    // A notice shown wakes it once more, when its time is up, to take it away.
     while (events_.empty()) {
         SDL_Event sdlEvent;
-        if (SDL_WaitEvent(&sdlEvent) == 0) {
+        if (!notice_.empty()) {
+            const std::int64_t left = (noticeEnds_ - MonotonicNanoseconds()) / 1'000'000;
+            if (SDL_WaitEventTimeout(&sdlEvent,
+                                     static_cast<int>(std::clamp<std::int64_t>(left, 1, 60'000))) != 0) {
+                Take(sdlEvent);
+            }
+        } else if (SDL_WaitEvent(&sdlEvent) != 0) {
+            Take(sdlEvent);
+        } else {
             Report("waiting for events failed: %s", SDL_GetError());
             return;
         }
-        Take(sdlEvent);
+        LookAfterNotices();
     }
 }
 

@@ -1,34 +1,42 @@
-// The pictures the program flips, shown: widened from 16 to 32 bits into a texture, scaled by
-// SDL to the largest size that keeps their aspect (afresh whenever the window's size changes),
-// and centred on black. PrintScreen and F12 write the picture last handed over, 640x480, as a
-// PNG (platform/sdl/screenshot).
+// The pictures the program flips, shown: each 16-bit picture converted and scaled in one pass
+// (platform/sdl/present) straight into the window's own 32-bit surface, the largest size that
+// keeps its aspect, centred on black bars, sharp, in whole multiples or smooth as --scale says,
+// and only the picture's rectangle pushed to the display. The bars are drawn once per change of
+// size, and then the whole window is pushed.
+// PrintScreen and F12 write the picture last handed over, 640x480, as a PNG, on a thread of its
+// own (platform/sdl/screenshot); the event loop reports each outcome on standard error and
+// shows it for two seconds as a notice over the picture (platform/sdl/window_drawing.h), never
+// in the file, also while the fade is paused.
+//
+// The window's surface is SDL's own framebuffer for the window. On X11 it is memory shared with
+// the X server (MIT-SHM), which an update copies from: no renderer, no OpenGL. On Wayland SDL
+// 2.26 has no framebuffer of its own: the surface is kept in memory and each update uploads it
+// whole into a streaming texture of a renderer SDL makes for the window (OpenGL ES or OpenGL)
+// and presents that, so there the processor's share is the upload.
 //
 // Pictures are taken at the display's refresh (its mode's rate; 60 Hz where it reports none).
-// Where the renderer really synchronises with the display, presenting waits for its vertical
-// blank, so nothing tears, and the picture is taken when presenting returns. Elsewhere (SDL's
-// software renderer, or an OpenGL that has no swap interval, as under Xvfb) the screen keeps
-// the refresh by the clock: a picture presented is taken at the next refresh time, and waiting
-// for it sleeps until then. Asked not to wait for the display, the screen takes every picture
-// at once and presents each as soon as it is handed over.
+// Updating a window's surface never waits for the vertical blank, so the refreshes are kept by
+// the clock: a picture presented is taken at the next refresh time, and waiting for it sleeps
+// until then. Asked not to wait for the display, the screen takes every picture at once.
 //
 // Limitations: the display mode is never really changed: any mode is shown by scaling, always
-// in the 5-6-5 layout. The refresh rate is the one of the monitor the window opened on. Without
-// a renderer that synchronises, or without waiting for the display, a picture may tear.
+// in the 5-6-5 layout. The refresh rate is the one of the monitor the window opened on. A
+// picture may tear, as nothing synchronises with the display. Only window surfaces of four
+// bytes a pixel, a whole byte to each channel, are drawn; on any other the mode is refused.
 //
-// Dependencies: SDL2 (renderer, textures, display modes); the monotonic clock;
-// platform/sdl's conversion, scaling choice and screenshots.
-#include "platform/kernel/diagnostics.h"
-#include "platform/sdl/convert.h"
-#include "platform/sdl/scaling.h"
+// Dependencies: SDL2 (window surfaces, display modes, user events); the monotonic clock;
+// platform/sdl's window drawing, refresh clock and screenshots.
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/window_drawing.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <ctime>
+#include <optional>
 
 #include <time.h>
 
@@ -36,10 +44,20 @@ namespace platform {
 
 namespace {
 
-// Presents after a mode is set until it is clear whether presenting really waits.
-constexpr int PresentsToTrustTheDriver = 30;
+// Long enough to read a file's name, short enough not to be in the way.
+constexpr std::int64_t NoticeNanoseconds = 2'000'000'000;
 
 } // namespace
+
+ScaleMode ScaleModeOf(PictureScale scale)
+{
+    switch (scale) {
+    case PictureScale::Integer: return ScaleMode::Integer;
+    case PictureScale::Smooth: return ScaleMode::Smooth;
+    case PictureScale::Sharp: break;
+    }
+    return ScaleMode::Sharp;
+}
 
 std::int64_t MonotonicNanoseconds()
 {
@@ -50,12 +68,57 @@ std::int64_t MonotonicNanoseconds()
 
 void SdlScreen::SaveScreenshot()
 {
-    const ScreenshotResult result = TakeScreenshot(shown_);
-    if (result.written) {
-        Report("screenshot written to %s", Quoted(result.path.native()).c_str());
-    } else {
-        Report("cannot take a screenshot: %s", result.error.c_str());
+    if (!screenshots_) {
+        screenshotEvent_ = SDL_RegisterEvents(1);
+        const Uint32 type = screenshotEvent_;
+        // Without an event of its own the outcome still comes, at the next look at the events.
+        screenshots_.emplace([type] {
+            if (type != static_cast<Uint32>(-1)) {
+                SDL_Event ready{};
+                ready.type = type;
+                SDL_PushEvent(&ready);
+            }
+        });
     }
+    ++shotsPending_;
+    screenshots_->Take(shown_, std::time(nullptr));
+}
+
+void SdlScreen::CollectScreenshots()
+{
+    if (!screenshots_) {
+        return;
+    }
+    while (const std::optional<ScreenshotResult> outcome = screenshots_->TakeOutcome()) {
+        --shotsPending_;
+        Report("%s", outcome->Line().c_str());
+        notice_ = outcome->Notice();
+        noticeEnds_ = MonotonicNanoseconds() + NoticeNanoseconds;
+        // Shown at once, also while the fade is paused.
+        DrawPicture(false);
+    }
+}
+
+void SdlScreen::FinishScreenshots()
+{
+    // A shot taken just before the end is written and reported all the same; the writer goes
+    // before SDL does, since its outcomes wake SDL's event queue.
+    while (shotsPending_ > 0) {
+        CollectScreenshots();
+        if (shotsPending_ > 0) {
+            SDL_Delay(5);
+        }
+    }
+    screenshots_.reset();
+}
+
+bool SdlScreen::NoticeExpired()
+{
+    if (notice_.empty() || MonotonicNanoseconds() < noticeEnds_) {
+        return false;
+    }
+    notice_.clear();
+    return true;
 }
 
 void SdlScreen::ChoosePacing()
@@ -63,174 +126,118 @@ void SdlScreen::ChoosePacing()
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int refreshRate =
-        display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-            ? mode.refresh_rate
-            : 60;
-    refreshNanoseconds_ = 1'000'000'000 / refreshRate;
-    presentWaits_ = false;
-    SDL_RendererInfo info;
-    if (waitForDisplay_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-        SDL_RenderSetVSync(renderer_, 1) == 0) {
-        // SDL reports the flag for a synchronisation it only simulates; for OpenGL the swap
-        // interval tells, and the software renderer never has one.
-        presentWaits_ = DrawsWithOpenGl(info.name) ? SDL_GL_GetSwapInterval() != 0
-                                                   : std::strcmp(info.name, "software") != 0;
-        if (!presentWaits_) {
-            SDL_RenderSetVSync(renderer_, 0);
-        }
-    }
+        display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    clock_.DisplayOpened(refreshRate, false);
 }
 
 bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format)
 {
-    if (renderer_ == nullptr || bitsPerPixel != 16 || width <= 0 || height <= 0) {
+    if (window_ == nullptr || bitsPerPixel != 16 || width <= 0 || height <= 0) {
         return false;
     }
-    DestroyTextures();
-    picture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (picture_ == nullptr) {
-        Report("cannot show pictures of %dx%d: %s", width, height, SDL_GetError());
+    // The window's pixels are known before the first picture, so that a surface the scaler
+    // cannot draw refuses the mode instead of every picture.
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        Report("cannot show pictures in the window: %s", SDL_GetError());
         return false;
     }
-    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    if (!DrawableFormat(*surface->format)) {
+        Report("cannot show pictures in the window: %s", UndrawableReason(*surface->format).c_str());
+        return false;
+    }
+    ForgetPicture();
     modeWidth_ = width;
     modeHeight_ = height;
-    outputWidth_ = 0; // the scaling is chosen afresh at the next drawing
-    format = ScreenFormat{0xF800, 0x07E0, 0x001F};
-    firstRefresh_ = MonotonicNanoseconds();
-    pictureTakenAt_ = 0;
-    presentsCounted_ = 0;
+    format = Rgb565;
+    clock_.ModeSet(MonotonicNanoseconds());
     return true;
 }
 
 void SdlScreen::RestoreDisplayMode()
 {
-    // A picture given back is read no more: nothing is waited for from here on, and no
-    // screenshot can be taken of it.
-    DestroyTextures();
-    pictureTakenAt_ = 0;
-    if (renderer_ != nullptr) {
-        Draw();
-    }
+    // A picture given back is read no more: nothing is waited for from here on, and the window
+    // shows black.
+    ForgetPicture();
+    modeWidth_ = 0;
+    modeHeight_ = 0;
+    clock_.ModeGivenBack();
+    Draw();
 }
 
 bool SdlScreen::PictureTaken()
 {
-    if (pictureTakenAt_ != 0 && MonotonicNanoseconds() >= pictureTakenAt_) {
-        pictureTakenAt_ = 0;
-    }
-    return pictureTakenAt_ == 0;
+    return clock_.PictureTaken(MonotonicNanoseconds());
 }
 
 void SdlScreen::WaitUntilPictureTaken()
 {
-    if (pictureTakenAt_ == 0 || picture_ == nullptr) {
-        pictureTakenAt_ = 0;
-        return;
+    const std::int64_t takenAt = clock_.TakenAt();
+    if (takenAt != 0 && modeWidth_ != 0) {
+        // One sleep to the refresh, at most a refresh long, resumed when a signal interrupts it.
+        const timespec deadline{static_cast<time_t>(takenAt / 1'000'000'000),
+                                static_cast<long>(takenAt % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
     }
-    // One sleep to the refresh, at most a refresh long, resumed when a signal interrupts it.
-    const timespec deadline{static_cast<time_t>(pictureTakenAt_ / 1'000'000'000),
-                            static_cast<long>(pictureTakenAt_ % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-    pictureTakenAt_ = 0;
+    clock_.Waited();
 }
 
 void SdlScreen::Present(const ScreenPicture& picture)
 {
-    if (picture_ == nullptr || picture.pixels == nullptr) {
-        return;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
-        Report("cannot show the picture: %s", SDL_GetError());
+    if (modeWidth_ == 0 || picture.pixels == nullptr) {
         return;
     }
     shown_ = picture;
     shown_.width = std::min(picture.width, modeWidth_);
     shown_.height = std::min(picture.height, modeHeight_);
-    ConvertRgb565ToArgb8888(shown_.pixels, shown_.pitch, static_cast<std::uint32_t*>(pixels), pitch,
-                            shown_.width, shown_.height);
-    SDL_UnlockTexture(picture_);
-    Draw();
-
-    // A renderer that synchronises has waited for the display in presenting; otherwise the
-    // picture is taken at the first refresh after now, on the display's cadence.
-    const std::int64_t now = MonotonicNanoseconds();
-    if (presentWaits_ && ++presentsCounted_ == 1) {
-        firstCountedPresent_ = now;
-    } else if (presentWaits_ && presentsCounted_ == PresentsToTrustTheDriver) {
-        // A driver that takes a swap interval and still presents at once (it is switched off
-        // in its settings) would let the pictures go as fast as they are made: by the clock,
-        // then. Waiting ones take a refresh each, less the few a driver may queue.
-        presentWaits_ = now - firstCountedPresent_ >= (PresentsToTrustTheDriver / 2) * refreshNanoseconds_;
-    }
-    if (waitForDisplay_ && !presentWaits_) {
-        const std::int64_t since = now - firstRefresh_;
-        pictureTakenAt_ = firstRefresh_ + (since / refreshNanoseconds_ + 1) * refreshNanoseconds_;
-    }
+    NoticeExpired();
+    DrawPicture(false);
+    clock_.Presented(MonotonicNanoseconds());
 }
 
 void SdlScreen::Draw()
 {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    if (picture_ != nullptr && (outputWidth != outputWidth_ || outputHeight != outputHeight_)) {
-        Rescale(outputWidth, outputHeight);
-    }
-    const bool hasPicture = shown_.pixels != nullptr;
-    SDL_Texture* source = picture_;
-    if (hasPicture && prescaled_ != nullptr) {
-        SDL_SetRenderTarget(renderer_, prescaled_);
-        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        source = prescaled_;
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (hasPicture) {
-        const SDL_Rect place{scaling_.x, scaling_.y, scaling_.width, scaling_.height};
-        SDL_RenderCopy(renderer_, source, nullptr, &place);
-    }
-    SDL_RenderPresent(renderer_);
+    DrawPicture(true);
 }
 
-void SdlScreen::Rescale(int outputWidth, int outputHeight)
+void SdlScreen::DrawPicture(bool wholeWindow)
 {
-    outputWidth_ = outputWidth;
-    outputHeight_ = outputHeight;
-    scaling_ = ChooseScaling(outputWidth, outputHeight, modeWidth_, modeHeight_);
-    if (prescaled_ != nullptr) {
-        SDL_DestroyTexture(prescaled_);
-        prescaled_ = nullptr;
+    if (window_ == nullptr) {
+        return;
     }
-    if (!scaling_.integer && scaling_.prescale > 1 && SDL_RenderTargetSupported(renderer_)) {
-        // Without it (no render targets, or too large a texture) the picture is filtered
-        // straight into place: softer, still the right size.
-        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       modeWidth_ * scaling_.prescale, modeHeight_ * scaling_.prescale);
+    // SDL makes the surface afresh after the window's size changed; otherwise this is the one
+    // drawn last, bars and all.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        ReportDrawFailure(SDL_GetError());
+        return;
     }
-    if (prescaled_ != nullptr) {
-        SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    const SurfaceChange change = drawing_.Draw(*surface, shown_, notice_, wholeWindow);
+    if (!change.error.empty()) {
+        ReportDrawFailure(change.error);
+        return;
     }
-    SDL_SetTextureScaleMode(picture_, scaling_.integer || prescaled_ != nullptr ? SDL_ScaleModeNearest
-                                                                                : SDL_ScaleModeLinear);
+    const int updated = change.whole ? SDL_UpdateWindowSurface(window_)
+                                     : SDL_UpdateWindowSurfaceRects(window_, &change.rect, 1);
+    if (updated != 0) {
+        ReportDrawFailure(SDL_GetError());
+        return;
+    }
+    drawFailure_.clear();
 }
 
-void SdlScreen::DestroyTextures()
+void SdlScreen::ReportDrawFailure(const std::string& reason)
 {
-    if (prescaled_ != nullptr) {
-        SDL_DestroyTexture(prescaled_);
-        prescaled_ = nullptr;
+    // A window that cannot be drawn fails the same way at every refresh: the first time says it.
+    if (reason != drawFailure_) {
+        Report("cannot show the picture: %s", reason.c_str());
+        drawFailure_ = reason;
     }
-    if (picture_ != nullptr) {
-        SDL_DestroyTexture(picture_);
-        picture_ = nullptr;
-    }
+}
+
+void SdlScreen::ForgetPicture()
+{
     shown_ = ScreenPicture{};
 }
 

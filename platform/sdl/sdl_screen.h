@@ -1,6 +1,6 @@
 // The real screen, on SDL2: the one class behind Screen, its concerns each in a file of its own.
 // sdl_video.cpp starts SDL's video on the display the environment names and chooses the
-// renderer; sdl_window.cpp opens, shows, closes and toggles the program's window;
+// window's pixels; sdl_window.cpp opens, shows, closes and toggles the program's window;
 // sdl_events.cpp turns SDL's events into screen events; sdl_keyboard.cpp gives keys their
 // virtual-key codes; sdl_present.cpp shows the pictures the program flips and keeps the
 // display's refresh; sdl_message_box.cpp shows message boxes. Private to platform/sdl: the rest
@@ -9,13 +9,16 @@
 //
 // Limitations: one window, one screen at a time (SDL's video is process-wide).
 //
-// Dependencies: SDL2; platform/core's Screen and the command line's options; platform/sdl's
-// scaling choice.
+// Dependencies: SDL2; platform/screen's Screen and the command line's options; platform/sdl's
+// picture scaler and refresh clock.
 #pragma once
 
 #include "platform/startup/command_line.h"
 #include "platform/screen/screen.h"
-#include "platform/sdl/scaling.h"
+#include "platform/sdl/present/picture_scaler.h"
+#include "platform/sdl/refresh_clock.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/window_drawing.h"
 
 #include <SDL.h>
 
@@ -32,15 +35,12 @@ namespace platform {
 // Whether an environment variable is unset or empty.
 bool Unset(const char* variable);
 
-// The window's renderer, chosen for the display SDL drew on (sdl_video.cpp).
-SDL_Renderer* MakeRenderer(SDL_Window* window);
-
-// Whether a renderer draws with OpenGL, whose swap interval tells whether presenting waits.
-bool DrawsWithOpenGl(const char* renderer);
-
 // Puts a close request (SDL_QUIT) in SDL's queue: what a terminating signal is while the
 // program reads its events (sdl_events.cpp).
 void QueueCloseRequest();
+
+// The scaler's mode for the scaling the user chose (sdl_present.cpp).
+ScaleMode ScaleModeOf(PictureScale scale);
 
 // Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
 std::int64_t MonotonicNanoseconds();
@@ -86,6 +86,8 @@ private:
     void Take(const SDL_Event& event);
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueuePointerMoved();
+    // The screenshots' outcomes collected, and a notice whose time is up taken away.
+    void LookAfterNotices();
     // sdl_window.cpp
     void ToggleFullScreen();
     // Full-screen on the window's monitor, by the window manager or, with none, by hand.
@@ -93,13 +95,25 @@ private:
     // A window started by --windowed, sized again for the frame it was given.
     void FitToFrame();
     // sdl_present.cpp
-    // The refresh the pictures are taken at, and whether presenting waits for it, for the
-    // window's renderer on the monitor it opened on.
+    // The refresh the pictures are taken at: the one of the monitor the window opened on.
     void ChoosePacing();
+    // Takes a shot of the picture shown; its outcome comes later, through the event loop.
     void SaveScreenshot();
+    // Reports each shot's outcome that is ready, and shows it as a notice.
+    void CollectScreenshots();
+    // Waits for the shots not yet written, and reports them; at the end, once the window has
+    // gone, so that none is drawn.
+    void FinishScreenshots();
+    // The notice goes once its time is up: whether it went now.
+    bool NoticeExpired();
+    // The whole window afresh: the bars and the last picture, or black where there is none.
     void Draw();
-    void Rescale(int outputWidth, int outputHeight);
-    void DestroyTextures();
+    // The last picture into the window's surface, and the window updated where it changed:
+    // only the picture's rectangle, unless the whole window is asked for or the placing changed.
+    void DrawPicture(bool wholeWindow);
+    void ReportDrawFailure(const std::string& reason);
+    // The picture is read no more: no screenshot can be taken of it, nor is it drawn again.
+    void ForgetPicture();
 
     // The display (sdl_video.cpp).
     bool videoStarted_ = false;
@@ -116,7 +130,6 @@ private:
     // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
     bool displayNamed_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
     // Whether the window covers its monitor now: SDL's flag says, or it does so by hand, or it
     // is to at its first focus. While it does, where it was as a window and whether it had a
     // frame (unknown for one that started full-screen).
@@ -135,33 +148,30 @@ private:
     bool fitToFrame_ = false;
 
     // The pictures (sdl_present.cpp).
-    // The last picture, widened, at the mode's size; and its enlarged copy for the filter.
-    SDL_Texture* picture_ = nullptr;
-    SDL_Texture* prescaled_ = nullptr;
+    // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
     int modeWidth_ = 0;
     int modeHeight_ = 0;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
-    PictureScaling scaling_;
+    WindowDrawing drawing_;
     // The picture last handed over, at most the mode's size, valid until the next one or until
-    // the mode is given back: what the texture holds, and what a screenshot writes. No pixels
+    // the mode is given back: what the window shows, and what a screenshot writes. No pixels
     // while there is none.
     ScreenPicture shown_;
+    // Why the window could not be drawn, as last reported: one line for a run of failures.
+    std::string drawFailure_;
 
-    // The refresh (sdl_present.cpp).
-    // Whether pictures are taken at the display's refresh at all; whether the renderer's
-    // presenting waits for it. Otherwise the refreshes are kept by the clock: they fall every
-    // refreshNanoseconds_ from firstRefresh_, and the picture last presented is taken at
-    // pictureTakenAt_ (0 once it has been).
-    bool waitForDisplay_ = true;
-    bool presentWaits_ = false;
-    std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
-    std::int64_t firstRefresh_ = 0;
-    std::int64_t pictureTakenAt_ = 0;
-    // While presenting is trusted to wait: the presents counted since the mode was set, and
-    // when the first of them was.
-    int presentsCounted_ = 0;
-    std::int64_t firstCountedPresent_ = 0;
+    // Screenshots (sdl_present.cpp): written on a thread of their own, made at the first shot;
+    // each outcome wakes the event loop with an event of screenshotEvent_'s type. Shots taken
+    // whose outcome is not collected yet.
+    std::optional<ScreenshotWriter> screenshots_;
+    Uint32 screenshotEvent_ = 0;
+    int shotsPending_ = 0;
+    // The notice over the picture, and when it goes on the monotonic clock; empty when none.
+    std::string notice_;
+    std::int64_t noticeEnds_ = 0;
+
+    // The refresh (sdl_present.cpp): the window's surface never waits for the display, so its
+    // refreshes are kept by the clock.
+    RefreshClock clock_;
 
     // The events (sdl_events.cpp).
     std::deque<ScreenEvent> events_;

@@ -1,22 +1,23 @@
 // The display: SDL's video started on the display server the environment names, the monitor
-// the program covers, and the renderer its window draws with. Each display named (DISPLAY, then
+// the program covers, and what its window is drawn through. Each display named (DISPLAY, then
 // WAYLAND_DISPLAY, as SDL prefers them) is first asked whether it answers at all
 // (platform/sdl/display_probe.h); one that does not within a few seconds ends the start, named,
 // and one that answers is given to its own driver alone (x11 or wayland), so that when the
 // driver fails, its own reason is told. SDL_VIDEODRIVER, when set, chooses instead. SDL's
 // signal handlers are off: the platform's own take the terminating signals. The program's
 // full-screen window covers exactly one monitor: the one --display names, else the one holding
-// the pointer, else the primary; its size is the desktop the program is told of. Where OpenGL
-// itself is drawn on the processor (no graphics hardware, as under Xvfb), SDL's software
-// renderer draws instead, straight into the window: a fraction of the processor time.
+// the pointer, else the primary; its size is the desktop the program is told of. The window is
+// drawn through its own surface (sdl_present.cpp), on X11 the driver's own framebuffer in memory
+// shared with the server, so that no OpenGL is loaded at all: the pictures are scaled on the
+// processor anyway, and OpenGL's libraries would only cost the start and memory.
 //
 // Limitations: with no display to show anything on (no X11 or Wayland display, or only SDL's
 // invisible video drivers), or no monitor --display names, no window opens, and message boxes
 // go to standard error alone. A display that answers the first request and then stops before
 // SDL is done with it still holds the start, though a signal ends it.
 //
-// Dependencies: SDL2 (video, renderer, OpenGL's renderer name); platform/core's diagnostics
-// and termination signals; platform/sdl's display probe and monitor choice.
+// Dependencies: SDL2 (video); platform/kernel's diagnostics and platform/startup's termination
+// signals; platform/sdl's display probe and monitor choice.
 #include "platform/kernel/diagnostics.h"
 #include "platform/startup/termination.h"
 #include "platform/sdl/display_probe.h"
@@ -103,29 +104,18 @@ bool Names(std::string_view drivers, std::string_view driver)
     return false;
 }
 
-// Whether the renderer's OpenGL is a rasteriser on the processor (Mesa's llvmpipe, softpipe or
-// swrast, as under Xvfb or in a virtual machine). Drawing through one costs several cores at
-// the display's rate; SDL's own software renderer, drawing straight into the window, costs a
-// fraction of one.
-bool DrawsOnTheProcessor(const char* renderer)
+// The window's surface, chosen as video starts on the drivers named, since SDL decides it then:
+// the driver's own framebuffer (X11's shared memory) rather than a texture of a renderer SDL
+// would make for it, which on X11 it decides by making an OpenGL context. Wayland's driver has
+// no framebuffer: there SDL's texture is the only surface, and so it is wherever Wayland may
+// be the driver that starts.
+void ChooseWindowSurface(std::string_view drivers)
 {
-    if (!DrawsWithOpenGl(renderer)) {
-        return false;
+    if (Names(drivers, "wayland")) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    } else {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned RendererName = 0x1F01; // GL_RENDERER
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(RendererName) : nullptr;
-    if (name == nullptr) {
-        return false;
-    }
-    const std::string text(reinterpret_cast<const char*>(name));
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (text.find(software) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -150,35 +140,9 @@ bool Unset(const char* variable)
     return value == nullptr || value[0] == '\0';
 }
 
-// The renderers that draw with OpenGL: their swap interval says whether presenting really
-// waits for the display, where SDL would otherwise pretend to by sleeping a whole millisecond
-// count.
-bool DrawsWithOpenGl(const char* renderer)
-{
-    return std::strncmp(renderer, "opengl", 6) == 0;
-}
-
-// The window's renderer, made without SDL_RENDERER_PRESENTVSYNC: where the renderer cannot
-// synchronise, SDL would sleep in whole milliseconds instead (16 ms at 60 Hz), off the display's
-// rate. Where SDL's choice draws on the processor through OpenGL, its software renderer on the
-// window's own surface does the same work without OpenGL's extra texture; SDL's choice stays
-// when that cannot be had, or when the user names a driver in SDL_RENDER_DRIVER.
-SDL_Renderer* MakeRenderer(SDL_Window* window)
-{
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    SDL_RendererInfo info;
-    if (renderer == nullptr || !Unset("SDL_RENDER_DRIVER") || SDL_GetRendererInfo(renderer, &info) != 0 ||
-        !DrawsOnTheProcessor(info.name)) {
-        return renderer;
-    }
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_DestroyRenderer(renderer);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
-}
-
 SdlScreen::SdlScreen(const ProgramOptions& options)
-    : windowed_(options.windowed), displayNamed_(options.display.has_value()), waitForDisplay_(options.vsync)
+    : windowed_(options.windowed), displayNamed_(options.display.has_value()),
+      drawing_(ScaleModeOf(options.scale)), clock_(options.vsync)
 {
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
@@ -247,6 +211,7 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
                 }
             }
             SDL_SetHint(SDL_HINT_VIDEODRIVER, named.driver);
+            ChooseWindowSurface(named.driver);
             // Video starts the event subsystem too.
             const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
@@ -275,6 +240,7 @@ void SdlScreen::StartNamedVideoDriver()
             return;
         }
     }
+    ChooseWindowSurface(drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
         return;
@@ -292,7 +258,9 @@ SdlScreen::~SdlScreen()
     if (listening_) {
         ListenForTermination(nullptr);
     }
+    // The window goes first: the shots' outcomes still to come are reported, not drawn.
     CloseWindow();
+    FinishScreenshots();
     SDL_Quit();
 }
 

@@ -3,7 +3,7 @@
 // mode. With --windowed that same window is shown instead as a resizable, decorated window
 // titled "Lumiblend", the largest whole multiple of the picture's size whose frame fits the
 // monitor's work area. Alt+Enter and F11 switch between the two at run time: only the window
-// changes, so the textures, the program's surfaces and the fade go on. The pointer is hidden or
+// changes, so the program's surfaces and the fade go on. The pointer is hidden or
 // shown as the program asks, in a window too: over the picture it is hidden, over the frame it
 // shows.
 //
@@ -17,8 +17,8 @@
 // window, as opposed to full-screen, goes where the compositor puts it: a client cannot place
 // it.
 //
-// Dependencies: SDL2 (windows, cursor); platform/sdl's monitors (the window's first place), the
-// X desktop (whether a window manager runs) and the renderer choice (sdl_video.cpp).
+// Dependencies: SDL2 (windows, cursor); platform/sdl's monitors (the window's first place) and
+// the X desktop (whether a window manager runs).
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/x11_desktop.h"
@@ -83,13 +83,6 @@ bool SdlScreen::OpenWindow(int width, int height)
         Report("cannot open a window: %s", SDL_GetError());
         return false;
     }
-    renderer_ = MakeRenderer(window_);
-    if (renderer_ == nullptr) {
-        Report("cannot draw in the window: %s", SDL_GetError());
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
-    }
     ChoosePacing();
     return true;
 }
@@ -114,11 +107,7 @@ void SdlScreen::ShowWindow(bool visible)
 
 void SdlScreen::CloseWindow()
 {
-    DestroyTextures();
-    if (renderer_ != nullptr) {
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
+    ForgetPicture();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -179,8 +168,8 @@ void SdlScreen::ToggleFullScreen()
     if (window_ == nullptr) {
         return;
     }
-    // Only the window changes: the mode, the textures and the program's surfaces stay as they
-    // are, so the fade goes on through it.
+    // Only the window changes: the mode and the program's surfaces stay as they are, so the
+    // fade goes on through it.
     if (!FullScreen()) {
         SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
         SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-enum class OptionId { Version, Windowed, NoVsync, Display };
+enum class OptionId { Version, Windowed, NoVsync, Display, Scale };
 
 struct LongOption {
     std::string_view name; // without the leading dashes
@@ -20,10 +20,20 @@ struct LongOption {
 };
 
 constexpr LongOption LongOptions[] = {
-    {"version", OptionId::Version, false},
-    {"windowed", OptionId::Windowed, false},
-    {"no-vsync", OptionId::NoVsync, false},
-    {"display", OptionId::Display, true},
+    {"version", OptionId::Version, false},  {"windowed", OptionId::Windowed, false},
+    {"no-vsync", OptionId::NoVsync, false}, {"display", OptionId::Display, true},
+    {"scale", OptionId::Scale, true},
+};
+
+struct ScaleName {
+    std::string_view name;
+    PictureScale scale;
+};
+
+constexpr ScaleName ScaleNames[] = {
+    {"sharp", PictureScale::Sharp},
+    {"integer", PictureScale::Integer},
+    {"smooth", PictureScale::Smooth},
 };
 
 const LongOption* FindLongOption(std::string_view name)
@@ -50,6 +60,10 @@ std::string HelpText(std::string_view program)
             "      --no-vsync      present each frame at once instead of at the display's\n"
             "                        refresh, so the frame rate measures how fast frames\n"
             "                        are composed and presented\n"
+            "      --scale=MODE    how the picture fills the screen or the window:\n"
+            "                        'sharp' (the default) in even blocks of pixels, the\n"
+            "                        pixels left over blended at block edges; 'integer' in\n"
+            "                        whole multiples only, on black; 'smooth' filtered\n"
             "  -h, --help          display this help and exit\n"
             "      --version       output version information and exit\n"
             "\n"
@@ -99,6 +113,16 @@ std::optional<int> ParseMonitorNumber(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<PictureScale> ParseScale(std::string_view text)
+{
+    for (const ScaleName& name : ScaleNames) {
+        if (name.name == text) {
+            return name.scale;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -197,6 +221,16 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
                                             Quoted("--" + std::string(item.text)));
             }
             break;
+        case OptionId::Scale: {
+            const std::optional<PictureScale> scale = ParseScale(value);
+            if (!scale) {
+                return Failure(program, "invalid scaling " + Quoted(value) + " for " +
+                                            Quoted("--" + std::string(item.text)) +
+                                            " (sharp, integer or smooth)");
+            }
+            result.options.scale = *scale;
+            break;
+        }
         }
     }
 

@@ -44,12 +44,17 @@ private:
     bool optionsEnded_ = false;
 };
 
+// How the picture fills a window of another size: in even blocks of a whole factor with the
+// pixels left over blended at block edges, in whole multiples only on black, or filtered.
+enum class PictureScale { Sharp, Integer, Smooth };
+
 // What the command line asks the program to do when it runs.
 struct ProgramOptions {
     std::filesystem::path folder = "."; // holds bmp1.bmp and bmp2.bmp; the program runs there
     bool windowed = false;              // start in a window instead of full-screen
     bool vsync = true;                  // false: every flip is taken at once, as fast as it can
     std::optional<int> display;         // the monitor full-screen covers, counted from 0
+    PictureScale scale = PictureScale::Sharp;
 };
 
 // A wrong command line ends the program with this code, as GNU tools do; so does a folder that

@@ -17,6 +17,7 @@ namespace {
 
 using platform::CommandLine;
 using platform::ParseCommandLine;
+using platform::PictureScale;
 using platform::ProgramOptions;
 using Action = CommandLine::Action;
 
@@ -40,6 +41,13 @@ ProgramOptions Options(std::filesystem::path folder, bool windowed, bool vsync, 
     return options;
 }
 
+ProgramOptions Scaled(PictureScale scale)
+{
+    ProgramOptions options;
+    options.scale = scale;
+    return options;
+}
+
 struct RunCase {
     const char* name;
     std::vector<const char*> arguments;
@@ -57,6 +65,7 @@ TEST_P(CommandLineRuns, GivesTheOptions)
     EXPECT_EQ(result.options.windowed, expected.windowed);
     EXPECT_EQ(result.options.vsync, expected.vsync);
     EXPECT_EQ(result.options.display, expected.display);
+    EXPECT_EQ(result.options.scale, expected.scale);
     EXPECT_EQ(result.message, "");
 }
 
@@ -69,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"DisplayApart", {"--display", "1"}, Options(".", false, true, 1)},
         RunCase{"DisplayJoined", {"--display=0"}, Options(".", false, true, 0)},
         RunCase{"DisplayLastWins", {"--display=2", "--display", "3"}, Options(".", false, true, 3)},
+        RunCase{"ScaleSharp", {"--scale=sharp"}, Scaled(PictureScale::Sharp)},
+        RunCase{"ScaleInteger", {"--scale", "integer"}, Scaled(PictureScale::Integer)},
+        RunCase{"ScaleSmooth", {"--scale=smooth"}, Scaled(PictureScale::Smooth)},
+        RunCase{"ScaleLastWins", {"--scale=integer", "--scale=smooth"}, Scaled(PictureScale::Smooth)},
         RunCase{"Folder", {"pictures"}, Options("pictures", false, true, std::nullopt)},
         RunCase{"FolderAmongOptions",
                 {"--windowed", "pictures", "--display", "1", "--no-vsync"},
@@ -106,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"UnknownShortOption", {"-x"}, "invalid option -- 'x'"},
         FailCase{"SingleDashLongOption", {"-windowed"}, "invalid option -- 'w'"},
         FailCase{"DisplayWithoutNumber", {"--display"}, "option '--display' requires an argument"},
+        FailCase{"ScaleWithoutMode", {"--scale"}, "option '--scale' requires an argument"},
+        FailCase{"ScaleEmpty", {"--scale="}, "invalid scaling '' for '--scale' (sharp, integer or smooth)"},
+        FailCase{"ScaleUnknown",
+                 {"--scale", "nearest"},
+                 "invalid scaling 'nearest' for '--scale' (sharp, integer or smooth)"},
+        FailCase{"ScaleWrongCase",
+                 {"--scale=Sharp"},
+                 "invalid scaling 'Sharp' for '--scale' (sharp, integer or smooth)"},
+        FailCase{
+            "ScalePrefix", {"--scale=int"}, "invalid scaling 'int' for '--scale' (sharp, integer or smooth)"},
         FailCase{"DisplayEmpty", {"--display="}, "invalid monitor number '' for '--display'"},
         FailCase{"DisplayNotANumber", {"--display", "x"}, "invalid monitor number 'x' for '--display'"},
         FailCase{"DisplayNegative", {"--display=-1"}, "invalid monitor number '-1' for '--display'"},
@@ -176,9 +199,9 @@ TEST(CommandLine, HelpShowsTheUsageEveryOptionAndTheControls)
 {
     const std::string help = Parse({"--help"}).message;
     EXPECT_TRUE(help.starts_with("Usage: lumiblend [OPTION]... [FOLDER]\n")) << help;
-    for (const char* mention :
-         {"--windowed", "--display=N", "--no-vsync", "-h, --help", "--version", "bmp1.bmp", "bmp2.bmp", "Esc",
-          "Alt+Enter", "F11", "PrintScreen", "F12", "focus", "Exit status"}) {
+    for (const char* mention : {"--windowed", "--display=N", "--no-vsync", "--scale=MODE", "sharp", "integer",
+                                "smooth", "-h, --help", "--version", "bmp1.bmp", "bmp2.bmp", "Esc",
+                                "Alt+Enter", "F11", "PrintScreen", "F12", "focus", "Exit status"}) {
         EXPECT_NE(help.find(mention), std::string::npos) << "the help does not mention " << mention;
     }
     // A terminal of 80 columns shows it without wrapping.
