@@ -166,11 +166,13 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
     const Placement placement = PlacePicture(setup.pictureWidth, setup.pictureHeight, setup.windowWidth,
                                              setup.windowHeight, setup.mode);
     placed_ = placement.rect;
-    // Blocks wherever the picture has a whole factor in the window; bilinear where it is to be
-    // smooth or has none (a window smaller than the picture).
-    const bool blocks = setup.mode != ScaleMode::Smooth &&
-                        placed_.width >= setup.pictureWidth * placement.factor &&
-                        placed_.height >= setup.pictureHeight * placement.factor;
+    // Blocks wherever the picture is to keep a whole factor: in integer mode, and sharp from
+    // twice the picture's size up. Below that no pixel can be a block of two, and sharp filters
+    // as smooth does, so that no pixel drifts from its place by half of one.
+    const bool whole = placed_.width >= setup.pictureWidth * placement.factor &&
+                       placed_.height >= setup.pictureHeight * placement.factor;
+    const bool blocks = whole && (setup.mode == ScaleMode::Integer ||
+                                  (setup.mode == ScaleMode::Sharp && placement.factor >= 2));
     columns_ = blocks ? MakeBlockTaps(setup.pictureWidth, placement.factor, placed_.width)
                       : MakeAxisTaps(setup.pictureWidth, placed_.width);
     rows_ = blocks ? MakeBlockTaps(setup.pictureHeight, placement.factor, placed_.height)

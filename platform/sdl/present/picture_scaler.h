@@ -9,6 +9,7 @@
 // fits, and the window pixels left over (the fraction beyond that factor) are spread evenly
 // between the blocks, each an even blend of the two pixels at that block edge: at 2.25x every
 // pixel is two window pixels of its own colour, and one in four edges gains a blended column.
+// Below twice the picture's size, where no pixel can be a block of two, sharp is smooth.
 // `Integer`: the largest whole multiple, centred on black. Where the window is smaller than the
 // picture neither has a whole factor, and the picture is fitted and filtered down as in
 // `Smooth`. `Smooth`: bilinear from the picture itself. At a whole factor sharp and integer

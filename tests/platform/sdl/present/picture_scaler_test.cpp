@@ -222,7 +222,8 @@ TEST(PictureScaler, EveryPathGivesTheReferencePixelsInExactlyThePlacedRectangle)
                 ASSERT_EQ(scaler.Placed(), expected);
 
                 const bool blocks =
-                    mode != ScaleMode::Smooth && expected.width >= PictureWidth * placement.factor;
+                    expected.width >= PictureWidth * placement.factor &&
+                    (mode == ScaleMode::Integer || (mode == ScaleMode::Sharp && placement.factor >= 2));
                 const ReferenceScaling reference(picture, layout, placement.factor, blocks, expected);
                 std::vector<std::uint32_t> want(static_cast<std::size_t>(expected.width) * expected.height);
                 for (int y = 0; y < expected.height; ++y)
