@@ -130,15 +130,17 @@ private:
     // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
     bool displayNamed_ = false;
     SDL_Window* window_ = nullptr;
-    // Whether the window covers its monitor now: SDL's flag says, or it does so by hand, or it
-    // is to at its first focus. While it does, where it was as a window and whether it had a
+    // Whether the window covers its monitor now: SDL's flag says, or the X window manager was
+    // asked, or it does so by hand, or it is to at its first focus. While it does, where it was as a window and whether it had a
     // frame (unknown for one that started full-screen).
     bool FullScreen() const
     {
-        return fullScreenOnFocus_ || coversByHand_ ||
+        return fullScreenOnFocus_ || coversByRequest_ || coversByHand_ ||
                (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
     bool fullScreenOnFocus_ = false;
+    // Covering its monitor at the X window manager's hands, asked without SDL.
+    bool coversByRequest_ = false;
     // Covering its monitor by its own place and size, where no window manager answers.
     bool coversByHand_ = false;
     bool windowedPlaceKnown_ = false;

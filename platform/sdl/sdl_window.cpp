@@ -49,6 +49,7 @@ bool SdlScreen::OpenWindow(int width, int height)
     const bool fullScreen = coversDesktop && !windowed_;
     windowedPlaceKnown_ = !fullScreen;
     coversByHand_ = false;
+    coversByRequest_ = false;
     // Centred on the monitor; a --windowed window, frame and all, in the monitor's work area.
     // On Wayland the compositor places a window, whatever is asked.
     int x = SDL_WINDOWPOS_CENTERED_DISPLAY(display_);
@@ -144,7 +145,10 @@ void SdlScreen::FitToFrame()
 void SdlScreen::CoverMonitor()
 {
     if (!IsXWindowWithoutWindowManager(window_)) {
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        // An X window manager is asked straight away; elsewhere SDL asks.
+        if (RequestXFullScreen(window_, true)) {
+            coversByRequest_ = true;
+        } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             Report("cannot make the window full-screen: %s", SDL_GetError());
         }
         return;
@@ -180,6 +184,9 @@ void SdlScreen::ToggleFullScreen()
     }
     if (coversByHand_) {
         coversByHand_ = false;
+    } else if (coversByRequest_) {
+        coversByRequest_ = false;
+        RequestXFullScreen(window_, false);
     } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
         Report("cannot show the picture in a window: %s", SDL_GetError());
         return;

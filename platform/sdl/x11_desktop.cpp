@@ -87,4 +87,32 @@ bool IsXWindowWithoutWindowManager(SDL_Window* window)
     return !answers;
 }
 
+bool RequestXFullScreen(SDL_Window* window, bool fullScreen)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
+        return false;
+    }
+    constexpr long Remove = 0;
+    constexpr long Add = 1;
+    constexpr long NormalApplication = 1; // the request's source
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = info.info.x11.window;
+    request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = fullScreen ? Add : Remove;
+    request.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    request.xclient.data.l[3] = NormalApplication;
+    XSendEvent(display, attributes.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
+    XFlush(display);
+    return true;
+}
+
 } // namespace platform

@@ -29,4 +29,10 @@ std::optional<XScreens> QueryXScreens();
 // window that is not an X window.
 bool IsXWindowWithoutWindowManager(SDL_Window* window);
 
+// Asks the window manager to make an X window full-screen, or a window again, as
+// _NET_WM_STATE_FULLSCREEN does, and returns at once: SDL's own request then waits up to a tenth
+// of a second for the window to change, which a window that already covers its monitor never
+// does, and the first picture would wait with it. False for a window that is not an X window.
+bool RequestXFullScreen(SDL_Window* window, bool fullScreen);
+
 } // namespace platform
