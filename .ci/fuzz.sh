@@ -62,7 +62,7 @@ for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/fra
   platform/memory/*.cpp platform/screen/*.cpp platform/kernel/*.cpp platform/winmm/*.cpp platform/bmp/*.cpp \
   platform/gdi/*.cpp platform/user/*.cpp platform/ddraw/*.cpp platform/startup/*.cpp; do
   case $source in
-  platform/startup/startup.cpp | platform/bmp/resample.cpp) ;;
+  platform/startup/startup.cpp | platform/bmp/resample.cpp | platform/user/code_page_936_web.cpp) ;;
   *) program+=("$source") ;;
   esac
 done
