@@ -49,16 +49,25 @@ constexpr std::uint64_t LargestOs2Header = 64;
 
 using Bytes = std::span<const std::uint8_t>;
 
+// Offsets are worked out in 64 bits, so that no sum of a header's fields can wrap, and each is
+// checked against the file's size before it is read: then it fits the index of any platform,
+// 32-bit ones too.
+std::uint8_t ByteAt(Bytes file, std::uint64_t offset)
+{
+    return file[static_cast<std::size_t>(offset)];
+}
+
 std::uint16_t Read16(Bytes file, std::uint64_t offset)
 {
-    return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
+    return static_cast<std::uint16_t>(ByteAt(file, offset) | ByteAt(file, offset + 1) << 8);
 }
 
 std::uint32_t Read32(Bytes file, std::uint64_t offset)
 {
-    return static_cast<std::uint32_t>(file[offset]) | static_cast<std::uint32_t>(file[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(file[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(file[offset + 3]) << 24;
+    return static_cast<std::uint32_t>(ByteAt(file, offset)) |
+           static_cast<std::uint32_t>(ByteAt(file, offset + 1)) << 8 |
+           static_cast<std::uint32_t>(ByteAt(file, offset + 2)) << 16 |
+           static_cast<std::uint32_t>(ByteAt(file, offset + 3)) << 24;
 }
 
 // One colour channel of a bitfield pixel: where it sits, and its value at 8 bits for every value
@@ -208,7 +217,7 @@ private:
     bool ReadHeaderKind(HeaderFacts& header)
     {
         const std::uint64_t size = file_.size();
-        if (size < 2 || file_[0] != 'B' || file_[1] != 'M') {
+        if (size < 2 || ByteAt(file_, 0) != 'B' || ByteAt(file_, 1) != 'M') {
             return Fail(BmpFault::NotBmp, size == 0 ? "the file is empty" : "");
         }
         if (size < FileHeaderSize + 4) {
@@ -287,7 +296,7 @@ private:
                 }
             }
             for (std::uint64_t i = 0; i < 3; ++i) {
-                layout.masks[i] = Read32(file_, maskAt + 4 * i);
+                layout.masks[static_cast<std::size_t>(i)] = Read32(file_, maskAt + 4 * i);
             }
         } else if (layout.bitCount == 16) {
             layout.masks = {0x7C00, 0x03E0, 0x001F};
@@ -347,8 +356,9 @@ private:
         entries = std::min(entries, room);
         for (std::uint64_t i = 0; i < entries; ++i) {
             const std::uint64_t at = tableStart + i * entrySize;
-            layout.palette[i] = static_cast<std::uint32_t>(file_[at + 2]) << 16 |
-                                static_cast<std::uint32_t>(file_[at + 1]) << 8 | file_[at];
+            layout.palette[static_cast<std::size_t>(i)] =
+                static_cast<std::uint32_t>(ByteAt(file_, at + 2)) << 16 |
+                static_cast<std::uint32_t>(ByteAt(file_, at + 1)) << 8 | ByteAt(file_, at);
         }
         layout.paletteSize = static_cast<std::uint32_t>(entries);
         return true;
@@ -380,7 +390,8 @@ private:
             }
         }
 
-        Picture picture{layout.width, layout.height, std::vector<std::uint32_t>(width * height)};
+        Picture picture{layout.width, layout.height,
+                        std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
         for (std::uint64_t row = 0; row < height; ++row) {
             const std::uint8_t* in = file_.data() + layout.pixelStart + row * stride;
             std::uint32_t* out = picture.pixels.data() + (layout.topDown ? row : height - 1 - row) * width;
@@ -444,8 +455,8 @@ private:
         };
 
         while (end - at >= 2) {
-            const int count = file_[at];
-            const std::uint8_t value = file_[at + 1];
+            const int count = ByteAt(file_, at);
+            const std::uint8_t value = ByteAt(file_, at + 1);
             at += 2;
             if (count > 0) {
                 const std::uint32_t first = rle4 ? value >> 4 : value;
@@ -472,8 +483,8 @@ private:
                 if (end - at < 2) {
                     return Reject("truncated RLE data");
                 }
-                const int dx = file_[at];
-                const int dy = file_[at + 1];
+                const int dx = ByteAt(file_, at);
+                const int dy = ByteAt(file_, at + 1);
                 at += 2;
                 if (x + dx > width || y + dy > height) {
                     return Reject("RLE delta leaves the picture");
@@ -489,7 +500,8 @@ private:
                     return Reject("RLE run leaves the picture");
                 }
                 for (int i = 0; i < value; ++i) {
-                    const std::uint8_t byte = file_[at + static_cast<std::uint64_t>(rle4 ? i / 2 : i)];
+                    const std::uint8_t byte =
+                        ByteAt(file_, at + static_cast<std::uint64_t>(rle4 ? i / 2 : i));
                     const std::uint32_t index = rle4 ? (i % 2 == 0 ? byte >> 4 : byte & 0x0Fu) : byte;
                     if (index >= layout.paletteSize) {
                         return Reject("colour index beyond the palette");

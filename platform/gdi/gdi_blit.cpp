@@ -124,7 +124,7 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
             return FALSE;
         const auto stagedWidth = static_cast<int>(columns->destinationLength);
         const auto stagedHeight = static_cast<int>(rows->destinationLength);
-        staged.resize(stagedPixels);
+        staged.resize(static_cast<std::size_t>(stagedPixels));
         ResamplePicture(sourceTop, source.width, source.height, sourceStride,
                         {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
                         staged.data(), stagedWidth, stagedHeight, stagedWidth);
