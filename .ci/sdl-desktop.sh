@@ -18,7 +18,7 @@
 #
 #   .ci/sdl-desktop.sh          uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland \
@@ -187,8 +187,11 @@ mkdir -p "$XDG_PICTURES_DIR"
 start_program --windowed
 
 title=$(xdotool getwindowname "$window")
-[ "$title" = Lumiblend ] && result pass "the window's title is Lumiblend" ||
+if [ "$title" = Lumiblend ]; then
+  result pass "the window's title is Lumiblend"
+else
   result fail "the window's title is \"$title\", not Lumiblend"
+fi
 geometry "$window"
 windowed="${WIDTH}x${HEIGHT}+$X+$Y"
 if [ "$WIDTH" -lt 1920 ] && [ "$HEIGHT" -lt 1080 ]; then
@@ -197,8 +200,11 @@ else
   result fail "--windowed: a window smaller than the screen ($windowed)"
 fi
 # Twice the picture's size fits this screen's work area, and shows it at integer scale.
-[ "${WIDTH}x${HEIGHT}" = 1280x960 ] && result pass "--windowed: the window starts at 1280x960" ||
+if [ "${WIDTH}x${HEIGHT}" = 1280x960 ]; then
+  result pass "--windowed: the window starts at 1280x960"
+else
   result fail "--windowed: the window starts at ${WIDTH}x${HEIGHT}, not 1280x960"
+fi
 place="$X,$Y,$WIDTH,$HEIGHT"
 # shellcheck disable=SC2046
 fade_at windowed "$place" $(around "$place" 1920 1080)
@@ -222,7 +228,10 @@ for key in Print F12; do
   # Written once standard error says where: the file exists from the start of the write.
   written=
   for _ in $(seq 50); do
-    written=$(ls "$XDG_PICTURES_DIR" | grep -vxF -e "$before" | head -n1)
+    written=
+    for file in "$XDG_PICTURES_DIR"/*; do
+      [ -e "$file" ] && ! grep -qxF -e "${file##*/}" <<<"$before" && written=${file##*/} && break
+    done
     [ -n "$written" ] && grep -qF "$XDG_PICTURES_DIR/$written" "$work/lumiblend.err" && break
     sleep 0.1
   done
@@ -233,8 +242,11 @@ for key in Print F12; do
   # The outcome shows over the picture, near its bottom edge, as the line is written.
   shot "notice-$key"
   rows=$(notice_rows "$work/notice-$key.xwd" "$place")
-  [ "$rows" -ge 8 ] && result pass "$key: a notice shows over the picture ($rows rows of its band)" ||
+  if [ "$rows" -ge 8 ]; then
+    result pass "$key: a notice shows over the picture ($rows rows of its band)"
+  else
     result fail "$key: a notice shows over the picture ($rows rows of its band)"
+  fi
   written=$XDG_PICTURES_DIR/$written
   name=$(basename "$written")
   if [[ $name =~ ^lumiblend-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png$ ]]; then
@@ -242,8 +254,11 @@ for key in Print F12; do
   else
     result fail "$key writes a PNG named lumiblend-YYYYMMDD-HHMMSS.png, not $name"
   fi
-  grep -qF "$written" "$work/lumiblend.err" && result pass "$key: standard error names $written" ||
+  if grep -qF "$written" "$work/lumiblend.err"; then
+    result pass "$key: standard error names $written"
+  else
     result fail "$key: standard error names $written ($(cat "$work/lumiblend.err"))"
+  fi
   # The weight moves with every frame composed, so the screenshot cannot be compared with a
   # later screen: it must itself be one frame, the fade at one weight in exact 5-6-5 colours.
   if message=$(png_as_xwd "$written" "$work/$key.xwd" 2>&1); then
@@ -251,8 +266,11 @@ for key in Print F12; do
     screenshot_check fade "$work/$key.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 0,0,640,480
     # Exactly: within the fade check's tolerance neighbouring weights look alike.
     weights=$(one_weight "$work/$key.xwd")
-    [[ $weights =~ ^[0-9]+$ ]] && result pass "$key: one frame, every pixel exactly the blend at weight $weights" ||
+    if [[ $weights =~ ^[0-9]+$ ]]; then
+      result pass "$key: one frame, every pixel exactly the blend at weight $weights"
+    else
       result fail "$key: one frame, every pixel exactly the blend at one weight (weights that fit: $weights)"
+    fi
   else
     result fail "$key: $message"
   fi
@@ -261,8 +279,11 @@ done
 sleep 2.5
 shot notice-gone
 rows=$(notice_rows "$work/notice-gone.xwd" "$place")
-[ "$rows" -eq 0 ] && result pass "the notice is gone after two seconds" ||
+if [ "$rows" -eq 0 ]; then
+  result pass "the notice is gone after two seconds"
+else
   result fail "the notice is gone after two seconds ($rows rows of its band remain)"
+fi
 # shellcheck disable=SC2046
 fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
 
@@ -348,9 +369,11 @@ xdotool windowmove "$(echo "$outputs" | tail -n1)" 1280 0
 # Their sizes in pixels; the millimetres follow the server's resolution.
 monitors=$(DISPLAY=$xwayland xrandr --listmonitors | tail -n +2 | awk '{print $3}' |
   sed 's,/[0-9]*,,g' | tr '\n' ' ')
-[ "$monitors" = "1280x1024+0+0 1280x1024+1280+0 " ] &&
-  result pass "Xwayland has two monitors side by side ($monitors)" ||
+if [ "$monitors" = "1280x1024+0+0 1280x1024+1280+0 " ]; then
+  result pass "Xwayland has two monitors side by side ($monitors)"
+else
   result fail "Xwayland has two monitors side by side ($monitors)"
+fi
 first=0,32,1280,960
 second=1280,32,1280,960
 
@@ -405,7 +428,7 @@ on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   shift 3
   point_at "$pointer"
   (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
-    DISPLAY= exec "$program" "$@") 2>>"$work/lumiblend.err" &
+    DISPLAY='' exec "$program" "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
   if [ "$output" = 1 ]; then

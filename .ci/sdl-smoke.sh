@@ -14,7 +14,7 @@
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps python3 || exit 1
@@ -177,9 +177,11 @@ PICTURES
 
 # Waits until the running program has a picture open: it is loading them.
 wait_until_loading() {
-  local _
+  local _ descriptor
   for _ in $(seq 1000); do
-    ls -l "/proc/$running/fd" 2>/dev/null | grep -q 'bmp[12]\.bmp' && return 0
+    for descriptor in "/proc/$running/fd/"*; do
+      [[ $(readlink "$descriptor" 2>/dev/null) =~ bmp[12]\.bmp ]] && return 0
+    done
     sleep 0.01
   done
   return 1

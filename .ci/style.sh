@@ -5,19 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need-packages clang-format shellcheck
 
-# Left out for now, while they are being rewritten: the SDL screen with its tests,
-# and the CI scripts that drive it.
-not_yet=(
-  'platform/sdl/**' 'tests/platform/sdl/**'
-  .ci/sdl-box.sh .ci/sdl-desktop.sh .ci/sdl-smoke.sh .ci/x11-session.sh
-)
-excluded=()
-for pattern in "${not_yet[@]}"; do
-  excluded+=(":(exclude,glob)$pattern")
-done
-
 failed=0
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' "${excluded[@]}")
+mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}" || failed=1
 
 scripts=()
@@ -26,7 +15,7 @@ while IFS= read -r file; do
   *.sh) scripts+=("$file") ;;
   *) head -n 1 "$file" | grep -qE '^#!.*\b(ba)?sh\b' && scripts+=("$file") ;;
   esac
-done < <(git ls-files -- . "${excluded[@]}" ':(exclude,glob)**/*.cpp' ':(exclude,glob)**/*.h' \
+done < <(git ls-files -- . ':(exclude,glob)**/*.cpp' ':(exclude,glob)**/*.h' \
   ':(exclude)tests/data' ':(exclude)tests/fuzz/program_seeds' ':(exclude)docs')
 shellcheck -x "${scripts[@]}" || failed=1
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the checks on a virtual X server share: a scratch folder, PASS/FAIL lines, an Xvfb of a
 # given size, a window manager, the program started among the sample pictures, its end awaited,
 # screenshots and processor time. Sourced by the .ci/sdl-*.sh scripts from the project's folder,
@@ -73,7 +74,8 @@ start_server() {  # start_server WxH [WxH]...
     echo "FAIL: Xvfb did not start"
     exit 1
   fi
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
