@@ -101,25 +101,26 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 
 # The program in a web page, built with Emscripten: $(WEB_BUILD)/site/ holds index.html, its
 # script and wasm, and the two sample pictures, which the page reads when it starts; any static
-# server serves it, and `make serve-web` serves it on 127.0.0.1. Debian's Emscripten finds its
-# own JavaScript modules through NODE_PATH.
+# server serves it, and `make serve-web` serves it on 127.0.0.1.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8640
 WEB_PACKAGES := cmake make emscripten python3
-WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_CMAKE_FLAGS ?=
 
 .PHONY: web serve-web
 
+# Debian's Emscripten finds its own JavaScript modules through NODE_PATH.
+$(WEB_BUILD)/CMakeCache.txt web: export NODE_PATH := /usr/share/nodejs
+
 $(WEB_BUILD)/CMakeCache.txt:
-	@scripts/need-packages $(WEB_PACKAGES)
-	@mkdir -p $(WEB_BUILD)
-	@$(WEB_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-web.cmake \
-	  -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS) > $(WEB_BUILD)/configure.log 2>&1 || (cat $(WEB_BUILD)/configure.log; rm -f $@; exit 1)
+	@$(call need_packages,$(WEB_BUILD)) $(WEB_PACKAGES)
+	@$(call step,Configuring $(WEB_BUILD)/,$(WEB_BUILD)/configure.log, \
+	  cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-web.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS)) || { rm -f $@; exit 1; }
 
 web: $(WEB_BUILD)/CMakeCache.txt
-	@scripts/need-packages $(WEB_PACKAGES)
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) $(QUIET_BUILD)
+	@$(call need_packages,$(WEB_BUILD)) $(WEB_PACKAGES)
+	@$(call build_step,$(WEB_BUILD),the web page)
 	@echo "Built $(WEB_BUILD)/site/"
 
 serve-web: web
