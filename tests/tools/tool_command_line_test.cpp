@@ -68,6 +68,15 @@ struct Launch {
     fs::path devices = {};
 };
 
+// In a mount namespace of the calling process's own, `devices` stands at /dev. /dev is made
+// private first, so that nothing mounted over it reaches the machine's; it is that mount, not
+// the root's, that is made private, since in a chroot the root is no mount point.
+bool SeeDevicesAsDev(const fs::path& devices)
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/dev", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(devices.c_str(), "/dev", nullptr, MS_BIND, nullptr) == 0;
+}
+
 // Starts the tool with its standard output and error in files of the scratch folder; every
 // signal is at its default and unblocked, as a shell would start it, and none dumps core.
 pid_t Start(const test_support::ScratchFolder& scratch, const char* tool,
@@ -110,9 +119,7 @@ pid_t Start(const test_support::ScratchFolder& scratch, const char* tool,
         if (launch.asUser && geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) {
             _exit(125);
         }
-        if (!launch.devices.empty() && geteuid() == 0 &&
-            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-             mount(launch.devices.c_str(), "/dev", nullptr, MS_BIND, nullptr) != 0)) {
+        if (!launch.devices.empty() && geteuid() == 0 && !SeeDevicesAsDev(launch.devices)) {
             _exit(125);
         }
         execve(tool, argv.data(), environ);
@@ -640,21 +647,22 @@ bool MakeDevice(const fs::path& scratch)
     return MakeNullDevice(scratch / "null");
 }
 
-// For root, %s/dev, which the tool sees as /dev (see Launch::devices); whether a mount
-// namespace can be had is tried in a child of its own.
+// For root, %s/dev, which the tool sees as /dev (see Launch::devices); whether this machine
+// lets it stand there is tried in a child of its own.
 bool MakeDevices(const fs::path& scratch)
 {
     if (geteuid() != 0) {
         return true;
     }
+    if (!fs::create_directory(scratch / "dev") || !MakeNullDevice(scratch / "dev" / "null")) {
+        return false;
+    }
     const pid_t probe = fork();
     if (probe == 0) {
-        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+        _exit(SeeDevicesAsDev(scratch / "dev") ? 0 : 1);
     }
     int status = 0;
-    return probe > 0 && waitpid(probe, &status, 0) == probe && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0 && fs::create_directory(scratch / "dev") &&
-           MakeNullDevice(scratch / "dev" / "null");
+    return probe > 0 && waitpid(probe, &status, 0) == probe && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct OutputName {
