@@ -210,7 +210,5 @@ fi
 if [ "$failures" -ne 0 ]; then
   echo "-- the program's last standard error:"
   cat "$work/box.err"
-  echo "sdl-box: $failures check(s) failed"
-  exit 1
 fi
-echo "sdl-box: all checks passed (screenshots in $keep)"
+finish_report sdl-box "screenshots in $keep"

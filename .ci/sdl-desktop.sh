@@ -289,9 +289,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ -z "$xwayland" ]; then
-  echo "FAIL: Weston did not start"
   cat "$work/weston.log"
-  exit 1
+  fatal "Weston did not start"
 fi
 # The backend opens both outputs' windows at 0,0; the second goes beside the first, where
 # Weston's layout has it.
