@@ -33,56 +33,7 @@ mkdir -p "$empty"
 # "BOX x y w h", "BUTTON x y w h" (the OK button, by its blue frame) and "DARK n of m" (how many
 # samples outside the box are black).
 measure_box() {  # measure_box SHOT.xwd CROP.png [WHOLE.png]
-  python3 - "$@" <<'PYTHON'
-import struct, sys, zlib
-sys.path.insert(0, ".ci")
-from screenshot_check import read_xwd
-
-shot, crop_path = sys.argv[1], sys.argv[2]
-whole_path = sys.argv[3] if len(sys.argv) > 3 else None
-image = read_xwd(shot)
-w, h = image.width, image.height
-
-def write_png(path, width, height, rows):
-    raw = b"".join(b"\0" + bytes(row) for row in rows)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
-
-def bounds(test, step=2):
-    xs, ys = [], []
-    for y in range(0, h, step):
-        for x in range(0, w, step):
-            if test(image.at(x, y)):
-                xs.append(x); ys.append(y)
-    if not xs:
-        return None
-    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
-    # Exact edges, one pixel at a time around the sampled ones.
-    while x0 > 0 and any(test(image.at(x0 - 1, y)) for y in range(y0, y1 + 1, step)): x0 -= 1
-    while x1 < w - 1 and any(test(image.at(x1 + 1, y)) for y in range(y0, y1 + 1, step)): x1 += 1
-    while y0 > 0 and any(test(image.at(x, y0 - 1)) for x in range(x0, x1 + 1, step)): y0 -= 1
-    while y1 < h - 1 and any(test(image.at(x, y1 + 1)) for x in range(x0, x1 + 1, step)): y1 += 1
-    return x0, y0, x1 - x0 + 1, y1 - y0 + 1
-
-box = bounds(lambda p: sum(p) > 60, step=4)
-if box is None:
-    print("BOX none")
-    sys.exit(0)
-bx, by, bw, bh = box
-print("BOX %d %d %d %d" % box)
-button = bounds(lambda p: p[2] > 160 and p[0] < 60 and 80 < p[1] < 150)
-print("BUTTON %d %d %d %d" % button if button else "BUTTON none")
-outside = [(x, y) for y in range(0, h, 16) for x in range(0, w, 16)
-           if not (bx - 2 <= x < bx + bw + 2 and by - 2 <= y < by + bh + 2)]
-dark = sum(1 for x, y in outside if sum(image.at(x, y)) <= 30)
-print("DARK %d of %d" % (dark, len(outside)))
-write_png(crop_path, bw, bh, ([c for x in range(bx, bx + bw) for c in image.at(x, y)] for y in range(by, by + bh)))
-if whole_path:
-    write_png(whole_path, w, h, ([c for x in range(w) for c in image.at(x, y)] for y in range(h)))
-PYTHON
+  python3 "$check" measure-box "$@"
 }
 
 # Reads the box's text back and checks it holds the message: "DirectDraw" and at least six of
@@ -129,17 +80,7 @@ check_errors() {  # check_errors what
 # Asks the window to close as a window manager does when its close button is clicked.
 close_request() {  # close_request WINDOW
   # Debian's own python3, which python3-xlib is installed for (another may come first on PATH).
-  /usr/bin/python3 - "$1" <<'PYTHON'
-import sys
-from Xlib import X, display, protocol
-connection = display.Display()
-window = connection.create_resource_object("window", int(sys.argv[1]))
-delete = connection.intern_atom("WM_DELETE_WINDOW")
-request = protocol.event.ClientMessage(window=window, client_type=connection.intern_atom("WM_PROTOCOLS"),
-                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-window.send_event(request, event_mask=X.NoEventMask)
-connection.flush()
-PYTHON
+  /usr/bin/python3 "$check" close-request "$1"
 }
 
 box_line() {  # box_line KEY < measure_box output: the values after KEY
@@ -269,7 +210,5 @@ fi
 if [ "$failures" -ne 0 ]; then
   echo "-- the program's last standard error:"
   cat "$work/box.err"
-  echo "sdl-box: $failures check(s) failed"
-  exit 1
 fi
-echo "sdl-box: all checks passed (screenshots in $keep)"
+finish_report sdl-box "screenshots in $keep"

@@ -93,89 +93,19 @@ expect_no_monitor() {  # expect_no_monitor what exit-code standard-error
 # A PNG screenshot read back: 640x480 8-bit RGB, every colour a 5-6-5 one widened as the window
 # widens it; written out as an XWD file so that screenshot_check.py can look at the fade in it.
 png_as_xwd() {  # png_as_xwd PNG XWD
-  python3 - "$1" "$2" <<'EOF'
-import struct, sys, zlib
-png, xwd = sys.argv[1:]
-data = open(png, "rb").read()
-if data[:8] != b"\x89PNG\r\n\x1a\n":
-    sys.exit(f"{png}: not a PNG file")
-chunks, at = {}, 8
-while at < len(data):
-    length, kind = struct.unpack_from(">I4s", data, at)
-    chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
-    at += 12 + length
-width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
-if (width, height) != (640, 480) or depth != 8 or colour != 2 or interlace != 0:
-    sys.exit(f"{png}: {width}x{height}, depth {depth}, colour type {colour}, interlace {interlace}; "
-             "not 640x480 8-bit RGB")
-raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
-stride, rows, previous = width * 3, [], bytearray(width * 3)
-for y in range(height):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 3] if i >= 3 else 0
-        b = previous[i]
-        c = previous[i - 3] if i >= 3 else 0
-        if kind == 1: line[i] = (line[i] + a) & 255
-        elif kind == 2: line[i] = (line[i] + b) & 255
-        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif kind == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    previous = line
-five = lambda v: (v >> 3) << 3 | v >> 5
-six = lambda v: (v >> 2) << 2 | v >> 6
-wrong = sum(line[i] != five(line[i]) or line[i + 1] != six(line[i + 1]) or line[i + 2] != five(line[i + 2])
-            for line in rows for i in range(0, stride, 3))
-if wrong:
-    sys.exit(f"{png}: {wrong} pixels are not 5-6-5 colours widened")
-header = struct.pack(">25I", 100, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4, 4,
-                     0xFF0000, 0xFF00, 0xFF, 8, 256, 0, width, height, 0, 0, 0)
-pixels = b"".join(bytes(line[i + 2:i + 3] + line[i + 1:i + 2] + line[i:i + 1]) + b"\0"
-                  for line in rows for i in range(0, stride, 3))
-open(xwd, "wb").write(header + pixels)
-EOF
+  python3 "$check" png-as-xwd "$1" "$2"
 }
 
 # How many rows of the place hold a run of 200 pixels in the colour of a notice's dark band
 # (24,24,24): a band shown over the picture has a dozen or more, a picture alone none.
 notice_rows() {  # notice_rows XWD X,Y,W,H
-  python3 - "$1" "$2" "$(dirname "$check")" <<'EOF'
-import sys
-sys.path.insert(0, sys.argv[3])
-import screenshot_check as check
-shot = check.read_xwd(sys.argv[1])
-x0, y0, w, h = map(int, sys.argv[2].split(","))
-rows = 0
-for y in range(y0, y0 + h):
-    run = longest = 0
-    for x in range(x0, x0 + w):
-        run = run + 1 if shot.at(x, y) == (24, 24, 24) else 0
-        longest = max(longest, run)
-    rows += longest >= 200
-print(rows)
-EOF
+  python3 "$check" notice-rows "$1" "$2"
 }
 
 # The weights at which every pixel of a 640x480 shot, away from the frame rate's text, is
 # exactly the program's blend of the samples: one weight for a single frame.
 one_weight() {  # one_weight XWD
-  python3 - "$1" "$samples/bmp1.bmp" "$samples/bmp2.bmp" "$(dirname "$check")" <<'EOF'
-import sys
-sys.path.insert(0, sys.argv[4])
-import screenshot_check as check
-shot, first, second = (check.read_xwd(sys.argv[1]), check.read_bmp(sys.argv[2]),
-                       check.read_bmp(sys.argv[3]))
-weights = set(range(32))
-for y in range(0, 480, 3):
-    for x in range(0, 640, 3):
-        if not check.inside(x, y, check.TEXT_BOX):
-            p1, p2 = check.fields(first.at(x, y)), check.fields(second.at(x, y))
-            weights = {w for w in weights if check.blended(p1, p2, w) == shot.at(x, y)}
-print(", ".join(map(str, sorted(weights))) or "none")
-EOF
+  python3 "$check" one-weight "$1" "$samples/bmp1.bmp" "$samples/bmp2.bmp"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -359,9 +289,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ -z "$xwayland" ]; then
-  echo "FAIL: Weston did not start"
   cat "$work/weston.log"
-  exit 1
+  fatal "Weston did not start"
 fi
 # The backend opens both outputs' windows at 0,0; the second goes beside the first, where
 # Weston's layout has it.

@@ -67,8 +67,7 @@ start_program
 expect_light_load 1280x1024
 sample_screen paced
 python3 "$weigh" crop "$work/paced-0.xwd" 0,32,320,80 "$kept/fps-paced.png"
-python3 "$weigh" pacing "$work/paced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place" ||
-  failures=$((failures + 1))
+counted python3 "$weigh" pacing "$work/paced.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$place"
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the paced program"
 start_program --no-vsync
@@ -141,8 +140,7 @@ start_server 1920x1080
 start_program
 expect_light_load 1920x1080
 sample_screen paced1080
-python3 "$weigh" pacing "$work/paced1080.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 ||
-  failures=$((failures + 1))
+counted python3 "$weigh" pacing "$work/paced1080.list" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080
 rm -f "$work"/paced1080-*.xwd
 shot sharp
 screenshot_check fade "$work/sharp.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered

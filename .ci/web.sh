@@ -13,10 +13,8 @@ BUILD=${BUILD:-build}
 WEB_BUILD=${WEB_BUILD:-build-web}
 work=$PWD/$WEB_BUILD/browser-check
 
-fatal() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=.ci/report.sh
+source .ci/report.sh
 
 scripts/need-packages chromium python3 || fatal "installing chromium"
 make -s web WEB_BUILD="$WEB_BUILD" || fatal "make web"

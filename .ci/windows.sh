@@ -21,14 +21,11 @@ WINDOWS_BUILD="${WINDOWS_BUILD:-build-windows}"
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 ARTEFACTS="$PWD/$WINDOWS_BUILD/wine-check"
-failures=0
+# shellcheck source=.ci/report.sh
+source .ci/report.sh
 
-pass() { echo "PASS: $*"; }
 # The checker's own lines, with its notes indented under them.
 show() { sed -E '/^(PASS|FAIL)/!s/^/   /'; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Stops the script at once when a step the rest depends on fails.
-fatal() { fail "$*"; exit 1; }
 
 scripts/need-packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 xvfb xdotool x11-apps \
   x11-utils python3 || fatal "installing the Windows toolchain, Wine and the X tools"
@@ -39,9 +36,9 @@ exe="$WINDOWS_BUILD/shell/lumiblend.exe"
 # Only the system's own DLLs: the C++ runtime is linked in.
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | xargs)
 if echo "$dlls" | grep -qvE '^((DDRAW|GDI32|KERNEL32|MSVCRT|USER32|WINMM)\.DLL ?)+$'; then
-  fail "lumiblend.exe needs only system DLLs (it imports: $dlls)"
+  result fail "lumiblend.exe needs only system DLLs (it imports: $dlls)"
 else
-  pass "lumiblend.exe needs only system DLLs ($dlls)"
+  result pass "lumiblend.exe needs only system DLLs ($dlls)"
 fi
 
 echo "-- the in-memory screen's frames and the sample pictures ($LINUX_BUILD)"
@@ -66,9 +63,9 @@ for compiler in "i686-w64-mingw32-g++|real headers, 32-bit Windows" \
                 "g++ -Iplatform/include|our headers, 64-bit Linux"; do
   command=${compiler%%|*}
   if $command -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "$layout" 2>"$layout_log"; then
-    pass "record sizes and field offsets: ${compiler#*|}"
+    result pass "record sizes and field offsets: ${compiler#*|}"
   else
-    fail "record sizes and field offsets: ${compiler#*|}"
+    result fail "record sizes and field offsets: ${compiler#*|}"
     cat "$layout_log"
   fi
 done
@@ -117,7 +114,7 @@ wine_log() {
 # A fresh prefix takes about ten seconds to set up; done here, it does not eat into the waits
 # below.
 if timeout 120 "$WINE64" wineboot -i >"$ARTEFACTS/wineboot.log" 2>&1; then
-  pass "fresh Wine prefix set up"
+  result pass "fresh Wine prefix set up"
 else
   wine_log "$ARTEFACTS/wineboot.log" always
   fatal "setting up a fresh Wine prefix"
@@ -129,10 +126,10 @@ cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target blend_paths_check -- --no-
   || fatal "building the blend check"
 if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
   show <"$ARTEFACTS/blend-check.log"
-  pass "every blend path the processor offers is exact as built for Windows"
+  result pass "every blend path the processor offers is exact as built for Windows"
 else
   show <"$ARTEFACTS/blend-check.log"
-  fail "the blend paths as built for Windows"
+  result fail "the blend paths as built for Windows"
 fi
 
 # Starts lumiblend.exe in its own folder with the pictures given; the folder is the working
@@ -194,30 +191,30 @@ while [ ${#weights[@]} -lt 2 ] && [ $SECONDS -lt $deadline ] && running; do
 done
 if [ ${#weights[@]} -eq 2 ]; then
   echo "$first_output" | grep -v '^weight ' | show
-  pass "the cross-fade moves: weights ${weights[0]} and ${weights[1]} of 32 seen ($shot_count screenshots)"
+  result pass "the cross-fade moves: weights ${weights[0]} and ${weights[1]} of 32 seen ($shot_count screenshots)"
   echo "   the screen at weight ${weights[0]} against the in-memory screen's frame at that weight:"
   frame=$(printf '%s/frames/frame-%02d.ppm' "$ARTEFACTS" "${weights[0]}")
   if compare_output=$(check frame "$first_shot.xwd" "$frame" --diff "$ARTEFACTS/difference.ppm"); then
     echo "$compare_output" | show
   else
     echo "$compare_output" | show
-    fail "Wine and the Linux stand-in show different pictures (see $ARTEFACTS/difference.ppm)"
+    result fail "Wine and the Linux stand-in show different pictures (see $ARTEFACTS/difference.ppm)"
   fi
 elif [ ${#weights[@]} -eq 1 ]; then
   echo "$first_output" | grep -v '^weight ' | show
-  fail "the cross-fade moves: only weight ${weights[0]} seen in $shot_count screenshots"
+  result fail "the cross-fade moves: only weight ${weights[0]} seen in $shot_count screenshots"
 else
   [ -n "$last_output" ] && echo "$last_output" | grep -v '^weight ' | show
-  fail "the screen shows the cross-fade and the frame rate ($shot_count screenshots, the last in $shot.xwd)"
+  result fail "the screen shows the cross-fade and the frame rate ($shot_count screenshots, the last in $shot.xwd)"
 fi
 
 if running; then
   timeout 10 xdotool key Escape
   wait_for_exit 20
-  if [ "$exit_code" = 0 ]; then pass "Esc ends the program with exit code 0"; else fail "Esc ends the program with exit code 0 (exit code: $exit_code)"; fi
+  if [ "$exit_code" = 0 ]; then result pass "Esc ends the program with exit code 0"; else result fail "Esc ends the program with exit code 0 (exit code: $exit_code)"; fi
 else
   wait_for_exit 0
-  fail "the program kept running until Esc (it ended by itself with exit code $exit_code)"
+  result fail "the program kept running until Esc (it ended by itself with exit code $exit_code)"
 fi
 wine_log "$ARTEFACTS/run/wine.log" "$([ $failures -gt 0 ] && echo always)"
 
@@ -249,12 +246,12 @@ while [ -z "$box" ] && [ $SECONDS -lt $deadline ] && running; do
   box=$(find_box) || box=
 done
 if [ -n "$box" ]; then
-  pass "the failure message box is up (window $box, a dialog owned by the window \"Lumiblend\")"
+  result pass "the failure message box is up (window $box, a dialog owned by the window \"Lumiblend\")"
   sleep 2
   if running && find_box >/dev/null; then
-    pass "the program waits in its message box: still running two seconds later"
+    result pass "the program waits in its message box: still running two seconds later"
   else
-    fail "the program waits in its message box: still running two seconds later"
+    result fail "the program waits in its message box: still running two seconds later"
   fi
   # Kept to look at: whether the box shows through the full-screen window is Wine's affair.
   screenshot "$ARTEFACTS/shots/message-box"
@@ -263,22 +260,17 @@ if [ -n "$box" ]; then
   # Wine takes a few seconds to take down its windows when no window manager answers.
   wait_for_exit 30
   if [ "$exit_code" = 1 ]; then
-    pass "Return dismisses the box and the failed start ends with exit code 1"
+    result pass "Return dismisses the box and the failed start ends with exit code 1"
   else
-    fail "Return dismisses the box and the failed start ends with exit code 1 (exit code: $exit_code)"
+    result fail "Return dismisses the box and the failed start ends with exit code 1 (exit code: $exit_code)"
   fi
 elif running; then
-  fail "the failure message box is up (no dialog of lumiblend.exe found in 30 seconds)"
+  result fail "the failure message box is up (no dialog of lumiblend.exe found in 30 seconds)"
   wait_for_exit 0
 else
   wait_for_exit 0
-  fail "the failure message box is up (the program ended at once with exit code $exit_code)"
+  result fail "the failure message box is up (the program ended at once with exit code $exit_code)"
 fi
 wine_log "$ARTEFACTS/missing-picture/wine.log" "$([ $failures -gt $failures_before ] && echo always)"
 
-if [ $failures -eq 0 ]; then
-  echo "PASS: Lumiblend on Windows under Wine"
-  exit 0
-fi
-echo "FAIL: Lumiblend on Windows under Wine: $failures checks failed (artefacts in $ARTEFACTS)"
-exit 1
+finish_report "Lumiblend on Windows under Wine" "artefacts in $ARTEFACTS"

@@ -10,7 +10,7 @@
 build_program() {
   make -s configure BUILD="$BUILD" || return 1
   cmake --build "$BUILD" --target lumiblend samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || {
-    echo "FAIL: building lumiblend and the sample pictures"
+    result fail "building lumiblend and the sample pictures"
     return 1
   }
   program=$PWD/$BUILD/shell/lumiblend
@@ -18,8 +18,10 @@ build_program() {
   check=$PWD/.ci/screenshot_check.py
 }
 
+# shellcheck source=.ci/report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
+
 work=$(mktemp -d)
-failures=0
 server=
 running=
 clock=
@@ -41,17 +43,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-result() {  # result pass|fail what
-  if [ "$1" = pass ]; then
-    echo "PASS: $2"
-  else
-    echo "FAIL: $2"
-    failures=$((failures + 1))
-  fi
-}
-
 screenshot_check() {
-  python3 "$check" "$@" || failures=$((failures + 1))
+  counted python3 "$check" "$@"
 }
 
 # An X server on a free display with a screen of each size given, in order; the picture's place
@@ -71,8 +64,7 @@ start_server() {  # start_server WxH [WxH]...
   done
   if ! [ -s "$work/display" ]; then
     cat "$work/xvfb.log"
-    echo "FAIL: Xvfb did not start"
-    exit 1
+    fatal "Xvfb did not start"
   fi
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
@@ -102,9 +94,8 @@ start_wm() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
     sleep 0.1
   done
-  echo "FAIL: openbox did not start"
   cat "$work/openbox.log"
-  exit 1
+  fatal "openbox did not start"
 }
 
 # Starts the program in a folder, its standard error added to a file, and waits until its
@@ -187,14 +178,10 @@ cpu_ticks() {  # user + system time of a process, in clock ticks
 
 # The end of a script: the program's standard error, if it wrote any, and the checks' outcome;
 # exits with 1 when a check failed.
-finish_checks() {  # finish_checks script-name
+finish_checks() {  # finish_checks script-name [where the artefacts are]
   if [ -s "$work/lumiblend.err" ]; then
     echo "-- the program's standard error:"
     cat "$work/lumiblend.err"
   fi
-  if [ "$failures" -ne 0 ]; then
-    echo "$1: $failures check(s) failed"
-    exit 1
-  fi
-  echo "$1: all checks passed"
+  finish_report "$@"
 }

@@ -222,3 +222,14 @@ def write_png(path, width, height, rgb):
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def write_xwd(path, width, height, rgb):
+    """RGB bytes, rows packed, as an XWD file of 32-bit ZPixmap pixels, as `xwd -root` writes
+    24-bit colour."""
+    header = struct.pack(">25I", 100, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4, 4,
+                         0xFF0000, 0xFF00, 0xFF, 8, 256, 0, width, height, 0, 0, 0)
+    pixels = bytearray(width * height * 4)
+    pixels[0::4], pixels[1::4], pixels[2::4] = rgb[2::3], rgb[1::3], rgb[0::3]
+    with open(path, "wb") as f:
+        f.write(header + bytes(pixels))
