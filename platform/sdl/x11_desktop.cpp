@@ -33,6 +33,28 @@ int IgnoreError(Display*, XErrorEvent*)
     return named;
 }
 
+// An SDL window's X connection, X window and the root of its screen; nothing for a window that
+// is not an X window.
+struct XWindowOf {
+    Display* display;
+    ::Window window;
+    ::Window root;
+};
+
+std::optional<XWindowOf> FindXWindow(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    return XWindowOf{info.info.x11.display, info.info.x11.window, attributes.root};
+}
+
 } // namespace
 
 std::optional<XScreens> QueryXScreens()
@@ -64,23 +86,18 @@ std::optional<XScreens> QueryXScreens()
 
 bool IsXWindowWithoutWindowManager(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    const std::optional<XWindowOf> x = FindXWindow(window);
+    if (!x) {
         return false;
     }
-    Display* display = info.info.x11.display;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
-        return false;
-    }
+    Display* display = x->display;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     // The root names the window manager's own window, which names itself while it runs; a
     // window manager that has ended may leave the root's property naming a window that is gone,
     // which X answers with an error, ignored here rather than ending the program.
     XSync(display, False);
     const auto previous = XSetErrorHandler(IgnoreError);
-    const ::Window named = SupportingWindow(display, attributes.root, check);
+    const ::Window named = SupportingWindow(display, x->root, check);
     const bool answers = named != 0 && SupportingWindow(display, named, check) == named;
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -89,28 +106,23 @@ bool IsXWindowWithoutWindowManager(SDL_Window* window)
 
 bool RequestXFullScreen(SDL_Window* window, bool fullScreen)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    const std::optional<XWindowOf> x = FindXWindow(window);
+    if (!x) {
         return false;
     }
-    Display* display = info.info.x11.display;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
-        return false;
-    }
+    Display* display = x->display;
     constexpr long Remove = 0;
     constexpr long Add = 1;
     constexpr long NormalApplication = 1; // the request's source
     XEvent request{};
     request.xclient.type = ClientMessage;
-    request.xclient.window = info.info.x11.window;
+    request.xclient.window = x->window;
     request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     request.xclient.format = 32;
     request.xclient.data.l[0] = fullScreen ? Add : Remove;
     request.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
     request.xclient.data.l[3] = NormalApplication;
-    XSendEvent(display, attributes.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
+    XSendEvent(display, x->root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
     XFlush(display);
     return true;
 }
