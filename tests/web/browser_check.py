@@ -187,9 +187,11 @@ def check_presents(screen, report, refresh):
 
 
 def check_hidden(browser, page, screen, args, report):
+    # Counted before the shot is asked for: a screenshot takes frames of its own to come back, and a
+    # count read after it would leave those out of the frames the fade may move by.
     before = os.path.join(args.work, "before-hiding.png")
-    page.screenshot(before)
     presents_at_shot = screen.get("presents")
+    page.screenshot(before)
     other = browser.open_page(640, 480)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
@@ -210,9 +212,9 @@ def check_hidden(browser, page, screen, args, report):
     page.screenshot(after)
     presents_since = screen.get("presents") - presents_at_shot
     # The weights before and after: the fade moves a step a frame, and none was handed over while
-    # the page was hidden, so it can have gone no further than the frames handed over since the
-    # first shot (the one in flight as the page was hidden among them, shown to nobody), and
-    # one in flight at each shot.
+    # the page was hidden, so it can have gone no further than the frames handed over from the
+    # first shot's asking to the second's answer (the one in flight as the page was hidden among
+    # them, shown to nobody), and one in flight at each shot.
     listing = os.path.join(args.work, "hidden.list")
     with open(listing, "w") as file:
         file.write(f"0 0 {before}\n0 0 {after}\n0 0 {after}\n")
