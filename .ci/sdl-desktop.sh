@@ -357,7 +357,7 @@ on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   shift 3
   point_at "$pointer"
   (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
-    DISPLAY='' exec "$program" "$@") 2>>"$work/lumiblend.err" &
+    DISPLAY='' exec_program "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
   if [ "$output" = 1 ]; then

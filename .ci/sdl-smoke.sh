@@ -189,7 +189,7 @@ wait_until_loading() {
 # after, it is a close request, also while the fade is paused and the program sleeps.
 echo "== SIGTERM, SIGINT and SIGHUP while the pictures load, and while the fade is paused"
 for signal in TERM INT HUP; do
-  (cd "$work/large" && exec "$program") 2>>"$work/lumiblend.err" &
+  (cd "$work/large" && exec_program) 2>>"$work/lumiblend.err" &
   running=$!
   if wait_until_loading; then
     kill -"$signal" "$running"
@@ -212,7 +212,7 @@ done
 # or nothing could end it.
 echo "== a display that does not answer: a stopped X server"
 kill -STOP "$server"
-(cd "$samples" && exec "$program") 2>"$work/silent.err" &
+(cd "$samples" && exec_program) 2>"$work/silent.err" &
 running=$!
 expect_exit "a stopped X server ends the start" 1 10000
 if grep -qF "cannot open a window: the X server at DISPLAY='$DISPLAY' did not answer within 5 seconds" "$work/silent.err"; then
@@ -220,7 +220,7 @@ if grep -qF "cannot open a window: the X server at DISPLAY='$DISPLAY' did not an
 else
   result fail "the line names the display that did not answer (standard error: $(cat "$work/silent.err"))"
 fi
-(cd "$samples" && exec "$program") 2>/dev/null &
+(cd "$samples" && exec_program) 2>/dev/null &
 running=$!
 sleep 1
 kill -TERM "$running"
