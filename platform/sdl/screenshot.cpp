@@ -148,10 +148,42 @@ std::string PictureProblem(const ScreenPicture& picture)
     return {};
 }
 
-// A temporary of the shot's own, beside where it will stand: hidden, and ending in neither .png
-// nor a shot's name, so that no one takes a half-written file for a screenshot. Made new, mode
-// 0666 less the umask as any file the program writes.
-int OpenTemporary(const fs::path& folder, const std::string& name, fs::path& temporary)
+// A shot being written, in its folder: its descriptor, and the hidden name it was made under,
+// empty while it has none.
+struct Temporary {
+    int descriptor = -1;
+    fs::path hiddenName;
+};
+
+// The name by which a file without one can be linked into its folder.
+std::string DescriptorPath(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// A file of the folder's without a name. False, with errno set, where the folder cannot have one:
+// a file system or kernel without such files, or no /proc to name it by; then `unsupported`.
+bool OpenUnnamed(const fs::path& folder, Temporary& temporary, bool& unsupported)
+{
+    unsupported = false;
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // A kernel that knows no O_TMPFILE takes it for a folder opened for writing: EISDIR.
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return false;
+    }
+    if (access(DescriptorPath(descriptor).c_str(), F_OK) != 0) {
+        close(descriptor);
+        unsupported = true;
+        return false;
+    }
+    temporary.descriptor = descriptor;
+    return true;
+}
+
+// A hidden file of the shot's own, beside where it will stand, ending in neither .png nor a
+// shot's name, so that no one takes a half-written file for a screenshot.
+bool OpenHidden(const fs::path& folder, const std::string& name, Temporary& temporary)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uint64_t state =
@@ -163,14 +195,29 @@ int OpenTemporary(const fs::path& folder, const std::string& name, fs::path& tem
             state = state * 6364136223846793005u + 1442695040888963407u;
             suffix += Letters[(state >> 33) % (sizeof Letters - 1)];
         }
-        temporary = folder / ("." + name + "." + suffix);
-        const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) {
-            return descriptor;
+        const fs::path path = folder / ("." + name + "." + suffix);
+        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            temporary.descriptor = descriptor;
+            temporary.hiddenName = path;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
         }
     }
     errno = EEXIST;
-    return -1;
+    return false;
+}
+
+// Made new, mode 0666 less the umask as any file the program writes. False with errno set.
+bool OpenTemporary(const fs::path& folder, const std::string& name, ShotTemporary kind, Temporary& temporary)
+{
+    bool unsupported = true;
+    if (kind == ShotTemporary::UnnamedWherePossible && OpenUnnamed(folder, temporary, unsupported)) {
+        return true;
+    }
+    return unsupported && OpenHidden(folder, name, temporary);
 }
 
 // Writes the bytes whole into the temporary and onto the disk, so that the name it is given
@@ -178,33 +225,33 @@ int OpenTemporary(const fs::path& folder, const std::string& name, fs::path& tem
 bool WriteTemporary(int descriptor, std::span<const std::uint8_t> png, const ByteWriter& writeBytes,
                     std::string& reason)
 {
-    bool written = writeBytes(descriptor, png, reason);
+    if (!writeBytes(descriptor, png, reason)) {
+        return false;
+    }
     // EINVAL: a file system that has nothing to sync.
-    if (written && fsync(descriptor) != 0 && errno != EINVAL) {
+    if (fsync(descriptor) != 0 && errno != EINVAL) {
         reason = Cause(errno);
-        written = false;
+        return false;
     }
-    // Closing is the last chance for the system to say the data did not all go.
-    if (close(descriptor) != 0 && written) {
-        reason = Cause(errno);
-        written = false;
-    }
-    return written;
+    return true;
 }
 
 // Gives the written temporary the first free one of the shot's names. A link never replaces a
 // file; where the file system has no links (FAT), a rename that refuses to replace does the same.
-ScreenshotResult NameTemporary(const fs::path& temporary, const fs::path& folder, const std::string& name)
+ScreenshotResult NameTemporary(Temporary& temporary, const fs::path& folder, const std::string& name)
 {
+    const bool unnamed = temporary.hiddenName.empty();
+    const std::string source = unnamed ? DescriptorPath(temporary.descriptor) : temporary.hiddenName.string();
     bool linking = true;
     for (int attempt = 1; attempt <= MostNamesTried;) {
         const fs::path path = folder / NumberedName(name, attempt);
         const int named =
-            linking ? link(temporary.c_str(), path.c_str())
-                    : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+            linking
+                ? linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), unnamed ? AT_SYMLINK_FOLLOW : 0)
+                : renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
         if (named == 0) {
-            if (linking) {
-                unlink(temporary.c_str());
+            if (!linking) {
+                temporary.hiddenName.clear();
             }
             ScreenshotResult result;
             result.written = true;
@@ -214,7 +261,7 @@ ScreenshotResult NameTemporary(const fs::path& temporary, const fs::path& folder
         const int error = errno;
         if (error == EEXIST) {
             ++attempt;
-        } else if (linking && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
+        } else if (linking && !unnamed && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
             linking = false;
         } else if (!linking && (error == EINVAL || error == ENOSYS)) {
             return CannotWrite(folder / name,
@@ -334,11 +381,11 @@ std::string ScreenshotResult::Notice() const
 
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time)
 {
-    return WriteScreenshot(picture, folder, time, WriteAll);
+    return WriteScreenshot(picture, folder, time, WriteAll, ShotTemporary::UnnamedWherePossible);
 }
 
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
-                                 const ByteWriter& writeBytes)
+                                 const ByteWriter& writeBytes, ShotTemporary kind)
 {
     if (const std::string problem = PictureProblem(picture); !problem.empty()) {
         return Failed(problem, problem);
@@ -354,21 +401,25 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     }
 
     const std::string name = ScreenshotFileName(time);
-    fs::path temporary;
-    const int descriptor = OpenTemporary(folder, name, temporary);
-    if (descriptor < 0) {
+    Temporary temporary;
+    if (!OpenTemporary(folder, name, kind, temporary)) {
         return CannotWrite(folder / name, Cause(errno));
     }
-    if (!WriteTemporary(descriptor, png, writeBytes, reason)) {
-        unlink(temporary.c_str());
-        return CannotWrite(folder / name, reason);
+    ScreenshotResult result = WriteTemporary(temporary.descriptor, png, writeBytes, reason)
+                                  ? NameTemporary(temporary, folder, name)
+                                  : CannotWrite(folder / name, reason);
+    // Closing is the last chance for the system to say the data did not all go.
+    if (close(temporary.descriptor) != 0 && result.written) {
+        const int error = errno;
+        unlink(result.path.c_str());
+        result = CannotWrite(result.path, Cause(error));
     }
-    const ScreenshotResult result = NameTemporary(temporary, folder, name);
-    if (!result.written) {
-        unlink(temporary.c_str());
-        return result;
+    if (!temporary.hiddenName.empty()) {
+        unlink(temporary.hiddenName.c_str());
     }
-    SyncFolder(folder);
+    if (result.written) {
+        SyncFolder(folder);
+    }
     return result;
 }
 

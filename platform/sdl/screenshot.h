@@ -72,14 +72,20 @@ struct ScreenshotResult {
     std::string Notice() const;
 };
 
+// Where a shot is written until it is whole and named: a file of the folder's without a name
+// (O_TMPFILE), which the system takes back if the program dies midway, where the folder's file
+// system and /proc allow it, else a hidden file of the shot's own; or always the hidden file.
+enum class ShotTemporary { UnnamedWherePossible, Hidden };
+
 // Writes picture (5-6-5 pixels, rows at its pitch) into folder under the name for time. A name
 // already taken, as by a second shot in the same second, gets -2, -3, ... before the .png: no
 // file is ever replaced. A write that fails leaves no file, and no temporary either.
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const std::filesystem::path& folder,
                                  std::time_t time);
-// The same, with the file's bytes written by writeBytes.
+// The same, with the file's bytes written by writeBytes into the temporary asked for.
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const std::filesystem::path& folder,
-                                 std::time_t time, const ByteWriter& writeBytes);
+                                 std::time_t time, const ByteWriter& writeBytes,
+                                 ShotTemporary temporary = ShotTemporary::UnnamedWherePossible);
 
 // WriteScreenshot now, on the caller's thread, into the folder ChooseScreenshotFolder gives.
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +239,19 @@ std::vector<std::string> Names(const fs::path& folder)
     return names;
 }
 
+// Whether a file without a name can be made in the folder and linked into it by /proc, as the
+// screenshots' are where they can be.
+bool KeepsUnnamedFiles(const fs::path& folder)
+{
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool named = access(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), F_OK) == 0;
+    close(descriptor);
+    return named;
+}
+
 // A disk that takes `bytes` of the file and then fails or stops.
 enum class Stop { DiskFull, Killed };
 ByteWriter StopAfter(std::size_t bytes, Stop stop)
@@ -267,8 +281,14 @@ protected:
 
 TEST_F(Screenshot, WritesThePictureAsShownAndNothingElse)
 {
+    // Readable by others as the user's umask lets any new file be.
+    const mode_t userMask = umask(027);
     const platform::ScreenshotResult result = platform::WriteScreenshot(picture.shown, folder, time);
+    umask(userMask);
     ASSERT_TRUE(result.written) << result.error;
+    struct stat status {};
+    ASSERT_EQ(stat(result.path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(result.path, folder / "lumiblend-20261218-230509.png");
     const std::optional<RgbPicture> back = ReadPng(result.path);
     ASSERT_TRUE(back);
@@ -282,13 +302,19 @@ TEST_F(Screenshot, WritesThePictureAsShownAndNothingElse)
 TEST_F(Screenshot, NeverReplacesAFile)
 {
     std::ofstream(folder / "lumiblend-20261218-230509-2.png") << "someone's own";
-    const char* expected[] = {"lumiblend-20261218-230509.png", "lumiblend-20261218-230509-3.png",
-                              "lumiblend-20261218-230509-4.png"};
-    for (const char* name : expected) {
-        const platform::ScreenshotResult result = platform::WriteScreenshot(picture.shown, folder, time);
+    // Named from either kind of temporary alike.
+    const struct {
+        const char* name;
+        platform::ShotTemporary temporary;
+    } expected[] = {{"lumiblend-20261218-230509.png", platform::ShotTemporary::UnnamedWherePossible},
+                    {"lumiblend-20261218-230509-3.png", platform::ShotTemporary::Hidden},
+                    {"lumiblend-20261218-230509-4.png", platform::ShotTemporary::UnnamedWherePossible}};
+    for (const auto& shot : expected) {
+        const platform::ScreenshotResult result =
+            platform::WriteScreenshot(picture.shown, folder, time, WriteAll, shot.temporary);
         ASSERT_TRUE(result.written) << result.error;
-        EXPECT_EQ(result.path, folder / name);
-        ASSERT_TRUE(ReadPng(result.path)) << name;
+        EXPECT_EQ(result.path, folder / shot.name);
+        ASSERT_TRUE(ReadPng(result.path)) << shot.name;
     }
     std::ifstream kept(folder / "lumiblend-20261218-230509-2.png");
     std::string text;
@@ -344,33 +370,56 @@ TEST_F(Screenshot, LeavesNoPartOfAShotItCouldNotFinish)
         {"a file-size limit", WriteAll, 4096, "File too large"},
     };
     for (const auto& c : cases) {
-        platform::ScreenshotResult result;
-        {
-            std::optional<test_support::FileSizeLimit> limit;
-            if (c.limit) {
-                ASSERT_TRUE(limit.emplace(*c.limit).Set());
+        for (const platform::ShotTemporary temporary :
+             {platform::ShotTemporary::UnnamedWherePossible, platform::ShotTemporary::Hidden}) {
+            const std::string what =
+                std::string(c.what) +
+                (temporary == platform::ShotTemporary::Hidden ? ", in a hidden temporary" : "");
+            platform::ScreenshotResult result;
+            {
+                std::optional<test_support::FileSizeLimit> limit;
+                if (c.limit) {
+                    ASSERT_TRUE(limit.emplace(*c.limit).Set());
+                }
+                result = platform::WriteScreenshot(picture.shown, folder, time, c.writeBytes, temporary);
             }
-            result = platform::WriteScreenshot(picture.shown, folder, time, c.writeBytes);
+            EXPECT_FALSE(result.written) << what;
+            EXPECT_EQ(result.reason, c.reason) << what << ": " << result.error;
+            EXPECT_EQ(result.Line(), "cannot take a screenshot: cannot write '" +
+                                         (folder / "lumiblend-20261218-230509.png").string() +
+                                         "': " + c.reason)
+                << what;
+            EXPECT_TRUE(fs::is_empty(folder)) << what << ": " << testing::PrintToString(Names(folder));
         }
-        EXPECT_FALSE(result.written) << c.what;
-        EXPECT_EQ(result.reason, c.reason) << c.what << ": " << result.error;
-        EXPECT_EQ(result.Line(), "cannot take a screenshot: cannot write '" +
-                                     (folder / "lumiblend-20261218-230509.png").string() + "': " + c.reason)
-            << c.what;
-        EXPECT_TRUE(fs::is_empty(folder)) << c.what << ": " << testing::PrintToString(Names(folder));
     }
 }
 
-// kill -9 in the middle of the write: what is left is a hidden temporary, never a file under a
+// kill -9 in the middle of the write. In a file without a name nothing is left; in a hidden
+// temporary, as where the file system has no unnamed files, only that, never a file under a
 // shot's name that looks whole to the eye and is cut short.
 TEST_F(Screenshot, KilledMidwayLeavesNoFileUnderAShotsName)
 {
-    EXPECT_EXIT(platform::WriteScreenshot(picture.shown, folder, time, StopAfter(32768, Stop::Killed)),
-                testing::KilledBySignal(SIGKILL), "");
-    const std::vector<std::string> names = Names(folder);
-    ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
-    EXPECT_TRUE(names[0].starts_with(".lumiblend-20261218-230509.png.")) << names[0];
-    EXPECT_EQ(fs::file_size(folder / names[0]), 32768u);
+    const struct {
+        platform::ShotTemporary temporary;
+        const char* what;
+    } cases[] = {{platform::ShotTemporary::UnnamedWherePossible, "in a file without a name"},
+                 {platform::ShotTemporary::Hidden, "in a hidden temporary"}};
+    for (const auto& c : cases) {
+        test_support::ScratchFolder scratch;
+        const fs::path& into = scratch.Path();
+        EXPECT_EXIT(
+            platform::WriteScreenshot(picture.shown, into, time, StopAfter(32768, Stop::Killed), c.temporary),
+            testing::KilledBySignal(SIGKILL), "")
+            << c.what;
+        const std::vector<std::string> names = Names(into);
+        if (c.temporary == platform::ShotTemporary::UnnamedWherePossible && KeepsUnnamedFiles(into)) {
+            EXPECT_TRUE(names.empty()) << c.what << ": " << testing::PrintToString(names);
+            continue;
+        }
+        ASSERT_EQ(names.size(), 1u) << c.what << ": " << testing::PrintToString(names);
+        EXPECT_TRUE(names[0].starts_with(".lumiblend-20261218-230509.png.")) << names[0];
+        EXPECT_EQ(fs::file_size(into / names[0]), 32768u);
+    }
 }
 
 TEST_F(Screenshot, RefusesAPictureItCannotRead)
