@@ -67,6 +67,11 @@ void ReportProblem(const std::string& text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+std::string PlainOrQuoted(std::string_view text)
+{
+    return AllPrintable(text) ? std::string(text) : Quoted(text);
+}
+
 std::string Quoted(std::string_view text)
 {
     std::string quoted;

@@ -17,4 +17,8 @@ void ReportProblem(const std::string& text);
 // move the cursor, retitle the terminal or split in two, and a person can paste the name back.
 std::string Quoted(std::string_view text);
 
+// A name that stands in a line among the line's own words ("bmp1.bmp from /home/me/pictures"):
+// as it is where it holds only printable characters, else in Quoted's $'...' form.
+std::string PlainOrQuoted(std::string_view text);
+
 } // namespace platform

@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -127,25 +126,16 @@ FileContents ReadBmpFile(const char* path)
     return {std::move(bytes), {}};
 }
 
-// Control characters in a name would break the line it is reported on.
-std::string Printable(std::string text)
-{
-    for (char& c : text) {
-        if (std::iscntrl(static_cast<unsigned char>(c)))
-            c = '?';
-    }
-    return text;
-}
-
-// Where a name was looked for: "bmp1.bmp from /home/me/pictures", or a full path alone.
+// Where a name was looked for: "bmp1.bmp from /home/me/pictures", or a full path alone. A name
+// that a terminal would act on is escaped, so the line can neither move the cursor nor split.
 std::string Location(const char* name)
 {
     if (name[0] == '/')
-        return Printable(name);
+        return platform::PlainOrQuoted(name);
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    return Printable(name) + " from " +
-           (error ? std::string("the current directory") : Printable(folder.string()));
+    return platform::PlainOrQuoted(name) + " from " +
+           (error ? std::string("the current directory") : platform::PlainOrQuoted(folder.string()));
 }
 
 // While a file that loaded before cannot be read, it is tried again this often, by the screen's

@@ -33,8 +33,12 @@ TEST(Quoted, KeepsPrintableTextAndEscapesWhatATerminalWouldActOn)
         {"\xed\xa0\x80", "$'\\355\\240\\200'"}, // a surrogate
         {"图\n片", "$'图\\n片'"},
     };
-    for (const auto& item : cases)
+    for (const auto& item : cases) {
         EXPECT_EQ(platform::Quoted(item.text), item.quoted) << item.quoted;
+        // A plain name stands as it is; any other as Quoted gives it.
+        const bool plain = item.quoted.starts_with("'");
+        EXPECT_EQ(platform::PlainOrQuoted(item.text), plain ? item.text : item.quoted) << item.quoted;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/platform/gdi/gdi_fixtures.h"
 
 #include "platform/user/load_image.h"
+#include "platform/kernel/diagnostics.h"
 #include "platform/kernel/modules.h"
 #include "platform/memory/memory_screen.h"
 #include "tests/support/live_objects.h"
@@ -260,6 +261,19 @@ TEST_F(LoadImage, SaysNothingOfAMissingResource)
     EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), "bmp1.bmp", IMAGE_BITMAP, 640, 480, LR_CREATEDIBSECTION),
               nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A folder's name is outside text: where a terminal would act on it, it is escaped, and the
+// line stays one line that neither retitles the terminal nor moves its cursor.
+TEST_F(LoadImage, EscapesANameATerminalWouldActOn)
+{
+    const std::filesystem::path folder = folder_ / "pictures\x1b]0;PWNED\a\n";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::filesystem::path path = folder / "bmp1.bmp";
+    const std::string line = ReportOfLoading(path.string());
+    EXPECT_EQ(line, std::string(program_invocation_short_name) + ": cannot load " +
+                        platform::Quoted(path.string()) + ": no such file\n");
+    EXPECT_NE(line.find("pictures\\033]0;PWNED\\a\\n/bmp1.bmp'"), std::string::npos) << line;
 }
 
 // A lost surface reloads its picture several times a frame: a reason is told once, and again
