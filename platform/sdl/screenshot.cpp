@@ -161,8 +161,9 @@ std::string DescriptorPath(int descriptor)
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
-// A file of the folder's without a name. False, with errno set, where the folder cannot have one:
-// a file system or kernel without such files, or no /proc to name it by; then `unsupported`.
+// A file of the folder's without a name. False, with errno set, where none is made; `unsupported`
+// then says whether the folder can have none at all (a file system or kernel without such files,
+// or no /proc to name one by), rather than failing as it would for any file.
 bool OpenUnnamed(const fs::path& folder, Temporary& temporary, bool& unsupported)
 {
     unsupported = false;
