@@ -98,8 +98,6 @@ start_wm() {
   fatal "openbox did not start"
 }
 
-# Starts the program in a folder, its standard error added to a file, and waits until its
-# window, named as the pattern says, is shown and focused; sets `running` and `window`.
 # Becomes the program as a user's shell starts it: every signal at its default, whatever this
 # script inherited (nohup ignores SIGHUP, and the program keeps an ignored signal ignored), so
 # the checks of what a signal does see the program's own handling.
@@ -107,6 +105,8 @@ exec_program() {  # exec_program [option]...
   exec env --default-signal "$program" "$@"
 }
 
+# Starts the program in a folder, its standard error added to a file, and waits until its
+# window, named as the pattern says, is shown and focused; sets `running` and `window`.
 launch_program() {  # launch_program folder error-file window-name-pattern [option]...
   local folder=$1 errors=$2 name=$3
   shift 3
