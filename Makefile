@@ -30,6 +30,8 @@ endef
 
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev \
   libgif-dev libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
+# The Wayland screen: the client library, the protocols' XML and scanner, and the keymap library.
+BUILD_PACKAGES += libwayland-dev wayland-protocols libxkbcommon-dev
 
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
