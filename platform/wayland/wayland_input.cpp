@@ -21,8 +21,14 @@ struct InputListeners {
         [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t file, std::uint32_t size) {
             static_cast<WaylandScreen*>(data)->Keymap(format, file, size);
         },
-        [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-        [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.QueueChange(screen.state_.KeyboardFocus(true));
+        },
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.QueueChange(screen.state_.KeyboardFocus(false));
+        },
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
             static_cast<WaylandScreen*>(data)->Key(key, state);
         },

@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_screen.h"
 #include "platform/startup/termination.h"
 
+#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -69,6 +70,10 @@ struct ScreenListeners {
             // Version 4 damages in the buffer's own pixels.
             screen.compositorVersion_ = std::min(version, 4u);
             screen.compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+            screen.subcompositor_ = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+        } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+            screen.viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             screen.shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
         } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -177,10 +182,11 @@ WaylandScreen::WaylandScreen(const ProgramOptions& options, const std::string& n
         noDisplay_ = CompositorName() + " broke the connection at its start";
         return;
     }
-    const char* missing = compositor_ == nullptr ? "wl_compositor"
-                          : shm_ == nullptr      ? "wl_shm"
-                          : wmBase_ == nullptr   ? "xdg_wm_base (xdg-shell)"
-                                                 : nullptr;
+    const char* missing = compositor_ == nullptr      ? "wl_compositor"
+                          : shm_ == nullptr           ? "wl_shm"
+                          : wmBase_ == nullptr        ? "xdg_wm_base (xdg-shell)"
+                          : subcompositor_ == nullptr ? "wl_subcompositor"
+                                                      : nullptr;
     if (missing != nullptr) {
         noDisplay_ = CompositorName() + " offers no " + missing;
         return;
@@ -227,6 +233,12 @@ WaylandScreen::~WaylandScreen()
     }
     if (wmBase_ != nullptr) {
         xdg_wm_base_destroy(wmBase_);
+    }
+    if (viewporter_ != nullptr) {
+        wp_viewporter_destroy(viewporter_);
+    }
+    if (subcompositor_ != nullptr) {
+        wl_subcompositor_destroy(subcompositor_);
     }
     if (shm_ != nullptr) {
         wl_shm_destroy(shm_);
@@ -307,6 +319,8 @@ void WaylandScreen::Pump(int timeoutMilliseconds)
     }
     if (redraw_) {
         DrawPicture(redrawWhole_, redrawPaced_);
+    } else if (windowCommitOwed_ && mapped_) {
+        CommitWindow();
     }
 }
 

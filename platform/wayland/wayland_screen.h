@@ -39,6 +39,8 @@
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_viewporter;
+struct wp_viewport;
 
 namespace platform {
 
@@ -102,8 +104,12 @@ private:
     void ConfigureSurface(std::uint32_t serial);
     void ToggleFullScreen();
     void AskForFullScreen();
-    // The buffer the window is drawn in now: its size and scale.
-    BufferSize CurrentBufferSize() const;
+    // The window's logical size and its scale now, and the picture's surface in it.
+    void WindowSize(int& width, int& height, int& scale) const;
+    PictureSurface CurrentPicture() const;
+    // The window's own surface committed: black as large as the window, the picture's surface
+    // placed on it, and the last configure acknowledged with it.
+    void CommitWindow();
 
     // wayland_input.cpp
     void SeatCapabilities(std::uint32_t capabilities);
@@ -137,6 +143,8 @@ private:
     std::uint32_t compositorVersion_ = 0;
     wl_shm* shm_ = nullptr;
     xdg_wm_base* wmBase_ = nullptr;
+    wl_subcompositor* subcompositor_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr; // where the compositor offers it
     wl_seat* seat_ = nullptr;
     std::uint32_t seatName_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -153,7 +161,18 @@ private:
     int chosenOutput_ = 0;
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
+    // The window's surface, black, and over it the picture's own.
     wl_surface* surface_ = nullptr;
+    wl_surface* picture_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    std::unique_ptr<ShmBuffer> background_;
+    int backgroundWidth_ = 0;
+    int backgroundHeight_ = 0;
+    // Where the picture's surface was last placed, and whether the window's surface owes the
+    // compositor a commit (a configure to acknowledge, a new size or place).
+    PictureSurface placed_;
+    bool windowCommitOwed_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     const wl_output* enteredOutput_ = nullptr;
