@@ -96,29 +96,50 @@ std::optional<DisplayProbe> Connect(int descriptor, const sockaddr* address, soc
     return std::nullopt;
 }
 
-// Sends the first request of the protocol's set-up and waits for the first byte of the answer.
-DisplayProbe AskForAnswer(int descriptor, const void* request, std::size_t size, Clock::time_point end)
+// What a protocol's answer must start with: its header's size, and whether a header is one.
+struct AnswerHeader {
+    std::size_t size;
+    bool (*valid)(const unsigned char* header);
+};
+
+// Sends the first request of the protocol's set-up and reads the header of the answer within
+// the deadline: a server that sends anything else, or closes the connection or falls silent
+// inside the header, is not the server the name promises.
+DisplayProbe AskForAnswer(int descriptor, const void* request, std::size_t size, const AnswerHeader& expected,
+                          Clock::time_point end)
 {
+    // A connection taken and closed again fails the sending or the reading.
+    const auto closed = [](int error) { return error == EPIPE || error == ECONNRESET; };
+    constexpr const char* ClosedAtOnce = "it closed the connection without an answer";
     if (send(descriptor, request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
-        return Unreachable(errno);
+        return closed(errno) ? DisplayProbe{DisplayAnswer::NotAServer, ClosedAtOnce} : Unreachable(errno);
     }
-    if (!WaitFor(descriptor, POLLIN, end)) {
-        return {DisplayAnswer::Silent, {}};
+    unsigned char header[16] = {};
+    std::size_t got = 0;
+    while (got < expected.size) {
+        if (!WaitFor(descriptor, POLLIN, end)) {
+            return {got == 0 ? DisplayAnswer::Silent : DisplayAnswer::NotAServer,
+                    "it stopped inside its answer"};
+        }
+        const ssize_t read = recv(descriptor, header + got, expected.size - got, MSG_DONTWAIT);
+        if (read > 0) {
+            got += static_cast<std::size_t>(read);
+        } else if (read == 0 || closed(errno)) {
+            return {DisplayAnswer::NotAServer,
+                    got == 0 ? ClosedAtOnce : "it closed the connection inside its answer"};
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return Unreachable(errno);
+        }
     }
-    char first = 0;
-    const ssize_t got = recv(descriptor, &first, 1, MSG_DONTWAIT);
-    if (got == 1) {
-        return {};
+    if (!expected.valid(header)) {
+        return {DisplayAnswer::NotAServer, "its answer is not of the protocol"};
     }
-    if (got == 0) {
-        return {DisplayAnswer::Unreachable, "the connection was closed without an answer"};
-    }
-    return Unreachable(errno);
+    return {};
 }
 
 // A connection to a socket of this machine, and the answer to the request sent on it.
 DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* request, std::size_t size,
-                            Clock::time_point end)
+                            const AnswerHeader& expected, Clock::time_point end)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -136,7 +157,7 @@ DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* re
             Connect(connection.Descriptor(), reinterpret_cast<const sockaddr*>(&address), length, end)) {
         return *failed;
     }
-    return AskForAnswer(connection.Descriptor(), request, size, end);
+    return AskForAnswer(connection.Descriptor(), request, size, expected, end);
 }
 
 // The X authority file the X library reads.
@@ -184,6 +205,25 @@ std::string XSetUpRequest(XAddressFamily family, std::string_view address, std::
            padded(name) + padded(cookie);
 }
 
+// The X set-up's answer starts with eight bytes: the status (0 refused, 1 accepted, 2 more
+// authentication wanted), the length of a refusal's reason, the protocol's version, and the
+// length of what follows in four-byte units, most significant byte first as the request asked.
+// A refusal's reason fills what follows, padded to four bytes; an acceptance has at least its
+// fixed 32 bytes after the header.
+bool IsXSetUpAnswer(const unsigned char* header)
+{
+    const unsigned status = header[0];
+    const unsigned major = header[2] << 8 | header[3];
+    const unsigned following = 4 * (header[6] << 8 | header[7]);
+    switch (status) {
+    case 0: return major == 11 && following >= header[1] && following < header[1] + 4u;
+    case 1: return major == 11 && following >= 32;
+    case 2: return true;
+    default: return false;
+    }
+}
+constexpr AnswerHeader XSetUpAnswer{8, IsXSetUpAnswer};
+
 DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number, Clock::time_point end)
 {
     addrinfo hints{};
@@ -222,7 +262,7 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
                               ? XSetUpRequest(XAddressFamily::Local, LocalHostName(), number)
                               : XSetUpRequest(XAddressFamily::Internet6, bytes, number);
             }
-            probe = AskForAnswer(connection.Descriptor(), request.data(), request.size(), end);
+            probe = AskForAnswer(connection.Descriptor(), request.data(), request.size(), XSetUpAnswer, end);
         }
         if (probe.answer != DisplayAnswer::Unreachable) {
             break;
@@ -252,11 +292,12 @@ DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds de
         const std::string path = "/tmp/.X11-unix/X" + std::string(number);
         const std::string request = XSetUpRequest(XAddressFamily::Local, LocalHostName(), number);
         // The abstract socket first, as the X library tries it; then the file.
-        const DisplayProbe abstract = AskLocalSocket(path, true, request.data(), request.size(), end);
+        const DisplayProbe abstract =
+            AskLocalSocket(path, true, request.data(), request.size(), XSetUpAnswer, end);
         if (abstract.answer != DisplayAnswer::Unreachable) {
             return abstract;
         }
-        return AskLocalSocket(path, false, request.data(), request.size(), end);
+        return AskLocalSocket(path, false, request.data(), request.size(), XSetUpAnswer, end);
     }
     return AskXServerOverTcp(std::string(host), number, end);
 }
@@ -301,6 +342,21 @@ std::string FindXCookie(std::string_view authority, XAddressFamily family, std::
     }
 }
 
+namespace {
+
+// A Wayland event starts with the object it is from and a word holding its size in bytes (the
+// header's eight included, a whole number of words) above its opcode.
+bool IsWaylandEvent(const unsigned char* header)
+{
+    std::uint32_t words[2];
+    std::memcpy(words, header, sizeof words);
+    const std::uint32_t size = words[1] >> 16;
+    return (words[0] == 1 || words[0] == 2) && size >= 8 && size % 4 == 0;
+}
+constexpr AnswerHeader WaylandEvent{8, IsWaylandEvent};
+
+} // namespace
+
 DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view runtimeFolder,
                                     std::chrono::milliseconds deadline)
 {
@@ -312,10 +368,11 @@ DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view r
         }
         path = std::string(runtimeFolder) + "/" + path;
     }
-    // wl_display (object 1) .sync (request 0), 12 bytes long, its callback to be object 2: the
-    // compositor answers with the callback's done event. Words in the machine's own order.
-    const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
-    return AskLocalSocket(path, false, sync, sizeof sync, end);
+    // wl_display (object 1) .get_registry (request 1), 12 bytes long, the registry to be object
+    // 2: the compositor answers with the registry's globals, or with an error of the display.
+    // Words in the machine's own order.
+    const std::uint32_t getRegistry[3] = {1, (12u << 16) | 1u, 2};
+    return AskLocalSocket(path, false, getRegistry, sizeof getRegistry, WaylandEvent, end);
 }
 
 } // namespace platform

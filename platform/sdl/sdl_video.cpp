@@ -1,7 +1,8 @@
 // The display: SDL's video started on the display server the environment names, the monitor
 // the program covers, and what its window is drawn through. Each display named (DISPLAY, then
 // WAYLAND_DISPLAY, as SDL prefers them) is first asked whether it answers at all
-// (platform/sdl/display_probe.h); one that does not within a few seconds ends the start, named,
+// (platform/sdl/display_probe.h); one that does not within a few seconds, or answers in another
+// protocol, ends the start, named,
 // and one that answers is given to its own driver alone (x11 or wayland), so that when the
 // driver fails, its own reason is told. SDL_VIDEODRIVER, when set, chooses instead. SDL's
 // signal handlers are off: the platform's own take the terminating signals. The program's
@@ -62,10 +63,11 @@ struct NamedDisplay {
     const char* driver;
     const char* variable;
     const char* server; // what the lines call it
+    const char* kind;   // what it must answer as
 };
 constexpr NamedDisplay NamedDisplays[] = {
-    {"x11", "DISPLAY", "the X server"},
-    {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor"},
+    {"x11", "DISPLAY", "the X server", "an X server"},
+    {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor", "a Wayland compositor"},
 };
 
 // "the X server at DISPLAY=':1'"
@@ -85,10 +87,20 @@ DisplayProbe Probe(const NamedDisplay& named)
                                   DisplayAnswerDeadline);
 }
 
-std::string SilentLine(const NamedDisplay& named)
+// Why the start ends on a display that took the connection and did not answer as one; empty
+// for any other answer.
+std::string RefusedLine(const NamedDisplay& named, const DisplayProbe& probe)
 {
-    return ServerAt(named) + " did not answer within " + std::to_string(DisplayAnswerDeadline.count()) +
-           " seconds";
+    switch (probe.answer) {
+    case DisplayAnswer::Silent:
+        return ServerAt(named) + " did not answer within " + std::to_string(DisplayAnswerDeadline.count()) +
+               " seconds";
+    case DisplayAnswer::NotAServer:
+        return ServerAt(named) + " did not answer as " + named.kind + " (" + probe.reason + ")";
+    case DisplayAnswer::Answers:
+    case DisplayAnswer::Unreachable: break;
+    }
+    return {};
 }
 
 // Whether SDL_VIDEODRIVER's list names a driver.
@@ -193,8 +205,8 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             continue;
         }
         const DisplayProbe probe = Probe(named);
-        if (probe.answer == DisplayAnswer::Silent) {
-            noDisplay_ = SilentLine(named);
+        noDisplay_ = RefusedLine(named, probe);
+        if (!noDisplay_.empty()) {
             return false;
         }
         std::string reason;
@@ -234,10 +246,11 @@ void SdlScreen::StartNamedVideoDriver()
     // that none of them can hold the start for ever.
     const std::string_view drivers = std::getenv("SDL_VIDEODRIVER");
     for (const NamedDisplay& named : NamedDisplays) {
-        if (Names(drivers, named.driver) && !Unset(named.variable) &&
-            Probe(named).answer == DisplayAnswer::Silent) {
-            noDisplay_ = SilentLine(named);
-            return;
+        if (Names(drivers, named.driver) && !Unset(named.variable)) {
+            noDisplay_ = RefusedLine(named, Probe(named));
+            if (!noDisplay_.empty()) {
+                return;
+            }
         }
     }
     ChooseWindowSurface(drivers);
