@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <cstdlib>
 
@@ -23,23 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One connection, closed when it goes.
-class Connection {
-public:
-    explicit Connection(int descriptor) : descriptor_(descriptor) {}
-    ~Connection()
-    {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    int Descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+using Connection = DisplayConnection;
 
 // Milliseconds left until `end`, for poll: never negative.
 int MillisecondsUntil(Clock::time_point end)
@@ -63,9 +48,18 @@ bool WaitFor(int descriptor, short events, Clock::time_point end)
     }
 }
 
+// A probe that answered with no connection to hold.
+DisplayProbe Verdict(DisplayAnswer answer, std::string reason)
+{
+    DisplayProbe probe;
+    probe.answer = answer;
+    probe.reason = std::move(reason);
+    return probe;
+}
+
 DisplayProbe Unreachable(int error)
 {
-    return {DisplayAnswer::Unreachable, std::strerror(error)};
+    return Verdict(DisplayAnswer::Unreachable, std::strerror(error));
 }
 
 // Connects a non-blocking socket to an address within the deadline; nothing on success.
@@ -77,13 +71,13 @@ std::optional<DisplayProbe> Connect(int descriptor, const sockaddr* address, soc
     }
     if (errno == EAGAIN) {
         // A local socket whose queue of connections is full: its server takes none.
-        return DisplayProbe{DisplayAnswer::Silent, {}};
+        return Verdict(DisplayAnswer::Silent, {});
     }
     if (errno != EINPROGRESS && errno != EINTR) {
         return Unreachable(errno);
     }
     if (!WaitFor(descriptor, POLLOUT, end)) {
-        return DisplayProbe{DisplayAnswer::Silent, {}};
+        return Verdict(DisplayAnswer::Silent, {});
     }
     int error = 0;
     socklen_t size = sizeof error;
@@ -105,36 +99,39 @@ struct AnswerHeader {
 // Sends the first request of the protocol's set-up and reads the header of the answer within
 // the deadline: a server that sends anything else, or closes the connection or falls silent
 // inside the header, is not the server the name promises.
-DisplayProbe AskForAnswer(int descriptor, const void* request, std::size_t size, const AnswerHeader& expected,
-                          Clock::time_point end)
+DisplayProbe AskForAnswer(Connection& connection, const void* request, std::size_t size,
+                          const AnswerHeader& expected, Clock::time_point end)
 {
+    const int descriptor = connection.Descriptor();
     // A connection taken and closed again fails the sending or the reading.
     const auto closed = [](int error) { return error == EPIPE || error == ECONNRESET; };
     constexpr const char* ClosedAtOnce = "it closed the connection without an answer";
     if (send(descriptor, request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
-        return closed(errno) ? DisplayProbe{DisplayAnswer::NotAServer, ClosedAtOnce} : Unreachable(errno);
+        return closed(errno) ? Verdict(DisplayAnswer::NotAServer, ClosedAtOnce) : Unreachable(errno);
     }
     unsigned char header[16] = {};
     std::size_t got = 0;
     while (got < expected.size) {
         if (!WaitFor(descriptor, POLLIN, end)) {
-            return {got == 0 ? DisplayAnswer::Silent : DisplayAnswer::NotAServer,
-                    "it stopped inside its answer"};
+            return Verdict(got == 0 ? DisplayAnswer::Silent : DisplayAnswer::NotAServer,
+                           "it stopped inside its answer");
         }
         const ssize_t read = recv(descriptor, header + got, expected.size - got, MSG_DONTWAIT);
         if (read > 0) {
             got += static_cast<std::size_t>(read);
         } else if (read == 0 || closed(errno)) {
-            return {DisplayAnswer::NotAServer,
-                    got == 0 ? ClosedAtOnce : "it closed the connection inside its answer"};
+            return Verdict(DisplayAnswer::NotAServer,
+                           got == 0 ? ClosedAtOnce : "it closed the connection inside its answer");
         } else if (errno != EAGAIN && errno != EINTR) {
             return Unreachable(errno);
         }
     }
     if (!expected.valid(header)) {
-        return {DisplayAnswer::NotAServer, "its answer is not of the protocol"};
+        return Verdict(DisplayAnswer::NotAServer, "its answer is not of the protocol");
     }
-    return {};
+    DisplayProbe answered;
+    answered.held = std::move(connection);
+    return answered;
 }
 
 // A connection to a socket of this machine, and the answer to the request sent on it.
@@ -149,15 +146,15 @@ DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* re
     }
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const Connection connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Connection connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (connection.Descriptor() < 0) {
         return {}; // nothing to ask with: SDL tries
     }
-    if (auto failed =
+    if (std::optional<DisplayProbe> failed =
             Connect(connection.Descriptor(), reinterpret_cast<const sockaddr*>(&address), length, end)) {
-        return *failed;
+        return std::move(*failed);
     }
-    return AskForAnswer(connection.Descriptor(), request, size, expected, end);
+    return AskForAnswer(connection, request, size, expected, end);
 }
 
 // The X authority file the X library reads.
@@ -232,19 +229,19 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
     addrinfo* found = nullptr;
     const std::string service = std::to_string(6000 + std::stoi(std::string(number)));
     if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
-        return {DisplayAnswer::Unreachable, gai_strerror(error)};
+        return Verdict(DisplayAnswer::Unreachable, gai_strerror(error));
     }
     DisplayProbe probe = Unreachable(ECONNREFUSED);
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        const Connection connection(socket(
-            address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->ai_protocol));
+        Connection connection(socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                     address->ai_protocol));
         if (connection.Descriptor() < 0) {
             continue;
         }
-        const std::optional<DisplayProbe> failed =
+        std::optional<DisplayProbe> failed =
             Connect(connection.Descriptor(), address->ai_addr, address->ai_addrlen, end);
         if (failed) {
-            probe = *failed;
+            probe = std::move(*failed);
         } else {
             // The X library names this machine by its host name, as for its local socket, when
             // it reaches it over the loopback; another by its address.
@@ -262,7 +259,7 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
                               ? XSetUpRequest(XAddressFamily::Local, LocalHostName(), number)
                               : XSetUpRequest(XAddressFamily::Internet6, bytes, number);
             }
-            probe = AskForAnswer(connection.Descriptor(), request.data(), request.size(), XSetUpAnswer, end);
+            probe = AskForAnswer(connection, request.data(), request.size(), XSetUpAnswer, end);
         }
         if (probe.answer != DisplayAnswer::Unreachable) {
             break;
@@ -273,6 +270,25 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
 }
 
 } // namespace
+
+DisplayConnection::~DisplayConnection()
+{
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+DisplayConnection& DisplayConnection::operator=(DisplayConnection&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
 
 DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds deadline)
 {
@@ -292,8 +308,7 @@ DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds de
         const std::string path = "/tmp/.X11-unix/X" + std::string(number);
         const std::string request = XSetUpRequest(XAddressFamily::Local, LocalHostName(), number);
         // The abstract socket first, as the X library tries it; then the file.
-        const DisplayProbe abstract =
-            AskLocalSocket(path, true, request.data(), request.size(), XSetUpAnswer, end);
+        DisplayProbe abstract = AskLocalSocket(path, true, request.data(), request.size(), XSetUpAnswer, end);
         if (abstract.answer != DisplayAnswer::Unreachable) {
             return abstract;
         }
@@ -364,7 +379,7 @@ DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view r
     std::string path(display);
     if (!display.starts_with('/')) {
         if (runtimeFolder.empty()) {
-            return {DisplayAnswer::Unreachable, "XDG_RUNTIME_DIR is not set"};
+            return Verdict(DisplayAnswer::Unreachable, "XDG_RUNTIME_DIR is not set");
         }
         path = std::string(runtimeFolder) + "/" + path;
     }

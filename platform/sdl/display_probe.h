@@ -30,9 +30,30 @@ enum class DisplayAnswer {
     NotAServer,  // something took the connection but did not answer in the protocol
 };
 
+// A connection to a display server, closed when it goes.
+class DisplayConnection {
+public:
+    DisplayConnection() = default;
+    explicit DisplayConnection(int descriptor) : descriptor_(descriptor) {}
+    ~DisplayConnection();
+    DisplayConnection(DisplayConnection&& other) noexcept : descriptor_(other.descriptor_)
+    {
+        other.descriptor_ = -1;
+    }
+    DisplayConnection& operator=(DisplayConnection&& other) noexcept;
+    int Descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_ = -1;
+};
+
 struct DisplayProbe {
     DisplayAnswer answer = DisplayAnswer::Answers;
     std::string reason; // for Unreachable and NotAServer: why, e.g. "Connection refused"
+    // For a server that answered, the probe's connection, the rest of its answer unread: hold it
+    // until the real connection is made. An X server whose last client leaves resets itself,
+    // and a connection made while it does (more likely the busier the machine) fails.
+    DisplayConnection held;
 };
 
 // The X server at an X display name (DISPLAY's value).

@@ -44,7 +44,8 @@ std::string Bytes(std::initializer_list<unsigned char> bytes)
 
 // Only an answer in the X protocol is one: a refusal, an acceptance or a request for more
 // authentication, each with the length its kind has; junk, or a connection closed at once or
-// inside the header, is something else on the X server's socket.
+// inside the header, is something else on the X server's socket. Only an answer's connection is
+// kept.
 TEST(ProbeXServer, TellsAnAnswerFromSilenceFromJunkAndFromAClosedConnection)
 {
     const struct {
@@ -74,7 +75,10 @@ TEST(ProbeXServer, TellsAnAnswerFromSilenceFromJunkAndFromAClosedConnection)
         const FakeDisplayServer server(c.behaviour, c.answer);
         for (const std::string& name :
              {server.Display(), server.Display() + ".0", "unix" + server.Display()}) {
-            EXPECT_EQ(platform::ProbeXServer(name, Deadline).answer, c.verdict) << name;
+            const platform::DisplayProbe probe = platform::ProbeXServer(name, Deadline);
+            EXPECT_EQ(probe.answer, c.verdict) << name;
+            // Held open while the real connection is made, so the server keeps a client.
+            EXPECT_EQ(probe.held.Descriptor() >= 0, c.verdict == DisplayAnswer::Answers) << name;
         }
     }
 }
