@@ -22,6 +22,7 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/startup/termination.h"
 #include "platform/sdl/display_probe.h"
+#include "platform/sdl/lost_connection.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
 
@@ -37,6 +38,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -101,6 +104,22 @@ std::string RefusedLine(const NamedDisplay& named, const DisplayProbe& probe)
     case DisplayAnswer::Unreachable: break;
     }
     return {};
+}
+
+// "DISPLAY and WAYLAND_DISPLAY are unset", "DISPLAY is set but empty and WAYLAND_DISPLAY is
+// unset": an empty variable is a mistake of its own, often of a script that meant to set it.
+std::string WhyNoDisplayIsNamed()
+{
+    const auto state = [](const NamedDisplay& named) {
+        return std::getenv(named.variable) == nullptr ? "unset" : "set but empty";
+    };
+    const std::string first = state(NamedDisplays[0]);
+    const std::string second = state(NamedDisplays[1]);
+    if (first == second) {
+        return std::string(NamedDisplays[0].variable) + " and " + NamedDisplays[1].variable + " are " + first;
+    }
+    return std::string(NamedDisplays[0].variable) + " is " + first + " and " + NamedDisplays[1].variable +
+           " is " + second;
 }
 
 // Whether SDL_VIDEODRIVER's list names a driver.
@@ -169,7 +188,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     } else if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
         // SDL could only fall back to a driver that shows nothing, and its Wayland probe would
         // complain on standard error first.
-        noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        noDisplay_ = "no display (" + WhyNoDisplayIsNamed() + ")";
     } else {
         xScreenChosen = StartVideoOnNamedDisplay(options.display);
     }
@@ -204,6 +223,7 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
         if (Unset(named.variable)) {
             continue;
         }
+        // Its connection is held until SDL has its own (display_probe.h says why).
         const DisplayProbe probe = Probe(named);
         noDisplay_ = RefusedLine(named, probe);
         if (!noDisplay_.empty()) {
@@ -214,8 +234,11 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             reason = "cannot connect to " + ServerAt(named) + " (" + probe.reason + ")";
         } else {
             // Only a server that answered is asked about its screens: that asking cannot time out.
+            // The lines name the display as the user gave it, before a screen is chosen in it.
+            const std::string serverAt = ServerAt(named);
+            const bool x11 = std::strcmp(named.driver, "x11") == 0;
             XScreenConnection xScreen;
-            if (std::strcmp(named.driver, "x11") == 0) {
+            if (x11) {
                 xScreen = ConnectToChosenXScreen(requestedMonitor);
                 if (!xScreen.error.empty()) {
                     noDisplay_ = xScreen.error;
@@ -229,10 +252,11 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
             if (started == 0) {
                 videoStarted_ = true;
+                EndOnLostConnection(serverAt);
                 return xScreen.connected;
             }
-            reason = std::string("SDL's ") + named.driver + " video driver failed on " + ServerAt(named) +
-                     ": " + SDL_GetError();
+            reason = std::string("SDL's ") + named.driver + " video driver failed on " + serverAt + ": " +
+                     SDL_GetError();
         }
         reasons += reasons.empty() ? reason : ", and " + reason;
     }
@@ -245,12 +269,16 @@ void SdlScreen::StartNamedVideoDriver()
     // The user's choice stands; only the displays of the drivers it names are asked first, so
     // that none of them can hold the start for ever.
     const std::string_view drivers = std::getenv("SDL_VIDEODRIVER");
+    // Each answer's connection is held until SDL has its own (display_probe.h says why).
+    std::vector<DisplayProbe> answered;
     for (const NamedDisplay& named : NamedDisplays) {
         if (Names(drivers, named.driver) && !Unset(named.variable)) {
-            noDisplay_ = RefusedLine(named, Probe(named));
+            DisplayProbe probe = Probe(named);
+            noDisplay_ = RefusedLine(named, probe);
             if (!noDisplay_.empty()) {
                 return;
             }
+            answered.push_back(std::move(probe));
         }
     }
     ChooseWindowSurface(drivers);
@@ -260,6 +288,11 @@ void SdlScreen::StartNamedVideoDriver()
     }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
+    for (const NamedDisplay& named : NamedDisplays) {
+        if (std::strcmp(driver, named.driver) == 0) {
+            EndOnLostConnection(ServerAt(named));
+        }
+    }
     if (ShowsNothing(driver)) {
         noDisplay_ = std::string("no display (SDL's video driver ") + Quoted(driver) + " shows nothing)";
     }
