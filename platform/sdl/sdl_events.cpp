@@ -48,6 +48,7 @@ void SdlScreen::Take(const SDL_Event& event)
         // Wayland connection that failed, which ends the program instead.
         EndIfWaylandConnectionLost(window_);
         Queue({ScreenEventType::CloseRequest});
+        CloseRequestTaken();
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
