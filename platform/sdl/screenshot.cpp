@@ -3,12 +3,12 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/sdl/convert.h"
 
-#include <fcntl.h>
+#include "whole_file/whole_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 // Far more shots than anyone takes in one second; beyond it something else is wrong.
 constexpr int MostNamesTried = 1000;
-// Random names collide once in billions; a run of collisions means names are not what fails.
-constexpr int MostTemporaryNamesTried = 100;
 // A user-dirs.dirs is a few lines; anything much larger is not one.
 constexpr std::streamsize MostUserDirsBytes = 64 * 1024;
 
@@ -148,145 +146,6 @@ std::string PictureProblem(const ScreenPicture& picture)
     return {};
 }
 
-// A shot being written, in its folder: its descriptor, and the hidden name it was made under,
-// empty while it has none.
-struct Temporary {
-    int descriptor = -1;
-    fs::path hiddenName;
-};
-
-// The name by which a file without one can be linked into its folder.
-std::string DescriptorPath(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
-// A file of the folder's without a name. False, with errno set, where none is made; `unsupported`
-// then says whether the folder can have none at all (a file system or kernel without such files,
-// or no /proc to name one by), rather than failing as it would for any file.
-bool OpenUnnamed(const fs::path& folder, Temporary& temporary, bool& unsupported)
-{
-    unsupported = false;
-    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        // A kernel that knows no O_TMPFILE takes it for a folder opened for writing: EISDIR.
-        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-        return false;
-    }
-    if (access(DescriptorPath(descriptor).c_str(), F_OK) != 0) {
-        close(descriptor);
-        unsupported = true;
-        return false;
-    }
-    temporary.descriptor = descriptor;
-    return true;
-}
-
-// A hidden file of the shot's own, beside where it will stand, ending in neither .png nor a
-// shot's name, so that no one takes a half-written file for a screenshot.
-bool OpenHidden(const fs::path& folder, const std::string& name, Temporary& temporary)
-{
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::uint64_t state =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(getpid()) << 32);
-    for (int attempt = 0; attempt < MostTemporaryNamesTried; ++attempt) {
-        std::string suffix;
-        for (int i = 0; i < 6; ++i) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            suffix += Letters[(state >> 33) % (sizeof Letters - 1)];
-        }
-        const fs::path path = folder / ("." + name + "." + suffix);
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            temporary.descriptor = descriptor;
-            temporary.hiddenName = path;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
-}
-
-// Made new, mode 0666 less the umask as any file the program writes. False with errno set.
-bool OpenTemporary(const fs::path& folder, const std::string& name, ShotTemporary kind, Temporary& temporary)
-{
-    bool unsupported = true;
-    if (kind == ShotTemporary::UnnamedWherePossible && OpenUnnamed(folder, temporary, unsupported)) {
-        return true;
-    }
-    return unsupported && OpenHidden(folder, name, temporary);
-}
-
-// Writes the bytes whole into the temporary and onto the disk, so that the name it is given
-// next never shows a part of a file.
-bool WriteTemporary(int descriptor, std::span<const std::uint8_t> png, const ByteWriter& writeBytes,
-                    std::string& reason)
-{
-    if (!writeBytes(descriptor, png, reason)) {
-        return false;
-    }
-    // EINVAL: a file system that has nothing to sync.
-    if (fsync(descriptor) != 0 && errno != EINVAL) {
-        reason = Cause(errno);
-        return false;
-    }
-    return true;
-}
-
-// Gives the written temporary the first free one of the shot's names. A link never replaces a
-// file; where the file system has no links (FAT), a rename that refuses to replace does the same.
-ScreenshotResult NameTemporary(Temporary& temporary, const fs::path& folder, const std::string& name)
-{
-    const bool unnamed = temporary.hiddenName.empty();
-    const std::string source = unnamed ? DescriptorPath(temporary.descriptor) : temporary.hiddenName.string();
-    bool linking = true;
-    for (int attempt = 1; attempt <= MostNamesTried;) {
-        const fs::path path = folder / NumberedName(name, attempt);
-        const int named =
-            linking
-                ? linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), unnamed ? AT_SYMLINK_FOLLOW : 0)
-                : renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-        if (named == 0) {
-            if (!linking) {
-                temporary.hiddenName.clear();
-            }
-            ScreenshotResult result;
-            result.written = true;
-            result.path = path;
-            return result;
-        }
-        const int error = errno;
-        if (error == EEXIST) {
-            ++attempt;
-        } else if (linking && !unnamed && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
-            linking = false;
-        } else if (!linking && (error == EINVAL || error == ENOSYS)) {
-            return CannotWrite(folder / name,
-                               "its file system can neither link nor rename without replacing");
-        } else {
-            return CannotWrite(path, Cause(error));
-        }
-    }
-    return Failed("cannot write a screenshot into " + Quoted(folder.string()) + ": " +
-                      std::to_string(MostNamesTried) + " files of its names exist already",
-                  "all its names are taken");
-}
-
-// The new name is the folder's to keep: without this, a power cut could lose a shot the line
-// said was written. A folder that cannot be synced still holds the file, so this only tries.
-void SyncFolder(const fs::path& folder)
-{
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        close(descriptor);
-    }
-}
-
 } // namespace
 
 std::string ScreenshotFileName(std::time_t time)
@@ -402,26 +261,29 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     }
 
     const std::string name = ScreenshotFileName(time);
-    Temporary temporary;
-    if (!OpenTemporary(folder, name, kind, temporary)) {
+    whole_file::WholeFile file;
+    if (!file.Create(folder, name, kind)) {
         return CannotWrite(folder / name, Cause(errno));
     }
-    ScreenshotResult result = WriteTemporary(temporary.descriptor, png, writeBytes, reason)
-                                  ? NameTemporary(temporary, folder, name)
-                                  : CannotWrite(folder / name, reason);
-    // Closing is the last chance for the system to say the data did not all go.
-    if (close(temporary.descriptor) != 0 && result.written) {
-        const int error = errno;
-        unlink(result.path.c_str());
-        result = CannotWrite(result.path, Cause(error));
+    if (!writeBytes(file.Descriptor(), png, reason)) {
+        return CannotWrite(folder / name, reason);
     }
-    if (!temporary.hiddenName.empty()) {
-        unlink(temporary.hiddenName.c_str());
+    if (!file.Finish()) {
+        return CannotWrite(folder / name, Cause(errno));
     }
-    if (result.written) {
-        SyncFolder(folder);
+    ScreenshotResult result;
+    const auto nameFor = [&name](int attempt) { return NumberedName(name, attempt); };
+    switch (file.NameFirstFree(nameFor, MostNamesTried, result.path)) {
+    case whole_file::Naming::Named: result.written = true; return result;
+    case whole_file::Naming::AllTaken:
+        return Failed("cannot write a screenshot into " + Quoted(folder.string()) + ": " +
+                          std::to_string(MostNamesTried) + " files of its names exist already",
+                      "all its names are taken");
+    case whole_file::Naming::CannotKeepOut:
+        return CannotWrite(folder / name, "its file system can neither link nor rename without replacing");
+    case whole_file::Naming::Failed: break;
     }
-    return result;
+    return CannotWrite(result.path, Cause(errno));
 }
 
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture)

@@ -2,14 +2,16 @@
 // it, written as a PNG file named for the moment it was taken. A shot that cannot be written
 // says why and changes nothing else, so the caller reports it and the program goes on.
 //
-// A file appears under a shot's name only whole and on the disk: it is written under a hidden
-// temporary name in the same folder, synced, and then linked to the first free name, so a full
-// disk leaves nothing and a kill midway at most a hidden `.lumiblend-....png.XXXXXX`.
+// A file appears under a shot's name only whole and on the disk (whole_file/): written where the
+// folder allows it as a file without a name, else as a hidden `.lumiblend-....png.XXXXXX`,
+// synced, and then linked to the first free name, so a full disk leaves nothing and a kill
+// midway nothing, or at most the hidden file.
 // ScreenshotWriter does this on a thread of its own, so that a slow disk never holds up the fade.
 #pragma once
 
 #include "png/png_file.h"
 #include "platform/screen/screen.h"
+#include "whole_file/whole_file.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -72,10 +74,9 @@ struct ScreenshotResult {
     std::string Notice() const;
 };
 
-// Where a shot is written until it is whole and named: a file of the folder's without a name
-// (O_TMPFILE), which the system takes back if the program dies midway, where the folder's file
-// system and /proc allow it, else a hidden file of the shot's own; or always the hidden file.
-enum class ShotTemporary { UnnamedWherePossible, Hidden };
+// Where a shot is written until it is whole and named: a file without a name where the folder
+// allows it, else a hidden file of the shot's own; or always the hidden file.
+using ShotTemporary = whole_file::Temporary;
 
 // Writes picture (5-6-5 pixels, rows at its pitch) into folder under the name for time. A name
 // already taken, as by a second shot in the same second, gets -2, -3, ... before the .png: no
