@@ -5,16 +5,21 @@
 
 #include "whole_file/whole_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
-#include <fstream>
+#include <deque>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -26,7 +31,7 @@ namespace fs = std::filesystem;
 // Far more shots than anyone takes in one second; beyond it something else is wrong.
 constexpr int MostNamesTried = 1000;
 // A user-dirs.dirs is a few lines; anything much larger is not one.
-constexpr std::streamsize MostUserDirsBytes = 64 * 1024;
+constexpr off_t MostUserDirsBytes = 64 * 1024;
 
 // The name for the attempt: the plain name first, then -2, -3, ...
 std::string NumberedName(const std::string& name, int attempt)
@@ -167,13 +172,34 @@ ScreenshotFolderLookups ProcessFolderLookups()
         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
     };
     lookups.readFile = [](const fs::path& file) -> std::optional<std::string> {
-        std::ifstream in(file, std::ios::binary);
-        std::string text(MostUserDirsBytes, '\0');
-        in.read(text.data(), MostUserDirsBytes);
-        if (in.bad() || (in.fail() && !in.eof())) {
+        // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+        const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0) {
             return std::nullopt;
         }
-        text.resize(static_cast<std::size_t>(in.gcount()));
+        struct stat status {};
+        std::optional<std::string> text;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_size <= MostUserDirsBytes) {
+            text.emplace(static_cast<std::size_t>(MostUserDirsBytes) + 1, '\0');
+            std::size_t got = 0;
+            while (text && got < text->size()) {
+                const ssize_t read = ::read(descriptor, text->data() + got, text->size() - got);
+                if (read < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (read <= 0) {
+                    text = read < 0 ? std::nullopt : std::optional<std::string>(text->substr(0, got));
+                    break;
+                }
+                got += static_cast<std::size_t>(read);
+            }
+            // A file that grew past the size since it was looked at is no more a user-dirs.dirs.
+            if (text && text->size() > static_cast<std::size_t>(MostUserDirsBytes)) {
+                text.reset();
+            }
+        }
+        close(descriptor);
         return text;
     };
     lookups.canWriteInto = [](const fs::path& folder) {
@@ -231,12 +257,23 @@ ScreenshotFolderChoice ChooseScreenshotFolder(const ScreenshotFolderLookups& loo
 
 std::string ScreenshotResult::Line() const
 {
-    return written ? "screenshot written to " + Quoted(path.string()) : "cannot take a screenshot: " + error;
+    if (written) {
+        return "screenshot written to " + Quoted(path.string());
+    }
+    return givenUp ? error : "cannot take a screenshot: " + error;
 }
 
-std::string ScreenshotResult::Notice() const
+std::string ScreenshotResult::Notice(const char* home) const
 {
-    return written ? path.filename().string() : reason;
+    if (!written) {
+        return reason;
+    }
+    // The home folder itself, or the root, would name no folder by `~` that a person can find.
+    const fs::path homeFolder = home != nullptr ? Plain(home) : fs::path();
+    const fs::path relative = path.lexically_relative(homeFolder);
+    const bool underHome = homeFolder.is_absolute() && homeFolder != homeFolder.root_path() &&
+                           !relative.empty() && *relative.begin() != "..";
+    return "saved " + (underHome ? (fs::path("~") / relative).string() : path.string());
 }
 
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time)
@@ -244,8 +281,13 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     return WriteScreenshot(picture, folder, time, WriteAll, ShotTemporary::UnnamedWherePossible);
 }
 
-ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
-                                 const ByteWriter& writeBytes, ShotTemporary kind)
+namespace {
+
+// WriteScreenshot, with a last word before the shot is named: once stillWanted says no, the shot
+// is given up whole, its file with it.
+ScreenshotResult WriteShot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
+                           const ByteWriter& writeBytes, ShotTemporary kind,
+                           const std::function<bool()>& stillWanted)
 {
     if (const std::string problem = PictureProblem(picture); !problem.empty()) {
         return Failed(problem, problem);
@@ -272,6 +314,10 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
         return CannotWrite(folder / name, Cause(errno));
     }
     ScreenshotResult result;
+    if (!stillWanted()) {
+        result.givenUp = true;
+        return result;
+    }
     const auto nameFor = [&name](int attempt) { return NumberedName(name, attempt); };
     switch (file.NameFirstFree(nameFor, MostNamesTried, result.path)) {
     case whole_file::Naming::Named: result.written = true; return result;
@@ -284,6 +330,14 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     case whole_file::Naming::Failed: break;
     }
     return CannotWrite(result.path, Cause(errno));
+}
+
+} // namespace
+
+ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
+                                 const ByteWriter& writeBytes, ShotTemporary kind)
+{
+    return WriteShot(picture, folder, time, writeBytes, kind, [] { return true; });
 }
 
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture)
@@ -299,6 +353,99 @@ ScreenshotResult TakeScreenshot(const ScreenPicture& picture)
     return WriteScreenshot(picture, choice.folder, now);
 }
 
+// What the writer and its thread share: the thread may outlive the writer when the program ends
+// with a shot still being written.
+struct ScreenshotWriter::State {
+    struct Shot {
+        std::vector<std::uint16_t> pixels; // rows without padding
+        ScreenPicture picture;             // its size and layout, pointing into pixels
+        std::time_t time = 0;
+    };
+
+    std::function<ScreenshotFolderChoice()> chooseFolder;
+    ByteWriter writeBytes;
+    std::function<void()> outcomeReady;
+    std::mutex mutex;
+    std::condition_variable changed; // a shot taken, one finished, or the end
+    std::deque<Shot> shots;
+    int unfinished = 0;    // waiting in shots or being written
+    fs::path beingWritten; // where the shot being written goes, as far as it is known
+    std::optional<std::chrono::steady_clock::time_point> givingUpAt; // from EndSoon
+    bool givenUp = false; // the unfinished shots are given up: the thread ends
+    bool ending = false;
+    std::deque<ScreenshotResult> outcomes;
+    std::thread thread; // started by the first shot
+
+    // Called with the mutex held.
+    void Finish(ScreenshotResult result)
+    {
+        outcomes.push_back(std::move(result));
+        if (outcomeReady) {
+            outcomeReady();
+        }
+    }
+    // Gives up every shot not yet written, each with an outcome of its own. With the mutex held.
+    void GiveUp()
+    {
+        givenUp = true;
+        const auto notKept = [this](const fs::path& where) {
+            ScreenshotResult result;
+            result.givenUp = true;
+            result.error =
+                "a screenshot was still being written to " + Quoted(where.string()) + "; it was not kept";
+            result.reason = "it was not kept";
+            Finish(std::move(result));
+        };
+        if (unfinished > static_cast<int>(shots.size())) {
+            notKept(beingWritten);
+        }
+        for (const Shot& shot : shots) {
+            notKept(ScreenshotFileName(shot.time));
+        }
+        shots.clear();
+        unfinished = 0;
+        changed.notify_all();
+    }
+    void Run();
+};
+
+void ScreenshotWriter::State::Run()
+{
+    std::unique_lock lock(mutex);
+    while (true) {
+        changed.wait(lock, [this] { return ending || givenUp || !shots.empty(); });
+        if (givenUp || shots.empty()) {
+            return;
+        }
+        const Shot shot = std::move(shots.front());
+        shots.pop_front();
+        beingWritten = ScreenshotFileName(shot.time);
+        lock.unlock();
+        const ScreenshotFolderChoice choice = chooseFolder();
+        ScreenshotResult result = Failed(choice.error, choice.reason);
+        if (choice.found) {
+            lock.lock();
+            if (givenUp) {
+                return;
+            }
+            beingWritten = choice.folder / beingWritten;
+            lock.unlock();
+            result = WriteShot(shot.picture, choice.folder, shot.time, writeBytes,
+                               ShotTemporary::UnnamedWherePossible, [this] {
+                                   const std::lock_guard wanted(mutex);
+                                   return !givenUp;
+                               });
+        }
+        lock.lock();
+        if (givenUp) {
+            return;
+        }
+        --unfinished;
+        Finish(std::move(result));
+        changed.notify_all();
+    }
+}
+
 ScreenshotWriter::ScreenshotWriter(std::function<void()> outcomeReady)
     : ScreenshotWriter([] { return ChooseScreenshotFolder(ProcessFolderLookups()); }, WriteAll,
                        std::move(outcomeReady))
@@ -306,96 +453,82 @@ ScreenshotWriter::ScreenshotWriter(std::function<void()> outcomeReady)
 
 ScreenshotWriter::ScreenshotWriter(std::function<ScreenshotFolderChoice()> chooseFolder,
                                    ByteWriter writeBytes, std::function<void()> outcomeReady)
-    : chooseFolder_(std::move(chooseFolder)), writeBytes_(std::move(writeBytes)),
-      outcomeReady_(std::move(outcomeReady))
-{}
+    : state_(std::make_shared<State>())
+{
+    state_->chooseFolder = std::move(chooseFolder);
+    state_->writeBytes = std::move(writeBytes);
+    state_->outcomeReady = std::move(outcomeReady);
+}
 
 ScreenshotWriter::~ScreenshotWriter()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
+    EndSoon();
+    std::unique_lock lock(state_->mutex);
+    state_->ending = true;
+    state_->changed.notify_all();
+    state_->changed.wait_until(lock, *state_->givingUpAt, [this] { return state_->unfinished == 0; });
+    if (state_->unfinished > 0) {
+        // Nobody collects outcomes any more, and nobody may hear of them.
+        state_->outcomeReady = {};
+        state_->GiveUp();
     }
-    shotTaken_.notify_one();
-    if (thread_.joinable()) {
-        thread_.join();
+    lock.unlock();
+    if (state_->thread.joinable()) {
+        // A thread stuck in a folder or a disk that never answers goes with the process.
+        if (state_->givenUp) {
+            state_->thread.detach();
+        } else {
+            state_->thread.join();
+        }
     }
 }
 
 void ScreenshotWriter::Take(const ScreenPicture& picture, std::time_t time)
 {
     std::string refusal = PictureProblem(picture);
-    {
-        const std::lock_guard lock(mutex_);
-        if (refusal.empty() && unfinished_ >= MostUnfinishedShots) {
-            refusal = "a screenshot is still being written";
-        }
-        if (refusal.empty()) {
-            Shot& shot = shots_.emplace_back();
-            shot.pixels.resize(static_cast<std::size_t>(picture.width) *
-                               static_cast<std::size_t>(picture.height));
-            for (int y = 0; y < picture.height; ++y) {
-                std::copy_n(picture.Row(y), picture.width,
-                            shot.pixels.data() + std::ptrdiff_t{y} * picture.width);
-            }
-            shot.picture = {shot.pixels.data(), std::ptrdiff_t{picture.width} * 2, picture.width,
-                            picture.height, picture.format};
-            shot.time = time;
-            ++unfinished_;
-            if (!thread_.joinable()) {
-                thread_ = std::thread(&ScreenshotWriter::Run, this);
-            }
-        }
+    const std::lock_guard lock(state_->mutex);
+    if (refusal.empty() && state_->unfinished >= MostUnfinishedShots) {
+        refusal = "a screenshot is still being written";
     }
-    if (refusal.empty()) {
-        shotTaken_.notify_one();
-    } else {
-        Finish(Failed(refusal, refusal));
+    if (!refusal.empty()) {
+        state_->Finish(Failed(refusal, refusal));
+        return;
     }
+    State::Shot& shot = state_->shots.emplace_back();
+    shot.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        std::copy_n(picture.Row(y), picture.width, shot.pixels.data() + std::ptrdiff_t{y} * picture.width);
+    }
+    shot.picture = {shot.pixels.data(), std::ptrdiff_t{picture.width} * 2, picture.width, picture.height,
+                    picture.format};
+    shot.time = time;
+    ++state_->unfinished;
+    if (!state_->thread.joinable()) {
+        state_->thread = std::thread([state = state_] { state->Run(); });
+    }
+    state_->changed.notify_all();
 }
 
 std::optional<ScreenshotResult> ScreenshotWriter::TakeOutcome()
 {
-    const std::lock_guard lock(mutex_);
-    if (outcomes_.empty()) {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->unfinished > 0 && state_->givingUpAt &&
+        std::chrono::steady_clock::now() >= *state_->givingUpAt) {
+        state_->GiveUp();
+    }
+    if (state_->outcomes.empty()) {
         return std::nullopt;
     }
-    ScreenshotResult outcome = std::move(outcomes_.front());
-    outcomes_.pop_front();
+    ScreenshotResult outcome = std::move(state_->outcomes.front());
+    state_->outcomes.pop_front();
     return outcome;
 }
 
-void ScreenshotWriter::Run()
+void ScreenshotWriter::EndSoon()
 {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        shotTaken_.wait(lock, [this] { return ending_ || !shots_.empty(); });
-        if (shots_.empty()) {
-            return;
-        }
-        const Shot shot = std::move(shots_.front());
-        shots_.pop_front();
-        lock.unlock();
-        const ScreenshotFolderChoice choice = chooseFolder_();
-        ScreenshotResult result = choice.found
-                                      ? WriteScreenshot(shot.picture, choice.folder, shot.time, writeBytes_)
-                                      : Failed(choice.error, choice.reason);
-        lock.lock();
-        --unfinished_;
-        lock.unlock();
-        Finish(std::move(result));
-        lock.lock();
-    }
-}
-
-void ScreenshotWriter::Finish(ScreenshotResult result)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        outcomes_.push_back(std::move(result));
-    }
-    if (outcomeReady_) {
-        outcomeReady_();
+    const std::lock_guard lock(state_->mutex);
+    if (!state_->givingUpAt) {
+        state_->givingUpAt = std::chrono::steady_clock::now() + EndingWait;
     }
 }
 
