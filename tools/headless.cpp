@@ -34,6 +34,7 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
         if (static_cast<int>(run.frames.size()) == frames)
             s.PressKey(VK_ESCAPE);
     });
+    platform::ConnectServices();
     platform::InstallScreen(&screen);
     const auto begin = std::chrono::steady_clock::now();
     char commandLine[] = "";

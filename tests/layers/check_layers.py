@@ -23,9 +23,10 @@ LAYERS = {
     "render/blend": [],
     "samples": [],
     "png": [],
+    "whole_file": [],
     "packaging": ["png", "platform/bmp"],
     "tools": ["shell", "render", "display", "images", "render/blend", "samples", "platform/memory",
-              "platform/startup", "platform/kernel", "platform/screen"],
+              "platform/startup", "platform/kernel", "platform/screen", "whole_file"],
     "bench": ["tools", "shell", "render", "display", "images", "render/blend", "samples",
               "platform/memory", "platform/sdl", "platform/sdl/present", "platform/kernel",
               "platform/gdi", "platform/screen"],
@@ -33,7 +34,7 @@ LAYERS = {
     "platform/memory": ["platform/screen"],
     "platform/web": ["platform/startup", "platform/kernel", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
-                     "platform/kernel", "platform/gdi", "platform/screen"],
+                     "platform/kernel", "platform/gdi", "platform/screen", "whole_file"],
     "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.
@@ -48,7 +49,7 @@ LAYERS = {
 }
 
 PRODUCT = ["shell", "display", "images", "render", "platform", "packaging", "png", "tools", "bench",
-           "samples"]
+           "samples", "whole_file"]
 SOURCE_SUFFIXES = (".cpp", ".h", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+/[^"]*)"', re.MULTILINE)
 
