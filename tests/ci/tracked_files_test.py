@@ -3,14 +3,14 @@ tree's .gitignore against the files runs are known to write."""
 from pathlib import Path
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
-import synthetic  # noqa: F401 (puts .ci/ on the path)
-
-from tracked_files import leftovers
-
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / ".ci"))
+
+from tracked_files import leftovers  # noqa: E402
 HAS_GIT = shutil.which("git") is not None
 IN_CHECKOUT = HAS_GIT and subprocess.run(["git", "-C", str(ROOT), "rev-parse"],
                                          capture_output=True).returncode == 0
