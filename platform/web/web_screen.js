@@ -2,7 +2,10 @@
 // the program's events, the picture waiting for the page's refresh and the message box, and
 // turns the page's keys, visibility and focus into the program's events and activation. Only
 // WebWaitForEvent and WebWaitForRefresh suspend the program (Asyncify): each returns when the
-// page has something for it, and until then the program uses no processor time.
+// page has something for it, and until then the program uses no processor time. A hidden page
+// is never refreshed, so a picture handed over while it is hidden stays pending until it is
+// shown again: the program's next frame then waits, and the browser has its turn, however the
+// page was hidden and whatever the program was told.
 //
 // The page (site/index.html) holds the canvas #screen inside #stage and the dialog
 // #message-box; its script collects the program's lines on standard error in Module.problems,
@@ -15,7 +18,9 @@ var LibraryWebScreen = {
     events: [],
     eventWaiter: null,
     windowOpen: false,
-    active: false,
+    // Whether the program was last told it is active: what it is told when the window opens,
+    // then every change of the page's visibility or focus.
+    told: false,
     boxOpen: false,
     canvas: null,
     context: null,
@@ -54,15 +59,22 @@ var LibraryWebScreen = {
       return document.visibilityState === 'visible' && document.hasFocus();
     },
 
+    tell: function(active) {
+      WebScreen.told = active;
+      WebScreen.queue(active ? WebScreen.EventType.Activate : WebScreen.EventType.Deactivate);
+    },
+
     followActivation: function() {
-      var active = WebScreen.windowOpen && WebScreen.pageActive();
-      if (active !== WebScreen.active) {
-        WebScreen.active = active;
-        WebScreen.queue(active ? WebScreen.EventType.Activate : WebScreen.EventType.Deactivate);
-      }
-      // A hidden page is never refreshed: the picture counts as taken, so that no wait hangs.
-      if (document.visibilityState !== 'visible') {
-        WebScreen.takePicture();
+      if (!WebScreen.windowOpen) return;
+      var active = WebScreen.pageActive();
+      if (active !== WebScreen.told) WebScreen.tell(active);
+      // Shown again, the page takes the picture that waited for it.
+      WebScreen.askForRefresh();
+    },
+
+    askForRefresh: function() {
+      if (WebScreen.pending && !WebScreen.frameRequest && document.visibilityState === 'visible') {
+        WebScreen.frameRequest = requestAnimationFrame(WebScreen.refresh);
       }
     },
 
@@ -117,8 +129,7 @@ var LibraryWebScreen = {
 
     // Puts the picture handed over on the canvas, once, and lets a waiting program go on.
     takePicture: function() {
-      // A hidden page draws nothing: the program shows its next picture once it is back.
-      if (WebScreen.pending && document.visibilityState === 'visible') {
+      if (WebScreen.pending) {
         // Straight from the program's memory, which a grown heap moves: a view made for each
         // picture, with no copy of its own.
         var width = WebScreen.canvas.width, height = WebScreen.canvas.height;
@@ -146,7 +157,10 @@ var LibraryWebScreen = {
   WebOpenWindow: function() {
     WebScreen.start();
     WebScreen.windowOpen = true;
-    WebScreen.followActivation();
+    // The program takes itself for active once its window is shown; a page opened in the
+    // background, or without the focus, says otherwise from the start, in the first event the
+    // program reads after that.
+    WebScreen.tell(WebScreen.pageActive());
     return true;
   },
 
@@ -158,7 +172,7 @@ var LibraryWebScreen = {
   WebCloseWindow__deps: ['$WebScreen'],
   WebCloseWindow: function() {
     WebScreen.windowOpen = false;
-    WebScreen.active = false;
+    WebScreen.told = false;
     WebScreen.canvas.style.cursor = '';
   },
 
@@ -210,11 +224,7 @@ var LibraryWebScreen = {
       ++WebScreen.composed;
       WebScreen.wokenAt = 0;
     }
-    if (document.visibilityState !== 'visible') {
-      WebScreen.takePicture();
-    } else if (!WebScreen.frameRequest) {
-      WebScreen.frameRequest = requestAnimationFrame(WebScreen.refresh);
-    }
+    WebScreen.askForRefresh();
   },
 
   WebPictureTaken__deps: ['$WebScreen'],

@@ -9,7 +9,8 @@ Checked: the fade moves at most one step per refresh and passes both of its ends
 is the in-memory screen's frame at its weight, pixel for pixel away from the text; the FPS text
 reads the page's refresh rate; pictures are handed over about once per refresh, never faster; a
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
-it is shown again; two BMP files chosen with the page's button take the place of the pictures,
+it is shown again; a page opened in a background tab, which never had the focus, draws nothing,
+uses no processor time and answers at once, and fades once brought to the front; two BMP files chosen with the page's button take the place of the pictures,
 in the order of their names, and one file or a file that is no picture is refused while the
 fade goes on; F11 and Alt+Enter switch the page to full-screen and back; Esc ends the program
 with exit code 0. Then the failures: without bmp2.bmp,
@@ -195,7 +196,9 @@ def check_hidden(browser, page, screen, args, report):
     other = browser.open_page(640, 480)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
-    time.sleep(0.3)  # the frame in flight as it was hidden
+    # The frame in flight as it was hidden is handed over and then waits, as the program does.
+    page.wait_for("Module.webScreen.eventWaiter !== null || Module.webScreen.refreshWaiter !== null", 5,
+                  "the hidden page's program waits")
     presents, drawn = screen.get("presents"), screen.get("drawn")
     seconds_before, started = browser.processor_seconds(), time.monotonic()
     time.sleep(2)
@@ -228,6 +231,40 @@ def check_hidden(browser, page, screen, args, report):
                  f"weight {weights.group(1)} before hiding, {weights.group(2)} once shown again, {presents_since} "
                  "frames handed over between the two shots"
                  if weights else output.strip())
+
+
+def check_background_tab(browser, url, report):
+    # Opened behind the tab in front, as a middle click opens a link, the page never had the focus:
+    # the program is told so from its start, draws nothing, waits without processor time and leaves
+    # the page answering; brought to the front, it fades. The tab in front is a blank one, so that
+    # the renderers' time is the hidden pages' alone.
+    front = browser.open_page(640, 480)
+    browser.activate(front)
+    page = browser.open_page(640, 480, background=True)
+    page.navigate(url)
+    hidden = page.evaluate("document.visibilityState")
+    page.wait_for("window.Module && Module.webScreen && Module.webScreen.windowOpen && "
+                  "Module.webScreen.eventWaiter !== null", 20, "the program starts in a background tab and waits")
+    slowest = 0
+    for _ in range(5):
+        before = time.monotonic()
+        page.evaluate("1")
+        slowest = max(slowest, time.monotonic() - before)
+    seconds_before, started = browser.processor_seconds(), time.monotonic()
+    time.sleep(3)
+    busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
+    drawn = page.evaluate("Module.webScreen.drawn")
+    report.check(hidden == "hidden" and drawn == 0, "a page opened in a background tab draws nothing",
+                 f"the tab was {hidden}; {drawn} pictures drawn")
+    report.check(slowest < 0.1, "a page opened in a background tab answers at once",
+                 f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
+    report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
+                 f"its renderers used {100 * busy:.2f}% of one core over 3 s")
+    browser.activate(page)
+    page.wait_for("Module.webScreen.drawn > 10", 10, "brought to the front, the page fades")
+    report.check(True, "brought to the front, a page opened in the background fades", "pictures drawn")
+    for tab in (page, front):
+        tab.send("Target.closeTarget", targetId=tab.target)
 
 
 def flipped_bmp(source, target):
@@ -356,6 +393,8 @@ def main():
             check_presents(screen, report, refresh)
             check_fade(page, screen, args, report, refresh)
             check_hidden(browser, page, screen, args, report)
+            check_background_tab(browser, url, report)
+            browser.activate(page)
             check_own_pictures(page, screen, args, report)
             check_full_screen(page, screen, report)
             check_escape(page, report)

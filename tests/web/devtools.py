@@ -239,9 +239,10 @@ class Browser:
                 raise DevToolsError(f"no {method} within {self.timeout} s")
             self.events.append(json.loads(self.socket.receive()))
 
-    def open_page(self, width, height):
-        """A new tab of the given viewport, one CSS pixel per screen pixel."""
-        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+    def open_page(self, width, height, background=False):
+        """A new tab of the given viewport, one CSS pixel per screen pixel; in front of the others
+        unless opened in the background, as a middle click opens a link."""
+        target = self.send("Target.createTarget", url="about:blank", background=background)["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session, target)
         page.send("Page.enable")
@@ -266,7 +267,8 @@ class Browser:
         return ticks / os.sysconf("SC_CLK_TCK")
 
     def renderer_pids(self):
-        """The browser's renderer processes: its descendants started as renderers."""
+        """The renderer processes of the browser's pages: its descendants started as renderers, but
+        for the one that draws the browser's own tab strip."""
         children = {}
         commands = {}
         for entry in os.listdir("/proc"):
@@ -285,6 +287,7 @@ class Browser:
             pid = unseen.pop()
             for child in children.get(pid, []):
                 unseen.append(child)
-                if b"--type=renderer" in commands.get(child, b""):
+                command = commands.get(child, b"")
+                if b"--type=renderer" in command and b"--top-chrome-webui" not in command:
                     found.append(child)
         return found
