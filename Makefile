@@ -30,6 +30,8 @@ endef
 
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev \
   libgif-dev libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
+# The screenshot checks and their tests read pictures through Pillow and NumPy.
+BUILD_PACKAGES += python3-pil python3-numpy
 
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log

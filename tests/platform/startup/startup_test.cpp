@@ -1,4 +1,5 @@
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell_word.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,11 @@ class StartupTest : public testing::Test {
 protected:
     ProbeRun Probe(const std::string& arguments, const std::string& redirections = "")
     {
-        const std::string command = "cd '" + scratch_.Path().string() + "' && '" STARTUP_PROBE "' " +
-                                    arguments + " >'" + (scratch_ / "out").string() + "' 2>'" +
-                                    (scratch_ / "err").string() + "' " + redirections;
+        using test_support::ShellWord;
+        const std::string command = "cd " + ShellWord(scratch_.Path().string()) + " && " +
+                                    ShellWord(STARTUP_PROBE) + " " + arguments + " >" +
+                                    ShellWord((scratch_ / "out").string()) + " 2>" +
+                                    ShellWord((scratch_ / "err").string()) + " " + redirections;
         const int status = std::system(command.c_str());
         ProbeRun run;
         EXPECT_TRUE(WIFEXITED(status)) << arguments;
