@@ -15,6 +15,7 @@ namespace {
 struct GifInput {
     std::span<const std::uint8_t> file;
     std::size_t at = 0;
+    bool ranOut = false; // a read asked for more than was left
 };
 
 int ReadBytes(GifFileType* gif, GifByteType* into, int length)
@@ -24,6 +25,7 @@ int ReadBytes(GifFileType* gif, GifByteType* into, int length)
         std::min(static_cast<std::size_t>(std::max(length, 0)), input.file.size() - input.at);
     std::memcpy(into, input.file.data() + input.at, count);
     input.at += count;
+    input.ranOut = input.ranOut || static_cast<int>(count) < length;
     return static_cast<int>(count);
 }
 
@@ -38,9 +40,10 @@ struct GifFile {
     }
 };
 
-std::string ErrorProblem(const GifCalls& gif, int error)
+// giflib names the part it could not read; a file that ended is truncated whichever it was.
+std::string ErrorProblem(const GifCalls& gif, const GifInput& input, int error)
 {
-    if (error == D_GIF_ERR_READ_FAILED) {
+    if (input.ranOut || error == D_GIF_ERR_READ_FAILED) {
         return "truncated GIF data";
     }
     const char* said = gif.GifErrorString(error);
@@ -87,7 +90,7 @@ PictureReading ReadGif(std::span<const std::uint8_t> file)
     int openError = 0;
     GifFileType* opened = gif->DGifOpen(&input, ReadBytes, &openError);
     if (opened == nullptr) {
-        return Failed(ErrorProblem(*gif, openError));
+        return Failed(ErrorProblem(*gif, input, openError));
     }
     const GifFile closer{*gif, opened};
 
@@ -95,14 +98,14 @@ PictureReading ReadGif(std::span<const std::uint8_t> file)
     for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
         if (gif->DGifGetRecordType(opened, &type) != GIF_OK ||
             (type == EXTENSION_RECORD_TYPE && !ReadExtension(*gif, opened, transparent))) {
-            return Failed(ErrorProblem(*gif, opened->Error));
+            return Failed(ErrorProblem(*gif, input, opened->Error));
         }
         if (type == TERMINATE_RECORD_TYPE) {
             return Failed("a GIF without a picture");
         }
     }
     if (gif->DGifGetImageDesc(opened) != GIF_OK) {
-        return Failed(ErrorProblem(*gif, opened->Error));
+        return Failed(ErrorProblem(*gif, input, opened->Error));
     }
     const GifImageDesc& frame = opened->Image;
     const std::int64_t width = std::max<std::int64_t>(opened->SWidth, std::int64_t{frame.Left} + frame.Width);
@@ -138,7 +141,7 @@ PictureReading ReadGif(std::span<const std::uint8_t> file)
         const int step = frame.Interlace ? InterlacedStep[pass] : 1;
         for (int y = start; y < frame.Height; y += step) {
             if (gif->DGifGetLine(opened, line.data(), frame.Width) != GIF_OK) {
-                return Failed(ErrorProblem(*gif, opened->Error));
+                return Failed(ErrorProblem(*gif, input, opened->Error));
             }
             std::uint32_t* row = picture->pixels.data() +
                                  static_cast<std::size_t>(frame.Top + y) * static_cast<std::size_t>(width) +

@@ -69,12 +69,16 @@ JpegRead& ReadOf(j_common_ptr info)
 }
 
 // Warnings are of data the library mends as it goes (a stray byte between markers), and show
-// the picture as a viewer would, but for the one that means the data ended: the memory source
-// then feeds the rest of the picture from nothing, which would show grey as if it were there.
+// the picture as a viewer would, but for the two that mean the picture's data ended before the
+// picture did: the file ended, or a marker came first (a header that claims a larger picture
+// than its data holds). The library would then fill the rest with grey as if it were there.
 void OnMessage(j_common_ptr info, int level)
 {
     if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) {
         StopReading(info, "truncated JPEG data");
+    }
+    if (level == -1 && info->err->msg_code == JWRN_HIT_MARKER) {
+        StopReading(info, "a corrupt JPEG: its data ends before the picture does");
     }
 }
 
