@@ -31,6 +31,10 @@ endef
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev \
   libgif-dev libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
 
+# The picture decoders' headers: libjpeg-turbo, libwebp (libpng and giflib are above); the
+# program opens the libraries themselves only when a picture of their kind is named.
+BUILD_PACKAGES += libjpeg62-turbo-dev libwebp-dev
+
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
 
