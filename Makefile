@@ -33,6 +33,10 @@ BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl
 # The screenshot checks and their tests read pictures through Pillow and NumPy.
 BUILD_PACKAGES += python3-pil python3-numpy
 
+# The picture decoders' headers: libjpeg-turbo, libwebp (libpng and giflib are above); the
+# program opens the libraries themselves only when a picture of their kind is named.
+BUILD_PACKAGES += libjpeg62-turbo-dev libwebp-dev
+
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
 

@@ -42,12 +42,14 @@ LAYERS = {
     "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.
-    "platform/startup": ["platform/kernel", "platform/screen"],
+    "platform/startup": ["platform/user", "platform/kernel", "platform/screen"],
     "platform/ddraw": ["platform/user", "platform/gdi", "platform/screen"],
-    "platform/user": ["platform/gdi", "platform/bmp", "platform/kernel", "platform/winmm", "platform/screen"],
+    "platform/user": ["platform/gdi", "platform/pictures", "platform/bmp", "platform/kernel", "platform/winmm",
+                      "platform/screen"],
     "platform/gdi": ["platform/bmp", "platform/screen"],
     "platform/kernel": ["platform/screen"],
     "platform/winmm": ["platform/screen"],
+    "platform/pictures": ["platform/bmp"],
     "platform/bmp": [],
     "platform/screen": [],
 }
