@@ -37,6 +37,9 @@ BUILD_PACKAGES += python3-pil python3-numpy
 # program opens the libraries themselves only when a picture of their kind is named.
 BUILD_PACKAGES += libjpeg62-turbo-dev libwebp-dev
 
+# The Wayland screen: the client library, the protocols' XML and scanner, and the keymap library.
+BUILD_PACKAGES += libwayland-dev wayland-protocols libxkbcommon-dev
+
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
 
