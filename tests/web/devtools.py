@@ -147,8 +147,10 @@ class Page:
             time.sleep(0.02)
         raise DevToolsError(f"{what}: not within {timeout} s")
 
-    def screenshot(self, path):
-        data = self.send("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, clip=None):
+        """The page's viewport, or the part of it clip gives (x, y, width, height), as a PNG."""
+        options = {"clip": dict(clip, scale=1)} if clip else {}
+        data = self.send("Page.captureScreenshot", format="png", **options)["data"]
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 
