@@ -10,23 +10,34 @@ is the in-memory screen's frame at its weight, pixel for pixel away from the tex
 reads the page's refresh rate; pictures are handed over about once per refresh, never faster; a
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
 it is shown again; a page opened in a background tab, which never had the focus, draws nothing,
-uses no processor time and answers at once, and fades once brought to the front; two BMP files chosen with the page's button take the place of the pictures,
-in the order of their names, and one file or a file that is no picture is refused while the
-fade goes on; F11 and Alt+Enter switch the page to full-screen and back; Esc ends the program
-with exit code 0. Then the failures: without bmp2.bmp,
-or with a bmp1.bmp that is no picture, the program's own box (初始化DirectDraw过程中出错！) opens
-over the canvas beside the cause naming the file, and OK ends the program with exit code 1;
-without the program's script or wasm, or with a broken wasm, the page says it cannot load it.
+uses no processor time and answers at once, and fades once brought to the front. Two pictures
+chosen with the page's button take the place of the pictures, in the order of their names, as
+BMP files and as PNG files the browser decodes; a pair with one file refused (one file, a file
+that is no picture, a picture beyond the pixel limit, a file of 2 GiB) is refused whole, the
+line naming the file, and the fade goes on between the pictures as they were. F11 and
+Alt+Enter switch the page to full-screen and back; Tab reaches the page's control; Esc ends the
+program with exit code 0 and the page offers to start it again, which Enter and the button do,
+on the pair last chosen; a good run leaves the console empty. The picture is centred and as
+large as fits at three sizes, resized from one to the next; under a strict Content Security
+Policy the page runs styled; opened from file:// it says it must come from a web server; a
+server that stalls halfway through a picture is given up after 30 s, the loading having said
+how far it came. Then the failures: without bmp2.bmp, or with a bmp1.bmp that is no picture,
+the program's own box (初始化DirectDraw过程中出错！), titled Lumiblend, opens over the canvas
+beside the cause naming the file, and OK ends the program with exit code 1; without the
+program's script or wasm, or with a broken wasm, the page says it cannot load it.
 
 Prints one PASS or FAIL line per check and the figures measured; exits 1 if any check failed.
 Only the standard library is used, and the browser.
 """
 import argparse
+import json
+import math
 import os
 import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -133,6 +144,8 @@ class Screen:
 
 def start_program(browser, url, report):
     page = browser.open_page(*VIEWPORT)
+    page.send("Runtime.enable")
+    page.send("Log.enable")
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                   "the page shows the program's pictures")
@@ -401,6 +414,117 @@ def check_start_again(page, args, report, pair):
     report.check(bool(started), "the Start again button starts the program again", "after a second Esc")
 
 
+# Sizes a page is seen at, each as wide and as tall as a window or a screen: the picture is
+# centred in what the bar below leaves, as large as fits, at each and on every resize between.
+LAYOUT_SIZES = [(1280, 800), (800, 1000), (1920, 1080)]
+
+
+def check_layout(browser, url, args, report):
+    page = browser.open_page(*LAYOUT_SIZES[0])
+    page.navigate(url)
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20, "the page fades")
+    for width, height in LAYOUT_SIZES:
+        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        page.wait_for(f"innerWidth === {width} && innerHeight === {height}", 5, "the page takes its new size")
+        bar = page.evaluate("document.getElementById('controls').getBoundingClientRect().height")
+        stage = height - bar
+        # The place holds every pixel the picture covers, the half-covered at its edges too.
+        scale = min(width / 640, stage / 480)
+        left, top = (width - 640 * scale) / 2, (stage - 480 * scale) / 2
+        x, y = math.floor(left), math.floor(top)
+        place = (x, y, math.ceil(left + 640 * scale) - x, math.ceil(top + 480 * scale) - y)
+        shot = os.path.join(args.work, f"layout-{width}x{height}.png")
+        page.screenshot(shot, clip={"x": 0, "y": 0, "width": width, "height": stage})
+        run_tool(report, f"at {width}x{height} the picture is centred above the bar, as large as fits",
+                 [SCREENSHOT_CHECK, "fade", shot, f"{args.site}/bmp1.bmp", f"{args.site}/bmp2.bmp",
+                  "--place", ",".join(map(str, place)), "--filtered"])
+    page.send("Target.closeTarget", targetId=page.target)
+
+
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+# Whatever the page's policy refuses, counted from before the page's own script runs.
+COUNT_REFUSALS = """window.refusals = [];
+document.addEventListener('securitypolicyviolation', (event) => refusals.push(event.violatedDirective));"""
+
+
+def check_strict_policy(browser, args, report):
+    server, url = serve(args.site, headers={"Content-Security-Policy": STRICT_POLICY})
+    try:
+        page = browser.open_page(*VIEWPORT)
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_REFUSALS)
+        page.navigate(url)
+        page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
+                      "under a strict policy the page fades")
+        refused = page.evaluate("refusals")
+        styled = page.evaluate("getComputedStyle(document.body).display")
+        report.check(not refused and styled == "flex", "under a strict policy the page fades, styled, refused nothing",
+                     f"{STRICT_POLICY}: refused {refused}; the body's display is {styled}")
+        page.send("Target.closeTarget", targetId=page.target)
+    finally:
+        server.shutdown()
+
+
+def check_file_address(browser, args, report):
+    page = browser.open_page(*VIEWPORT)
+    page.navigate("file://" + os.path.abspath(os.path.join(args.site, "index.html")))
+    said = page.wait_for("document.getElementById('status').classList.contains('failed') && "
+                         "document.getElementById('status').textContent", 10, "opened as a file, the page says why not")
+    report.check("must come from a web server" in said and "make serve-web" in said,
+                 "opened as a file, the page says it must come from a web server, and how", said)
+    page.send("Target.closeTarget", targetId=page.target)
+
+
+# What the browser's console heard of a page: its script's lines, exceptions, failed loads.
+CONSOLE_EVENTS = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded")
+
+
+def check_clean_console(browser, page, report):
+    heard = [event for event in browser.events
+             if event.get("sessionId") == page.session and event.get("method") in CONSOLE_EVENTS]
+    report.check(not heard, "a good run leaves the console empty (the favicon among the files served)",
+                 f"{len(heard)} lines" + (f", the first {json.dumps(heard[0]['params'])[:300]}" if heard else ""))
+
+
+class StallingHandler(SiteHandler):
+    """Sends half of bmp2.bmp, and then nothing more until the server is shut down."""
+
+    released = threading.Event()
+
+    def do_GET(self):
+        if not self.path.startswith("/bmp2.bmp"):
+            super().do_GET()
+            return
+        with open(self.translate_path(self.path), "rb") as file:
+            data = file.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "image/bmp")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:len(data) // 2])
+        self.wfile.flush()
+        self.released.wait()
+
+
+def check_stalled_server(browser, args, report):
+    server, url = serve(args.site, handler=StallingHandler)
+    try:
+        page = browser.open_page(*VIEWPORT)
+        page.navigate(url, wait=False)
+        progress = page.wait_for("/^Loading… [0-9.]+( of [0-9.]+)? MB$/.test(document.getElementById('status')"
+                                 ".textContent) && parseFloat(document.getElementById('status').textContent.split("
+                                 "'… ')[1]) > 0 && document.getElementById('status').textContent", 20,
+                                 "the page says how far its loading has come")
+        report.check(True, "loading says how far it has come", progress)
+        page.wait_for("document.getElementById('message-box').open", 60, "a stalled picture ends in the failure box")
+        cause = page.evaluate("document.getElementById('message-cause').textContent")
+        report.check("cannot fetch bmp2.bmp: nothing came from the server for 30 s" in cause,
+                     "a picture stalled halfway is given up after 30 s, the box saying why", cause)
+        page.send("Target.closeTarget", targetId=page.target)
+    finally:
+        StallingHandler.released.set()
+        server.shutdown()
+
+
 # Sites that cannot run the program: the file changed, and what the page must say. A picture
 # the program cannot use brings up its own box, beside the cause; the program's own files not
 # loading, a line in the page.
@@ -467,6 +591,11 @@ def main():
             check_tab(page, screen, report)
             check_escape(page, report)
             check_start_again(page, args, report, pair)
+            check_clean_console(browser, page, report)
+            check_layout(browser, url, args, report)
+            check_strict_policy(browser, args, report)
+            check_file_address(browser, args, report)
+            check_stalled_server(browser, args, report)
             for name, replaced, where, expected in FAILURES:
                 check_failure(browser, args, report, name, replaced, where, expected)
     except DevToolsError as error:
