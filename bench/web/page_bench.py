@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The page's speed and size, for sites built by `make web`, measured side by side in one run in
 headless Chromium on 127.0.0.1:
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The program in a real browser: the site that `make web` builds, served on 127.0.0.1 and shown
 in headless Chromium, driven over the DevTools protocol.
 
@@ -27,7 +27,7 @@ beside the cause naming the file, and OK ends the program with exit code 1; with
 program's script or wasm, or with a broken wasm, the page says it cannot load it.
 
 Prints one PASS or FAIL line per check and the figures measured; exits 1 if any check failed.
-Only the standard library is used, and the browser.
+Runs on Debian's Python, with its python3-websocket, which .ci/web.sh installs.
 """
 import argparse
 import json
