@@ -57,9 +57,9 @@ test: build
 	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)|^Test project' ctest.log; exit $$status
 
 bench: build
-	@$(BUILD)/bench/blend_bench
-	@$(BUILD)/bench/frame_bench
-	@$(BUILD)/bench/scaler_bench
+	@$(BUILD)/bench/lumiblend_blend_bench
+	@$(BUILD)/bench/lumiblend_frame_bench
+	@$(BUILD)/bench/lumiblend_scaler_bench
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it

@@ -7,7 +7,8 @@
 #   screen, seeded with tests/fuzz/program_seeds.
 # A crash, a leak, a timeout or an allocation beyond the limits fails the run and leaves the
 # input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>` or
-# `build-fuzz/program_fuzz <file>` (or, built by g++, `bmp_reader_replay` or `program_replay`).
+# `build-fuzz/program_fuzz <file>` (or, built by g++, `lumiblend_bmp_reader_replay` or
+# `lumiblend_program_replay`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -122,9 +122,9 @@ fi
 
 # The Windows compiler builds vector code under other rules, so the blend paths are checked as
 # it built them.
-cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target blend_paths_check -- --no-print-directory -s \
+cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target lumiblend_blend_paths_check -- --no-print-directory -s \
   || fatal "building the blend check"
-if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
+if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/lumiblend_blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
   show <"$ARTEFACTS/blend-check.log"
   result pass "every blend path the processor offers is exact as built for Windows"
 else

@@ -45,6 +45,7 @@ void SdlScreen::Take(const SDL_Event& event)
         // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
         // followed by this), SIGINT, SIGTERM and SIGHUP all arrive here, each once.
         Queue({ScreenEventType::CloseRequest});
+        CloseRequestTaken();
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;

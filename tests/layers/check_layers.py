@@ -1,6 +1,8 @@
 """Every include of the product's code goes down: each `#include "dir/..."` and each library a
 target links must follow one edge of LAYERS. Tests may include anything; the product may not
-include them.
+include them. Every target of the tree's CMake files is named lumiblend_..., so that none can
+clash with a library's own targets; programs may keep the names people type (lumiblend,
+lumiblend-record).
 
 Usage: check_layers.py SOURCE_ROOT
 Prints one line per edge that is not allowed and exits 1; prints a summary and exits 0 when
@@ -32,7 +34,7 @@ LAYERS = {
     "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
                      "platform/kernel", "platform/gdi", "platform/screen"],
-    "platform/sdl/box": ["platform/kernel"],
+    "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.
     "platform/startup": ["platform/kernel", "platform/screen"],
@@ -152,6 +154,33 @@ def link_problems(root):
     return problems, len(links)
 
 
+TARGET = re.compile(r"\b(add_library|add_executable|lumiblend_add_test)\s*\(\s*([^\s)]+)")
+
+
+def cmake_files(root):
+    """The tree's CMake files, not those of build folders or hidden ones."""
+    for directory, folders, files in os.walk(root):
+        folders[:] = sorted(f for f in folders if not f.startswith((".", "build")))
+        if "CMakeLists.txt" in files:
+            yield os.path.relpath(os.path.join(directory, "CMakeLists.txt"), root).replace(os.sep, "/")
+
+
+def name_problems(root):
+    """Targets named without the project's prefix, each with its file and line."""
+    problems = []
+    for path in cmake_files(root):
+        with open(os.path.join(root, path), encoding="utf-8") as cmake:
+            text = re.sub(r"#[^\n]*", lambda comment: " " * len(comment.group()), cmake.read())
+        for match in TARGET.finditer(text):
+            command, name = match.groups()
+            program = command == "add_executable" and (name == "lumiblend" or name.startswith("lumiblend-"))
+            if "$" in name or name.startswith("lumiblend_") or program:
+                continue
+            line = text.count("\n", 0, match.start()) + 1
+            problems.append(f"{path}:{line}: target {name} is not named lumiblend_{name}")
+    return problems
+
+
 def main(arguments):
     if len(arguments) != 2:
         print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
@@ -163,9 +192,10 @@ def main(arguments):
         return 1
     includes, included = include_problems(root)
     linked_problems, linked = link_problems(root)
-    for problem in includes + linked_problems:
+    problems = includes + linked_problems + name_problems(root)
+    for problem in problems:
         print(problem)
-    if includes or linked_problems:
+    if problems:
         return 1
     print(f"{included} includes and {linked} links follow the layers table")
     return 0
