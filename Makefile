@@ -132,9 +132,9 @@ web: $(WEB_BUILD)/CMakeCache.txt
 	@$(call build_step,$(WEB_BUILD),the web page)
 	@echo "Built $(WEB_BUILD)/site/"
 
+# The site served compressed, as a real server sends it; a port in use ends it with status 2.
 serve-web: web
-	@echo "Serving $(WEB_BUILD)/site/ at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops it)"
-	@exec python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	@exec python3 platform/web/serve_site.py "$(WEB_BUILD)/site/" "$(WEB_PORT)"
 
 # Installs by the GNU folders under PREFIX, inside DESTDIR when it is set (for packagers).
 PREFIX ?= /usr/local

@@ -36,7 +36,7 @@ LAYERS = {
               "platform/gdi", "platform/screen"],
     # The screens, each behind the seam, with what the process gives them.
     "platform/memory": ["platform/screen"],
-    "platform/web": ["platform/startup", "platform/kernel", "platform/screen"],
+    "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
                      "platform/kernel", "platform/gdi", "platform/screen", "whole_file"],
     "platform/wayland": ["platform/sdl", "platform/sdl/present", "platform/startup", "platform/kernel",
