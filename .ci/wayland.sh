@@ -98,7 +98,7 @@ expect_exit "without a seat, SIGTERM ends the program"
 start_on_weston
 stop_weston
 expect_exit "the compositor going away ends the program" 1 5000
-if grep -q "^lumiblend: lost the connection to the Wayland compositor at WAYLAND_DISPLAY='$socket'" \
+if grep -qx "lumiblend: the Wayland compositor at WAYLAND_DISPLAY='$socket' closed the connection" \
   "$work/lumiblend.err"; then
   result pass "the compositor going away: one line says so"
 else

@@ -1,13 +1,14 @@
 #!/bin/bash
 # What the program costs on its own Wayland screen, beside the floor: under Weston's X11 back end
 # with its pixman renderer, on an Xvfb of each size, full-screen. The sides are the program,
-# wayland_floor push (an output-size XRGB8888 buffer a frame callback) and wayland_floor
-# viewport (a 640x480 buffer the compositor scales to the output: the other way to fill it). Each
-# round runs every side in turn, the first rotating, and reads from /proc over three seconds the
-# processor time of the client, of Weston and of the X server; the frames shown in that time
-# (the program's red figure, read off the screen, or the floor's own count); and the client's
-# peak resident memory (VmHWM) before it is ended. Medians of the rounds are printed: processor
-# time per shown frame, and the program's over the floor's (client + Weston) beside the goal.
+# "lumiblend_wayland_floor push" (an output-size XRGB8888 buffer a frame callback) and
+# "lumiblend_wayland_floor viewport" (a 640x480 buffer the compositor scales to the output: the
+# other way to fill it). Each round runs every side in turn, the first rotating, and reads from
+# /proc over three seconds the processor time of the client, of Weston and of the X server; the
+# frames shown in that time (the program's red figure, read off the screen, or the floor's own
+# count); and the client's peak resident memory (VmHWM) before it is ended. Medians of the rounds
+# are printed: processor time per shown frame, and the program's over the floor's (client +
+# Weston) beside the goal.
 #
 #   bench/wayland_cost.sh [ROUNDS] [SIZE]...     sizes default to 1920x1080 3840x2160; uses the
 #                                                build in build/ (BUILD=folder for another one)
@@ -28,12 +29,12 @@ scripts/need-packages xvfb weston libx11-dev || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
-cmake --build "$BUILD" --target wayland_floor frame_rate_shown -j 3 >/dev/null || {
-    echo "$0: cannot build wayland_floor and frame_rate_shown in $BUILD" >&2
+cmake --build "$BUILD" --target lumiblend_wayland_floor lumiblend_frame_rate_shown -j 3 >/dev/null || {
+    echo "$0: cannot build lumiblend_wayland_floor and lumiblend_frame_rate_shown in $BUILD" >&2
     exit 1
 }
-floor=$PWD/$BUILD/bench/wayland_floor
-read_frame_rate=$PWD/$BUILD/bench/frame_rate_shown
+floor=$PWD/$BUILD/bench/lumiblend_wayland_floor
+read_frame_rate=$PWD/$BUILD/bench/lumiblend_frame_rate_shown
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 compositor=

@@ -1,12 +1,14 @@
-// wayland_floor: the least a full-screen Wayland client does to show pictures, the floor that the
-// program's presenting on its own Wayland screen (bench/wayland_cost.sh) and its start-up are
-// measured against. Plain wl_shm and xdg-shell, no toolkit: it asks for full-screen, and draws
-// into XRGB8888 buffers of shared memory, each reused only once the compositor has released it:
+// lumiblend_wayland_floor: the least a full-screen Wayland client does to show pictures, the
+// floor that the program's presenting on its own Wayland screen (bench/wayland_cost.sh) and its
+// start-up are measured against. Plain wl_shm and xdg-shell, no toolkit: it asks for
+// full-screen, and draws into XRGB8888 buffers of shared memory, each reused only once the
+// compositor has released it:
 //
-//   wayland_floor push       a new colour in an output-size buffer at each frame callback
-//   wayland_floor viewport   the same in a 640x480 buffer that the compositor scales to the
-//                            output (wp_viewporter): what the compositor's scaling costs
-//   wayland_floor fill       one output-size frame of one colour, shown until it is ended
+//   lumiblend_wayland_floor push       a new colour in an output-size buffer at each frame
+//                                      callback
+//   lumiblend_wayland_floor viewport   the same in a 640x480 buffer that the compositor scales
+//                                      to the output (wp_viewporter): what its scaling costs
+//   lumiblend_wayland_floor fill       one output-size frame of one colour, until it is ended
 //
 // SIGINT and SIGTERM end it; it then prints "frames N seconds S" on standard error: the frames
 // committed from the first frame callback on, and the seconds that took.
@@ -158,7 +160,7 @@ int main(int argc, char** argv)
     const bool viewport = std::strcmp(mode, "viewport") == 0;
     const bool fill = std::strcmp(mode, "fill") == 0;
     if (!viewport && !fill && std::strcmp(mode, "push") != 0) {
-        std::fprintf(stderr, "usage: wayland_floor push|viewport|fill\n");
+        std::fprintf(stderr, "usage: lumiblend_wayland_floor push|viewport|fill\n");
         return 2;
     }
     struct sigaction action {};
@@ -168,7 +170,8 @@ int main(int argc, char** argv)
 
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        std::fprintf(stderr, "wayland_floor: cannot connect to the compositor: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "lumiblend_wayland_floor: cannot connect to the compositor: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     Client client;
@@ -176,7 +179,7 @@ int main(int argc, char** argv)
     wl_display_roundtrip(display);
     if (client.compositor == nullptr || client.shm == nullptr || client.wmBase == nullptr ||
         (viewport && client.viewporter == nullptr)) {
-        std::fprintf(stderr, "wayland_floor: the compositor lacks a global this needs\n");
+        std::fprintf(stderr, "lumiblend_wayland_floor: the compositor lacks a global this needs\n");
         return 1;
     }
     xdg_wm_base_add_listener(client.wmBase, &WmBaseListener, nullptr);
@@ -191,13 +194,13 @@ int main(int argc, char** argv)
     while (!client.configured && wl_display_dispatch(display) >= 0) {
     }
     if (client.outputWidth <= 0 || client.outputHeight <= 0) {
-        std::fprintf(stderr, "wayland_floor: the compositor gave no full-screen size\n");
+        std::fprintf(stderr, "lumiblend_wayland_floor: the compositor gave no full-screen size\n");
         return 1;
     }
     client.width = viewport ? 640 : client.outputWidth;
     client.height = viewport ? 480 : client.outputHeight;
     if (!MakeBuffers(client)) {
-        std::fprintf(stderr, "wayland_floor: cannot make the buffers: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "lumiblend_wayland_floor: cannot make the buffers: %s\n", std::strerror(errno));
         return 1;
     }
     if (viewport) {

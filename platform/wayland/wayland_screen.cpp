@@ -3,8 +3,8 @@
 // Waiting for events polls the connection and a wake-up file that the signals' thread and the
 // screenshots' writer write to, so that a terminating signal is a close request and a shot's
 // outcome is shown while the program sleeps. A connection that breaks (the compositor went
-// away, or refused a request) ends the program with one line and exit code 1: nothing of the
-// window can be shown or given back any more.
+// away, or refused a request) ends the program with exit code 1 and the line the SDL screen
+// gives for a display server lost under it: nothing of the window can be shown or given back.
 //
 // Dependencies: wayland-client, xdg-shell; POSIX poll and eventfd; platform/kernel's
 // diagnostics, platform/startup's termination signals, platform/sdl's monitor choice.
@@ -259,16 +259,18 @@ WaylandScreen::~WaylandScreen()
 
 void WaylandScreen::Lost()
 {
-    const int error = wl_display_get_error(display_);
-    std::string why = std::strerror(error);
-    if (error == EPROTO) {
+    // In the SDL screen's words for a display server lost under the program; a request the
+    // compositor refused is named, for whoever reports it.
+    std::string line = CompositorName() + " closed the connection";
+    if (wl_display_get_error(display_) == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
-        why = std::string("it refused a request of ") +
-              (interface != nullptr ? interface->name : "the program") + ", error " + std::to_string(code);
+        line += std::string(" (it refused a request of ") +
+                (interface != nullptr ? interface->name : "the program") + ", error " + std::to_string(code) +
+                ")";
     }
-    ReportProblem("lost the connection to " + CompositorName() + " (" + why + ")");
+    ReportProblem(line);
     // Nothing of the window can be given back: the compositor took it with the connection.
     std::_Exit(1);
 }
