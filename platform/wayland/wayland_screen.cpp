@@ -31,12 +31,12 @@
 
 namespace platform {
 
+std::atomic<bool> WaylandScreen::closeRequested{false};
+
 namespace {
 
-// The wake-up file a terminating signal writes to, and whether one came; the signals' thread
-// knows no screen.
+// The wake-up file a terminating signal writes to; the signals' thread knows no screen.
 std::atomic<int> signalWakeFile{-1};
-std::atomic<bool> closeRequested{false};
 
 void Wake(int file)
 {
@@ -45,11 +45,15 @@ void Wake(int file)
     [[maybe_unused]] const ssize_t written = write(file, &one, sizeof one);
 }
 
-void RequestClose()
+} // namespace
+
+void WaylandScreen::RequestClose()
 {
     closeRequested = true;
     Wake(signalWakeFile);
 }
+
+namespace {
 
 std::string CompositorName()
 {
@@ -402,17 +406,6 @@ void WaylandScreen::WaitEvent()
         }
         Pump(timeout);
     }
-}
-
-int WaylandScreen::ShowMessageBox(const MessageBoxRequest& request)
-{
-    // Standard error has the text: the box itself is drawn by the SDL screen alone.
-    if (request.caption.empty()) {
-        Report("%s", request.text.c_str());
-    } else {
-        Report("%s: %s", request.caption.c_str(), request.text.c_str());
-    }
-    return IDOK;
 }
 
 } // namespace platform

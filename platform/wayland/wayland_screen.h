@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/screen/screen.h"
+#include "platform/sdl/box/box_input.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/window_drawing.h"
 #include "platform/startup/command_line.h"
@@ -29,6 +30,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,8 +43,11 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct wp_viewporter;
 struct wp_viewport;
+struct wl_cursor_theme;
 
 namespace platform {
+
+struct BoxTexts;
 
 class WaylandScreen final : public Screen {
 public:
@@ -73,6 +78,7 @@ private:
     friend struct WindowListeners;
     friend struct InputListeners;
     friend struct PresentListeners;
+    struct Box;
 
     struct Output {
         wl_output* output = nullptr;
@@ -92,6 +98,10 @@ private:
     // The connection is gone: one line, and the program ends with exit code 1.
     [[noreturn]] void Lost();
     void ListenForSignals();
+    // What a terminating signal does once the screen listens: a close request, on the signals'
+    // own thread, which wakes the event loop.
+    static void RequestClose();
+    static std::atomic<bool> closeRequested;
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueueChange(std::optional<ScreenEventType> type);
     void QueuePointerMoved();
@@ -116,9 +126,18 @@ private:
     void Keymap(std::uint32_t format, int file, std::uint32_t size);
     void Key(std::uint32_t key, std::uint32_t state);
     void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
-    void PointerEntered(std::uint32_t serial);
+    void PointerEntered(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
+    void PointerMoved(wl_fixed_t x, wl_fixed_t y);
     void HidePointer();
+    // The desktop's pointer over the window, from the cursor theme; false where there is none.
+    bool ShowPointer();
     void ReleaseInput();
+
+    // wayland_box.cpp: the failure box over the window, while it is up (box_ is set), takes the
+    // input instead of the program.
+    bool RunFailureBox(const BoxTexts& texts, std::string& error);
+    void TakeBoxEvent(BoxEvent event);
+    bool DrawBox(ButtonLook look, std::string& error);
 
     // wayland_present.cpp
     void SaveScreenshot();
@@ -200,6 +219,15 @@ private:
     bool cursorVisible_ = true;
     bool pointerInside_ = false;
     std::uint32_t pointerSerial_ = 0;
+    // Where the pointer is over the window, logical; the picture's surface counts from its place.
+    bool pointerOnPicture_ = false;
+    double pointerX_ = 0;
+    double pointerY_ = 0;
+    wl_cursor_theme* cursorTheme_ = nullptr;
+    wl_surface* cursorSurface_ = nullptr;
+
+    // The failure box (wayland_box.cpp), while it is up.
+    Box* box_ = nullptr;
 
     // The pictures (wayland_present.cpp).
     int modeWidth_ = 0;

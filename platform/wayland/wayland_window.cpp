@@ -46,7 +46,11 @@ struct WindowListeners {
             static_cast<WaylandScreen*>(data)->ConfigureToplevel(width, height, states);
         },
         [](void* data, xdg_toplevel*) {
-            static_cast<WaylandScreen*>(data)->Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            if (screen.box_ != nullptr) {
+                screen.TakeBoxEvent({BoxEvent::Kind::CloseRequest});
+            }
         },
         nullptr, // bounds and capabilities: later versions than the one bound
         nullptr,
@@ -257,7 +261,8 @@ void WaylandScreen::CommitWindow()
     }
     backgroundWidth_ = width;
     backgroundHeight_ = height;
-    placed_ = CurrentPicture();
+    // The failure box's surface covers the whole window.
+    placed_ = box_ != nullptr ? PictureSurface{} : CurrentPicture();
     wl_subsurface_set_position(subsurface_, placed_.x, placed_.y);
     wl_surface_commit(surface_);
     windowCommitOwed_ = false;
