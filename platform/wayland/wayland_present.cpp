@@ -7,8 +7,9 @@
 // back by the time the next picture is drawn. A buffer that lags behind a whole drawing (bars,
 // a notice come or gone, a new size) is drawn whole again.
 //
-// Frames withheld for a quarter of a second mean the compositor shows the window nowhere: the
-// wait ends, and the program pauses as when another window has the focus, until a frame comes.
+// Frames withheld for fifteen of the output's refreshes (wl_output's mode; a quarter of a second
+// at least) mean the compositor shows the window nowhere: the wait ends, and the program pauses
+// as when another window has the focus, until a frame comes.
 // Asked not to wait for the display, every picture is taken at once.
 //
 // PrintScreen and F12 write the picture last handed over, as the SDL screen does
@@ -33,9 +34,11 @@ namespace {
 
 // Long enough to read a file's name, short enough not to be in the way.
 constexpr std::int64_t NoticeNanoseconds = 2'000'000'000;
-// Far longer than any compositor takes for a frame of a window it shows, short enough that a
-// hidden window pauses before anyone notices.
-constexpr std::int64_t FramesWithheldNanoseconds = 250'000'000;
+// Far longer than any compositor takes for a frame of a window it shows (fifteen refreshes, a
+// quarter of a second at 60 Hz, never less), short enough that a hidden window pauses before
+// anyone notices.
+constexpr std::int64_t RefreshesWithheld = 15;
+constexpr std::int64_t LeastWithheldNanoseconds = 250'000'000;
 constexpr std::size_t MostBuffers = 3;
 
 } // namespace
@@ -153,7 +156,12 @@ bool WaylandScreen::PictureTaken()
 
 void WaylandScreen::WaitUntilPictureTaken()
 {
-    const std::int64_t deadline = MonotonicNanoseconds() + FramesWithheldNanoseconds;
+    const Output* output = WindowOutput();
+    const std::int64_t refresh = output != nullptr ? output->description.refreshMillihertz : 0;
+    const std::int64_t withheld =
+        refresh > 0 ? std::max(LeastWithheldNanoseconds, RefreshesWithheld * 1'000'000'000'000 / refresh)
+                    : LeastWithheldNanoseconds;
+    const std::int64_t deadline = MonotonicNanoseconds() + withheld;
     while ((frame_ != nullptr || (redraw_ && redrawPaced_)) && modeWidth_ != 0) {
         const std::int64_t left = deadline - MonotonicNanoseconds();
         if (left <= 0) {
@@ -246,6 +254,14 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         // Surface units, rounded outwards.
         wl_surface_damage(picture_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
                           rect.h / size.scale + 2);
+    }
+    if (!(picture == placed_)) {
+        // Opaque all over, so that the compositor draws nothing of what lies under it: an
+        // XRGB buffer alone does not tell every compositor so.
+        wl_region* opaque = wl_compositor_create_region(compositor_);
+        wl_region_add(opaque, 0, 0, size.width / size.scale, size.height / size.scale);
+        wl_surface_set_opaque_region(picture_, opaque);
+        wl_region_destroy(opaque);
     }
     if (paced && vsync_ && frame_ == nullptr) {
         frame_ = wl_surface_frame(picture_);
