@@ -77,6 +77,9 @@ bool WaylandScreen::RunFailureBox(const BoxTexts& texts, std::string& error)
             shown = DrawBox(box.look, error);
             continue;
         }
+        if (windowCommitOwed_) {
+            CommitWindow();
+        }
         ReadEvents(-1);
         if (closeRequested.exchange(false)) {
             Queue(ScreenEvent{ScreenEventType::CloseRequest});
