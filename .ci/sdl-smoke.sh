@@ -8,8 +8,8 @@
 # back and it shows the fade again, its pictures reloaded. With --no-vsync the fade runs far
 # faster than the refresh: that run's figures are printed, not checked. On a stopped X server
 # the start ends within a few seconds with exit code 1 and a line naming the display, and at
-# once on SIGTERM; an X server killed while the program runs ends it with exit code 1 and one
-# line in the program's words. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
+# once on SIGTERM; an X server stopped while the program runs lets a second SIGTERM end it at
+# once, and one killed ends it with exit code 1 and one line in the program's words. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
 # FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
 # run is kept as a PNG in $BUILD/sdl-smoke/.
 #
@@ -227,6 +227,53 @@ sleep 1
 kill -TERM "$running"
 expect_exit "SIGTERM ends the start on a stopped X server at once" 143
 kill -CONT "$server"
+
+# The X server stopped while the program runs: the program waits on it for ever, and cannot take
+# a close request. A second SIGTERM ends it at once, a single one once it has gone unanswered
+# for 3 seconds, both by the signal.
+# Waits until the program has been waiting on the X server for a while, not between two frames.
+wait_until_stuck() {
+  local _ waiting=0
+  for _ in $(seq 500); do
+    if [ "$(cat "/proc/$running/wchan" 2>/dev/null)" = do_sys_poll ]; then
+      waiting=$((waiting + 1))
+      [ "$waiting" -ge 10 ] && return 0
+    else
+      waiting=0
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+# Waits until the program's handler has taken the signal sent: a second one sent before would be
+# the same signal, still pending.
+wait_until_signal_taken() {
+  local _
+  for _ in $(seq 500); do
+    grep -qE '^ShdPnd:\s*0+$' "/proc/$running/status" 2>/dev/null && return 0
+    sleep 0.01
+  done
+  return 1
+}
+echo "== the X server stopped while the program runs"
+for signals in 2 1; do
+  launch_program "$samples" "$work/frozen.err" '^[Ll]umiblend$'
+  kill -STOP "$server"
+  if wait_until_stuck; then
+    kill -TERM "$running"
+    if [ "$signals" = 2 ]; then
+      wait_until_signal_taken
+      kill -TERM "$running"
+      expect_exit "on a stopped X server a second SIGTERM ends the program at once" 143 2000
+    else
+      expect_exit "on a stopped X server one SIGTERM ends the program after 3 s unanswered" 143 10000
+    fi
+  else
+    result fail "on a stopped X server the program waits on it"
+    end_processes "$running"
+  fi
+  kill -CONT "$server"
+done
 
 # The X server killed while the program runs: one line in the program's words, exit code 1.
 echo "== the X server killed while the program runs"
