@@ -15,7 +15,7 @@ BUILD=${BUILD:-build}
 
 # python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
 # python3-xlib; wqy-microhei has every character of the message.
-packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
+packages=(xvfb xdotool x11-apps python3 python3-pil python3-numpy python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
 scripts/need-packages "${packages[@]}" || exit 1
 # shellcheck source=.ci/x11-session.sh

@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland \
-  python3 || exit 1
+  python3 python3-pil python3-numpy || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1

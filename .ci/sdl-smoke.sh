@@ -18,7 +18,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps python3 || exit 1
+scripts/need-packages xvfb xdotool x11-apps python3 python3-pil python3-numpy || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1

@@ -310,7 +310,7 @@ SdlScreen::~SdlScreen()
     SDL_Quit();
 }
 
-std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions& options)
+std::unique_ptr<Screen> MakeSdlScreen(const ProgramOptions& options)
 {
     return std::make_unique<SdlScreen>(options);
 }
