@@ -128,7 +128,7 @@ void SdlScreen::ChoosePacing()
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int refreshRate =
         display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    clock_.DisplayOpened(refreshRate, false);
+    clock_.DisplayOpened(refreshRate);
 }
 
 bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format)

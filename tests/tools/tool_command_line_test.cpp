@@ -269,8 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCommandLine{Frames, {"--frames", "5"}, "unrecognized option '--frames'"},
         WrongCommandLine{Recorder, {"--count", "5"}, "unrecognized option '--count'"},
         WrongCommandLine{Recorder, {"-x"}, "invalid option -- 'x'"},
-        WrongCommandLine{Recorder, {"out.gif"}, "unexpected argument 'out.gif'"},
-        WrongCommandLine{Frames, {"--", "frames"}, "unexpected argument 'frames'"},
+        // The pictures are one folder or two files.
+        WrongCommandLine{Recorder, {"a.jpg", "b.png", "out.gif"}, "extra operand 'out.gif'"},
+        WrongCommandLine{Frames, {"--", "a", "b", "frames"}, "extra operand 'frames'"},
         WrongCommandLine{Recorder, {"--frames"}, "option '--frames' requires an argument"},
         WrongCommandLine{Frames, {"--pictures"}, "option '--pictures' requires an argument"},
         WrongCommandLine{Recorder, {"--half=yes"}, "option '--half' doesn't allow an argument"},
@@ -289,7 +290,8 @@ TEST(ToolHelp, GoesToStandardOutputWithExitCode0)
             const ToolRun run = RunTool(tool, arguments);
             EXPECT_EQ(run.exitCode, 0) << Name(tool) << " " << arguments[0];
             EXPECT_EQ(run.err, "") << Name(tool) << " " << arguments[0];
-            EXPECT_EQ(run.out.rfind("Usage: " + Name(tool) + " [OPTION]...\n", 0), 0u) << run.out;
+            EXPECT_EQ(run.out.rfind("Usage: " + Name(tool) + " [OPTION]... [FOLDER | FIRST SECOND]\n", 0), 0u)
+                << run.out;
             EXPECT_NE(run.out.find("  -h, --help "), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
         }
