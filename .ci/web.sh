@@ -16,7 +16,7 @@ work=$PWD/$WEB_BUILD/browser-check
 # shellcheck source=.ci/report.sh
 source .ci/report.sh
 
-scripts/need-packages chromium python3 || fatal "installing chromium"
+scripts/need-packages chromium python3 python3-pil python3-numpy || fatal "installing chromium"
 make -s web WEB_BUILD="$WEB_BUILD" || fatal "make web"
 node --no-experimental-fetch "$WEB_BUILD/tests/web/lumiblend-web-static-data-check.js" ||
   fatal "names and resource numbers in wasm"

@@ -36,6 +36,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, ".ci"))
+import screencheck  # noqa: E402
+
+screencheck.run_where_the_libraries_are()
 from devtools import Browser, DevToolsError  # noqa: E402
 from screencheck.pictures import read_picture  # noqa: E402
 from screencheck.report import Report  # noqa: E402
