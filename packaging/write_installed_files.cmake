@@ -24,8 +24,10 @@ endfunction()
 
 desktop_exec_argument(program "${LUMIBLEND_BINDIR}/lumiblend")
 desktop_exec_argument(samples "${LUMIBLEND_SAMPLESDIR}")
-set(LUMIBLEND_EXEC "${program} ${samples}")
-set(LUMIBLEND_EXEC_WINDOWED "${program} --windowed ${samples}")
+# Two files opened with it fade into each other (%F, a field code, stays as it is); started from
+# the menu with none, it shows the samples.
+set(LUMIBLEND_EXEC "${program} --pictures ${samples} %F")
+set(LUMIBLEND_EXEC_WINDOWED "${program} --windowed --pictures ${samples} %F")
 configure_file(${LUMIBLEND_SOURCE_DIR}/lumiblend.desktop.in ${LUMIBLEND_OUTPUT_DIR}/lumiblend.desktop @ONLY)
 
 # In a man page a backslash starts an escape, a plain dash may print as a hyphen, and a double

@@ -12,6 +12,8 @@
 // which the box shows beside the program's own text.
 
 var LibraryWebScreen = {
+  // The page reads the screen's state, and stops it, through its instance of the program.
+  $WebScreen__postset: 'Module.webScreen = WebScreen;',
   $WebScreen: {
     // As ScreenEventType numbers them.
     EventType: {Activate: 0, Deactivate: 1, KeyDown: 2, PointerMoved: 3, CloseRequest: 4, LoseSurfaces: 5},
@@ -22,6 +24,7 @@ var LibraryWebScreen = {
     // then every change of the page's visibility or focus.
     told: false,
     boxOpen: false,
+    listening: null,
     canvas: null,
     context: null,
     // The picture handed over and not yet on the canvas: its RGBA bytes in the program's memory.
@@ -94,8 +97,11 @@ var LibraryWebScreen = {
       }
     },
 
+    // Keys aimed at the page's own controls are theirs, and Tab moves among them: the program
+    // hears the rest.
     onKeyDown: function(event) {
-      if (WebScreen.boxOpen || !WebScreen.windowOpen) return;
+      if (WebScreen.boxOpen || !WebScreen.windowOpen || event.key === 'Tab') return;
+      if (event.target instanceof Element && event.target.closest('button, input, a, dialog')) return;
       if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
         event.preventDefault();
         if (!event.repeat) WebScreen.toggleFullScreen();
@@ -108,23 +114,32 @@ var LibraryWebScreen = {
       WebScreen.queue(WebScreen.EventType.KeyDown, event.keyCode);
     },
 
+    // The page's events are heard from the first window or box on, until the page calls stop
+    // once the program has ended, so that a program started again hears them once.
     start: function() {
       if (WebScreen.canvas) return;
+      WebScreen.listening = new AbortController();
+      var options = {signal: WebScreen.listening.signal};
       WebScreen.canvas = document.getElementById('screen');
       WebScreen.context = WebScreen.canvas.getContext('2d', {alpha: false});
-      document.addEventListener('visibilitychange', WebScreen.followActivation);
-      window.addEventListener('focus', WebScreen.followActivation);
-      window.addEventListener('blur', WebScreen.followActivation);
-      window.addEventListener('keydown', WebScreen.onKeyDown);
+      document.addEventListener('visibilitychange', WebScreen.followActivation, options);
+      window.addEventListener('focus', WebScreen.followActivation, options);
+      window.addEventListener('blur', WebScreen.followActivation, options);
+      window.addEventListener('keydown', WebScreen.onKeyDown, options);
       WebScreen.canvas.addEventListener('mousemove', function() {
         if (WebScreen.windowOpen) WebScreen.queue(WebScreen.EventType.PointerMoved);
-      });
-      WebScreen.canvas.addEventListener('click', WebScreen.enterFullScreen);
+      }, options);
+      WebScreen.canvas.addEventListener('click', WebScreen.enterFullScreen, options);
       document.getElementById('message-box').addEventListener('close', function() {
         WebScreen.boxOpen = false;
         WebScreen.wake();
-      });
-      Module.webScreen = WebScreen;
+      }, options);
+    },
+
+    stop: function() {
+      if (WebScreen.listening) WebScreen.listening.abort();
+      if (WebScreen.frameRequest) cancelAnimationFrame(WebScreen.frameRequest);
+      WebScreen.frameRequest = 0;
     },
 
     // Puts the picture handed over on the canvas, once, and lets a waiting program go on.
@@ -202,7 +217,8 @@ var LibraryWebScreen = {
   WebShowMessageBox: function(caption, text) {
     WebScreen.start();
     var box = document.getElementById('message-box');
-    document.getElementById('message-caption').textContent = UTF8ToString(caption);
+    // A box the program gives no caption is titled with the program's name, as its window is.
+    document.getElementById('message-caption').textContent = UTF8ToString(caption) || 'Lumiblend';
     document.getElementById('message-text').textContent = UTF8ToString(text);
     document.getElementById('message-cause').textContent = (Module.problems || []).join('\n');
     WebScreen.boxOpen = true;

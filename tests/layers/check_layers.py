@@ -27,32 +27,37 @@ LAYERS = {
     "render/blend": [],
     "samples": [],
     "png": [],
+    "whole_file": [],
     "packaging": ["png", "platform/bmp"],
     "tools": ["shell", "render", "display", "images", "render/blend", "samples", "platform/memory",
-              "platform/startup", "platform/kernel", "platform/screen"],
+              "platform/startup", "platform/kernel", "platform/screen", "whole_file"],
     "bench": ["tools", "shell", "render", "display", "images", "render/blend", "samples",
               "platform/memory", "platform/sdl", "platform/sdl/present", "platform/kernel",
               "platform/gdi", "platform/screen"],
     # The screens, each behind the seam, with what the process gives them.
     "platform/memory": ["platform/screen"],
-    "platform/web": ["platform/startup", "platform/kernel", "platform/screen"],
+    "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
-                     "platform/kernel", "platform/gdi", "platform/screen"],
+                     "platform/kernel", "platform/gdi", "platform/screen", "whole_file"],
+    "platform/wayland": ["platform/sdl", "platform/sdl/present", "platform/startup", "platform/kernel",
+                         "platform/screen"],
     "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.
-    "platform/startup": ["platform/kernel", "platform/screen"],
+    "platform/startup": ["platform/user", "platform/kernel", "platform/screen"],
     "platform/ddraw": ["platform/user", "platform/gdi", "platform/screen"],
-    "platform/user": ["platform/gdi", "platform/bmp", "platform/kernel", "platform/winmm", "platform/screen"],
+    "platform/user": ["platform/gdi", "platform/pictures", "platform/bmp", "platform/kernel", "platform/winmm",
+                      "platform/screen"],
     "platform/gdi": ["platform/bmp", "platform/screen"],
     "platform/kernel": ["platform/screen"],
     "platform/winmm": ["platform/screen"],
+    "platform/pictures": ["platform/bmp"],
     "platform/bmp": [],
     "platform/screen": [],
 }
 
 PRODUCT = ["shell", "display", "images", "render", "platform", "packaging", "png", "tools", "bench",
-           "samples"]
+           "samples", "whole_file"]
 SOURCE_SUFFIXES = (".cpp", ".h", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+/[^"]*)"', re.MULTILINE)
 PREFIX = "lumiblend_"

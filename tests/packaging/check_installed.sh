@@ -3,8 +3,9 @@
 #
 #   check_installed.sh install BUILD PREFIX    installs the build into a fresh PREFIX
 #   check_installed.sh files PREFIX LIST       PREFIX holds exactly the files in LIST
-#   check_installed.sh desktop PREFIX          the desktop entry is valid and starts the
+#   check_installed.sh desktop PREFIX          the desktop entry is valid, starts the
 #                                              installed program on the installed samples
+#                                              or the files opened with it
 #   check_installed.sh man PREFIX              the man pages render without a warning and
 #                                              name the installed samples
 #   check_installed.sh built BUILD PREFIX      so do the pages the build wrote for PREFIX, the
@@ -57,8 +58,15 @@ desktop)
   arguments=()
   eval "arguments=($exec_line)"
   [ "${arguments[0]}" = "$2/bin/lumiblend" ] || { echo "FAIL: the entry starts ${arguments[0]}, not $2/bin/lumiblend"; exit 1; }
-  [ "${arguments[1]}" = "$2/share/lumiblend/samples" ] || { echo "FAIL: the entry starts on ${arguments[1]}, not the installed samples"; exit 1; }
-  [ ${#arguments[@]} -eq 2 ] || { echo "FAIL: the entry passes ${#arguments[@]} arguments: $exec_line"; exit 1; }
+  # The samples when no file is opened with it, else the files (%F).
+  if [ "${arguments[1]}" != "--pictures" ] || [ "${arguments[2]}" != "$2/share/lumiblend/samples" ]; then
+    echo "FAIL: the entry starts on ${arguments[1]} ${arguments[2]}, not --pictures and the installed samples"
+    exit 1
+  fi
+  [ "${arguments[3]}" = "%F" ] || { echo "FAIL: the entry does not take files (%F): $exec_line"; exit 1; }
+  [ ${#arguments[@]} -eq 4 ] || { echo "FAIL: the entry passes ${#arguments[@]} arguments: $exec_line"; exit 1; }
+  grep -qx 'MimeType=image/bmp;image/png;image/jpeg;image/webp;image/gif;' "$entry" ||
+    { echo "FAIL: the entry does not list the picture types it opens"; exit 1; }
   ;;
 man)
   pages "$2" "$2"/share/man/man1/*.1.gz
