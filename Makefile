@@ -64,6 +64,7 @@ bench: build
 	@$(BUILD)/bench/blend_bench
 	@$(BUILD)/bench/frame_bench
 	@$(BUILD)/bench/scaler_bench
+	@$(BUILD)/bench/decode_bench
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it
