@@ -30,10 +30,15 @@ endef
 
 BUILD_PACKAGES := g++ cmake make pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev \
   libgif-dev libpng-dev libfontconfig-dev libfreetype-dev desktop-file-utils man-db python3
+# The screenshot checks and their tests read pictures through Pillow and NumPy.
+BUILD_PACKAGES += python3-pil python3-numpy
 
 # The picture decoders' headers: libjpeg-turbo, libwebp (libpng and giflib are above); the
 # program opens the libraries themselves only when a picture of their kind is named.
 BUILD_PACKAGES += libjpeg62-turbo-dev libwebp-dev
+
+# The Wayland screen: the client library, the protocols' XML and scanner, and the keymap library.
+BUILD_PACKAGES += libwayland-dev wayland-protocols libxkbcommon-dev
 
 # Installs the packages named that are missing, the whole output of apt-get in LOG.
 need_packages = mkdir -p $(1) && scripts/need-packages --log $(1)/install.log
@@ -61,10 +66,10 @@ test: build
 	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)|^Test project' ctest.log; exit $$status
 
 bench: build
-	@$(BUILD)/bench/blend_bench
-	@$(BUILD)/bench/frame_bench
-	@$(BUILD)/bench/scaler_bench
-	@$(BUILD)/bench/decode_bench
+	@$(BUILD)/bench/lumiblend_blend_bench
+	@$(BUILD)/bench/lumiblend_frame_bench
+	@$(BUILD)/bench/lumiblend_scaler_bench
+	@$(BUILD)/bench/lumiblend_decode_bench
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it
@@ -128,9 +133,9 @@ web: $(WEB_BUILD)/CMakeCache.txt
 	@$(call build_step,$(WEB_BUILD),the web page)
 	@echo "Built $(WEB_BUILD)/site/"
 
+# The site served compressed, as a real server sends it; a port in use ends it with status 2.
 serve-web: web
-	@echo "Serving $(WEB_BUILD)/site/ at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops it)"
-	@exec python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	@exec python3 platform/web/serve_site.py "$(WEB_BUILD)/site/" "$(WEB_PORT)"
 
 # Installs by the GNU folders under PREFIX, inside DESTDIR when it is set (for packagers).
 PREFIX ?= /usr/local

@@ -8,9 +8,9 @@
 #   and unreadable pictures, and the two picture files, run through WinMain on the in-memory
 #   screen, seeded with tests/fuzz/program_seeds.
 # A crash, a leak, a timeout or an allocation beyond the limits fails the run and leaves the
-# input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>` or
-# `build-fuzz/program_fuzz <file>` (or, built by g++, `bmp_reader_replay` or `program_replay`;
-# `build-fuzz/picture_reader_fuzz <file>` or `picture_reader_replay` for the picture reader).
+# input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>`,
+# `build-fuzz/program_fuzz <file>` or `build-fuzz/picture_reader_fuzz <file>` (or, built by g++,
+# `lumiblend_bmp_reader_replay`, `lumiblend_program_replay` or `lumiblend_picture_reader_replay`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -8,7 +8,8 @@
 # back and it shows the fade again, its pictures reloaded. With --no-vsync the fade runs far
 # faster than the refresh: that run's figures are printed, not checked. On a stopped X server
 # the start ends within a few seconds with exit code 1 and a line naming the display, and at
-# once on SIGTERM. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
+# once on SIGTERM; an X server killed while the program runs ends it with exit code 1 and one
+# line in the program's words. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
 # FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
 # run is kept as a PNG in $BUILD/sdl-smoke/.
 #
@@ -17,7 +18,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps python3 || exit 1
+scripts/need-packages xvfb xdotool x11-apps python3 python3-pil python3-numpy || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
@@ -226,5 +227,18 @@ sleep 1
 kill -TERM "$running"
 expect_exit "SIGTERM ends the start on a stopped X server at once" 143
 kill -CONT "$server"
+
+# The X server killed while the program runs: one line in the program's words, exit code 1.
+echo "== the X server killed while the program runs"
+launch_program "$samples" "$work/lost.err" '^[Ll]umiblend$'
+kill -KILL "$server"
+expect_exit "the program ends when its X server is killed" 1 10000
+server=
+expected="lumiblend: the X server at DISPLAY='$DISPLAY' closed the connection"
+if [ "$(cat "$work/lost.err")" = "$expected" ]; then
+  result pass "the one line says the X server closed the connection, without a carriage return"
+else
+  result fail "the one line says the X server closed the connection (standard error: $(cat -A "$work/lost.err"))"
+fi
 
 finish_checks sdl-smoke

@@ -40,6 +40,7 @@ bool RunHeadless(const char* tool, const platform::NamedPictures& pictures, int 
         if (static_cast<int>(run.frames.size()) == frames)
             s.PressKey(VK_ESCAPE);
     });
+    platform::ConnectServices();
     platform::InstallScreen(&screen);
     const auto begin = std::chrono::steady_clock::now();
     char commandLine[] = "";

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The page's speed and size, for sites built by `make web`, measured side by side in one run in
 headless Chromium on 127.0.0.1:
 
@@ -30,8 +30,8 @@ FIRST_PICTURE_GOAL_MS = 500
 def first_picture(browser, url):
     page = browser.open_page(640, 480)
     page.navigate(url)
-    page.wait_for("window.Module && Module.webScreen && Module.webScreen.drawn > 0", 20, "the first picture")
-    at = page.evaluate("Module.webScreen.firstDrawnAt")
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 0", 20, "the first picture")
+    at = page.evaluate("lumiblend.screen.firstDrawnAt")
     page.send("Target.closeTarget", targetId=page.target)
     return at
 
@@ -39,8 +39,8 @@ def first_picture(browser, url):
 def fading(browser, url, seconds):
     page = browser.open_page(640, 480)
     page.navigate(url)
-    page.wait_for("window.Module && Module.webScreen && Module.webScreen.drawn > 30", 20, "the fade")
-    state = "[Module.webScreen.composing, Module.webScreen.composed, Module.webScreen.presents]"
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 30", 20, "the fade")
+    state = "[lumiblend.screen.composing, lumiblend.screen.composed, lumiblend.screen.presents]"
     composing, composed, presents = page.evaluate(state)
     busy, started = browser.processor_seconds(), time.monotonic()
     time.sleep(seconds)

@@ -111,6 +111,7 @@ int main(int argc, char** argv)
         platform::ReportProblem("no screen to run on");
         return 1;
     }
+    platform::ConnectServices();
     platform::InstallScreen(screen.get());
     const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     // The screen goes before anything can reach it through the platform again.

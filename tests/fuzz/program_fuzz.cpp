@@ -159,6 +159,7 @@ public:
 
     int Run(char* commandLine)
     {
+        platform::ConnectServices();
         platform::InstallScreen(&screen_);
         const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
         platform::InstallScreen(nullptr);

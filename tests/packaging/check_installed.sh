@@ -32,8 +32,11 @@ desktop)
   need desktop-file-validate desktop-file-utils
   entry=$2/share/applications/lumiblend.desktop
   desktop-file-validate "$entry"
-  # The entry's quoting is the shell's for the characters a path holds.
+  # The line is a string value first, whose \\ is one backslash, and then a command line whose
+  # double quotes escape as the shell's do; its %% is one %.
   exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n 1)
+  exec_line=${exec_line//\\\\/\\}
+  exec_line=${exec_line//%%/%}
   arguments=()
   eval "arguments=($exec_line)"
   [ "${arguments[0]}" = "$2/bin/lumiblend" ] || { echo "FAIL: the entry starts ${arguments[0]}, not $2/bin/lumiblend"; exit 1; }

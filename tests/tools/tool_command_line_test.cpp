@@ -473,24 +473,60 @@ TEST(ToolOutput, InAFolderThatCannotBeWrittenFailsAndLeavesNothing)
 
 class ToolOutputEndedBy : public testing::TestWithParam<int> {};
 
+// Whether the process has a file of the folder open: one without a name there shows as
+// "FOLDER/#INODE (deleted)", a hidden one by its name.
+bool HasFileOpenIn(pid_t process, const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        const fs::path opened = fs::read_symlink(entry.path(), error);
+        if (!error && opened.native().starts_with(folder.native() + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a file without a name can be made in the folder and linked into it by /proc, as the
+// tools' outputs are where they can be.
+bool KeepsUnnamedFiles(const fs::path& folder)
+{
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool named = access(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), F_OK) == 0;
+    close(descriptor);
+    return named;
+}
+
 // A signal in the middle of a recording (the output is opened at the start) ends the recorder
-// as it would any program, and takes the temporary with it. SIGXFSZ, which the tool ignores so
-// that the write fails and is reported, is shown by the writes that fail part of the way above.
+// as it would any program, and takes what it was writing with it; SIGKILL too, which no
+// handler hears, where the folder takes files without a name. SIGXFSZ, which the tool ignores
+// so that the write fails and is reported, is shown by the writes that fail part of the way
+// above.
 TEST_P(ToolOutputEndedBy, SignalLeavesNoTemporary)
 {
     const int signal = GetParam();
     const test_support::ScratchFolder scratch;
     const test_support::ScratchFolder output;
+    if (signal == SIGKILL && !KeepsUnnamedFiles(output.Path())) {
+        GTEST_SKIP() << "this folder takes no files without a name";
+    }
     const pid_t child =
         Start(scratch, Recorder,
               {"--frames", "512", "--pictures", Samples, "--output", (output / "out.gif").string()});
     ASSERT_GT(child, 0);
-    // Waits for the temporary to appear; the recording of 512 frames takes far longer.
-    for (int i = 0; i < 1000 && Listing(output.Path()).empty(); ++i) {
+    // Waits for the output to be open; the recording of 512 frames takes far longer.
+    for (int i = 0; i < 1000 && !HasFileOpenIn(child, output.Path()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(Listing(output.Path()).size(), 1u);
-    EXPECT_EQ(Listing(output.Path())[0].rfind("out.gif.", 0), 0u);
+    ASSERT_TRUE(HasFileOpenIn(child, output.Path()));
+    // Nothing stands under a name a reader looks at, however it is written.
+    for (const std::string& name : Listing(output.Path())) {
+        EXPECT_EQ(name.rfind(".out.gif.", 0), 0u) << name;
+    }
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -499,7 +535,7 @@ TEST_P(ToolOutputEndedBy, SignalLeavesNoTemporary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ToolOutputEndedBy,
-                         testing::Values(SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM),
+                         testing::Values(SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(sigabbrev_np(info.param));
                          });

@@ -1,6 +1,5 @@
-"""A DevTools protocol client for headless Chromium, on the standard library alone: the browser
-is started with a debugging port, and its WebSocket is spoken over a plain socket (text
-frames, masked as a client must mask them, fragments joined).
+"""A DevTools protocol client for headless Chromium: the browser is started with a debugging port,
+and its WebSocket is spoken through websocket-client (Debian's python3-websocket).
 
     with Browser(work_folder) as browser:
         page = browser.open_page(width=640, height=480)
@@ -13,106 +12,50 @@ import json
 import os
 import re
 import shutil
-import socket
-import struct
 import subprocess
 import time
-import urllib.parse
+
+import websocket
 
 
 class DevToolsError(RuntimeError):
     pass
 
 
-def masked(payload, mask):
-    """The payload XORed with the 4-byte mask, repeated: masking and unmasking alike."""
-    repeated = (mask * (len(payload) // 4 + 1))[:len(payload)]
-    return (int.from_bytes(payload, "big") ^ int.from_bytes(repeated, "big")).to_bytes(len(payload), "big")
+class Connection:
+    """Whole text messages each way over the browser's WebSocket; whatever goes wrong with it is a
+    DevToolsError."""
 
-
-class WebSocket:
-    """One client connection over a connected socket: whole text messages each way."""
-
-    def __init__(self, sock, buffered=b""):
-        self.sock, self.buffer = sock, buffered
+    def __init__(self, socket):
+        self.socket = socket
 
     @classmethod
-    def connect(cls, url, timeout):
-        """The handshake with the server at the ws:// address."""
-        parts = urllib.parse.urlsplit(url)
-        sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
-        key = base64.b64encode(os.urandom(16)).decode()
-        request = (f"GET {parts.path} HTTP/1.1\r\nHost: {parts.hostname}:{parts.port}\r\n"
-                   f"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
-                   f"Sec-WebSocket-Version: 13\r\n\r\n")
-        sock.sendall(request.encode())
-        answer = b""
-        while b"\r\n\r\n" not in answer:
-            chunk = sock.recv(1 << 16)
-            if not chunk:
-                raise DevToolsError("the browser closed the DevTools connection during the handshake")
-            answer += chunk
-        head, rest = answer.split(b"\r\n\r\n", 1)
-        if not head.startswith(b"HTTP/1.1 101"):
-            raise DevToolsError(f"the browser refused the WebSocket: {head.decode(errors='replace')}")
-        return cls(sock, rest)
-
-    def _receive(self):
+    def open(cls, url, timeout):
+        # The browser refuses a connection that names an origin it was not told to allow.
         try:
-            chunk = self.sock.recv(1 << 20)
-        except socket.timeout:
-            raise DevToolsError("the browser did not answer in time") from None
-        if not chunk:
-            raise DevToolsError("the browser closed the DevTools connection")
-        return chunk
-
-    def _take(self, count):
-        while len(self.buffer) < count:
-            self.buffer += self._receive()
-        taken, self.buffer = self.buffer[:count], self.buffer[count:]
-        return taken
+            return cls(websocket.create_connection(url, timeout=timeout, suppress_origin=True))
+        except (OSError, websocket.WebSocketException) as error:
+            raise DevToolsError(f"cannot connect to the browser at {url}: {error}") from None
 
     def send(self, text):
-        self._send_frame(0x1, text.encode())
-
-    def _send_frame(self, opcode, payload):
-        """One final frame, masked as a client's must be."""
-        header = bytes([0x80 | opcode])
-        if len(payload) < 126:
-            header += bytes([0x80 | len(payload)])
-        elif len(payload) < 1 << 16:
-            header += bytes([0x80 | 126]) + struct.pack(">H", len(payload))
-        else:
-            header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
-        mask = os.urandom(4)
-        self.sock.sendall(header + mask + masked(payload, mask))
+        try:
+            self.socket.send(text)
+        except (OSError, websocket.WebSocketException) as error:
+            raise DevToolsError(f"cannot send to the browser: {error}") from None
 
     def receive(self):
-        message = b""
-        while True:
-            first, second = self._take(2)
-            length = second & 0x7F
-            if length == 126:
-                length = struct.unpack(">H", self._take(2))[0]
-            elif length == 127:
-                length = struct.unpack(">Q", self._take(8))[0]
-            mask = self._take(4) if second & 0x80 else None
-            payload = self._take(length)
-            if mask:
-                payload = masked(payload, mask)
-            opcode = first & 0x0F
-            if opcode == 0x8:
-                raise DevToolsError("the browser closed the DevTools connection")
-            if opcode == 0x9:  # a ping, between fragments or not, is answered with its own bytes
-                self._send_frame(0xA, payload)
-                continue
-            if opcode in (0x0, 0x1, 0x2):
-                message += payload
-                if first & 0x80:
-                    return message.decode()
+        try:
+            message = self.socket.recv()
+        except websocket.WebSocketTimeoutException:
+            raise DevToolsError("the browser did not answer in time") from None
+        except (OSError, websocket.WebSocketException):
+            raise DevToolsError("the browser closed the DevTools connection") from None
+        if not message:
+            raise DevToolsError("the browser closed the DevTools connection")
+        return message
 
     def close(self):
-        self.sock.close()
+        self.socket.close()
 
 
 class Page:
@@ -124,11 +67,12 @@ class Page:
     def send(self, method, **params):
         return self.browser.send(method, session=self.session, **params)
 
-    def navigate(self, url):
-        """Goes to the address and returns once the page has loaded."""
+    def navigate(self, url, wait=True):
+        """Goes to the address and returns once the page has loaded, or at once."""
         self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
         self.send("Page.navigate", url=url)
-        self.browser.wait_event("Page.loadEventFired", self.session)
+        if wait:
+            self.browser.wait_event("Page.loadEventFired", self.session)
 
     def evaluate(self, expression, await_promise=False):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -147,8 +91,10 @@ class Page:
             time.sleep(0.02)
         raise DevToolsError(f"{what}: not within {timeout} s")
 
-    def screenshot(self, path):
-        data = self.send("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, clip=None):
+        """The page's viewport, or the part of it clip gives (x, y, width, height), as a PNG."""
+        options = {"clip": dict(clip, scale=1)} if clip else {}
+        data = self.send("Page.captureScreenshot", format="png", **options)["data"]
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 
@@ -185,7 +131,7 @@ class Browser:
              f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
              "--disable-gpu", "--disable-extensions", "--mute-audio", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=self.log)
-        self.socket = WebSocket.connect(self._endpoint(), self.timeout)
+        self.socket = Connection.open(self._endpoint(), self.timeout)
         return self
 
     def _endpoint(self):
@@ -239,9 +185,10 @@ class Browser:
                 raise DevToolsError(f"no {method} within {self.timeout} s")
             self.events.append(json.loads(self.socket.receive()))
 
-    def open_page(self, width, height):
-        """A new tab of the given viewport, one CSS pixel per screen pixel."""
-        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+    def open_page(self, width, height, background=False):
+        """A new tab of the given viewport, one CSS pixel per screen pixel; in front of the others
+        unless opened in the background, as a middle click opens a link."""
+        target = self.send("Target.createTarget", url="about:blank", background=background)["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session, target)
         page.send("Page.enable")
@@ -266,7 +213,8 @@ class Browser:
         return ticks / os.sysconf("SC_CLK_TCK")
 
     def renderer_pids(self):
-        """The browser's renderer processes: its descendants started as renderers."""
+        """The renderer processes of the browser's pages: its descendants started as renderers, but
+        for the one that draws the browser's own tab strip."""
         children = {}
         commands = {}
         for entry in os.listdir("/proc"):
@@ -285,6 +233,7 @@ class Browser:
             pid = unseen.pop()
             for child in children.get(pid, []):
                 unseen.append(child)
-                if b"--type=renderer" in commands.get(child, b""):
+                command = commands.get(child, b"")
+                if b"--type=renderer" in command and b"--top-chrome-webui" not in command:
                     found.append(child)
         return found

@@ -33,6 +33,7 @@
 #include "platform/sdl/present/scale_paths.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -126,10 +127,33 @@ public:
                const ScalePath& path = BestScalePath());
 
 private:
+    // Which source rows two row buffers hold. Output rows go down the picture, so the row
+    // further up is the one not needed again.
+    struct RowSlots {
+        int rowOf[2] = {-1, -1};
+
+        int Find(int row) const { return rowOf[0] == row ? 0 : rowOf[1] == row ? 1 : -1; }
+        int Replace(int row)
+        {
+            const int slot = rowOf[0] < rowOf[1] ? 0 : 1;
+            rowOf[slot] = row;
+            return slot;
+        }
+    };
+
     // A window row of the picture: one source row widened and scaled across, kept for the
     // output rows that follow it. The cache holds the two source rows an output row blends.
     const std::uint32_t* ScaledRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
                                    const ScalePath& path);
+
+    // Where every blend is even or none, as in blocks of a whole factor: each source row is
+    // widened once and laid out beside its even blends with the next pixel, so that each
+    // distinct output row is one pick per pixel from it (or from the even blend of two such
+    // rows), and every other output row a copy.
+    void ScaleEvenly(const PixelView<const std::uint16_t>& picture, const PixelView<std::uint32_t>& window,
+                     const ScalePath& path);
+    const std::uint32_t* ExpandedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                     const ScalePath& path);
 
     bool prepared_ = false;
     ScaleSetup setup_;
@@ -140,7 +164,16 @@ private:
     std::vector<std::uint32_t> widened_;
     std::vector<std::uint32_t> wideRow_;
     std::vector<std::uint32_t> scaledRows_[2];
-    int scaledRowOf_[2] = {-1, -1};
+    RowSlots scaledSlots_;
+
+    bool evenly_ = false;
+    PixelWidening widening_;
+    // Each output column's place in an expanded row.
+    std::vector<std::int32_t> picks_;
+    std::vector<std::uint32_t> expandedRows_[2];
+    RowSlots expandedSlots_;
+    std::vector<std::uint32_t> evenRow_;
+    std::vector<std::uint32_t> pickedRow_;
 };
 
 // Paints all of the window but the picture's rectangle black: once per change of size, since
