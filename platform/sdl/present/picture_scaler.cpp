@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -230,13 +231,14 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
     evenly_ = widening && EvenOrNone(columns_) && EvenOrNone(rows_);
     if (evenly_) {
         widening_ = *widening;
-        picks_.resize(static_cast<std::size_t>(placed_.width));
-        for (std::size_t x = 0; x < picks_.size(); ++x)
-            picks_[x] = 2 * columns_.first[x] + (columns_.weight[x] != 0 ? 1 : 0);
+        std::vector<std::int32_t> picks(static_cast<std::size_t>(placed_.width));
+        for (std::size_t x = 0; x < picks.size(); ++x)
+            picks[x] = 2 * columns_.first[x] + (columns_.weight[x] != 0 ? 1 : 0);
+        picks_ = MakePickPlan(std::move(picks));
         const std::size_t expandedPixels = 2 * static_cast<std::size_t>(setup.pictureWidth) + PickSparePixels;
         for (auto& row : expandedRows_)
-            row.resize(expandedPixels);
-        evenRow_.resize(expandedPixels);
+            row.Resize(expandedPixels);
+        evenRow_.Resize(expandedPixels);
         pickedRow_.resize(static_cast<std::size_t>(placed_.width));
     }
     setup_ = setup;
@@ -309,11 +311,11 @@ void PictureScaler::ScaleEvenly(const PixelView<const std::uint16_t>& picture,
         if (upper != pickedUpper || lower != pickedLower) {
             const std::uint32_t* from = ExpandedRow(picture, upper, path);
             if (lower != upper) {
-                path.BlendDown(evenRow_.data(), from, ExpandedRow(picture, lower, path), EvenWeight,
+                path.BlendDown(evenRow_.Data(), from, ExpandedRow(picture, lower, path), EvenWeight,
                                expandedPixels);
-                from = evenRow_.data();
+                from = evenRow_.Data();
             }
-            path.PickRow(pickedRow_.data(), from, picks_.data(), placed_.width);
+            path.PickRow(pickedRow_.data(), from, picks_, placed_.width);
             pickedUpper = upper;
             pickedLower = lower;
         }
@@ -325,11 +327,19 @@ const std::uint32_t* PictureScaler::ExpandedRow(const PixelView<const std::uint1
                                                 const ScalePath& path)
 {
     if (const int held = expandedSlots_.Find(sourceRow); held >= 0) {
-        return expandedRows_[held].data();
+        return expandedRows_[held].Data();
     }
-    std::uint32_t* expanded = expandedRows_[expandedSlots_.Replace(sourceRow)].data();
+    std::uint32_t* expanded = expandedRows_[expandedSlots_.Replace(sourceRow)].Data();
     path.ExpandRow(expanded, wideRow_.data(), picture.Row(sourceRow), picture.width, widening_);
     return expanded;
+}
+
+void PictureScaler::LinedPixels::Resize(std::size_t pixels)
+{
+    constexpr std::size_t LinePixels = 64 / sizeof(std::uint32_t);
+    pixels_.resize(pixels + LinePixels - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(pixels_.data());
+    first_ = pixels_.data() + (LinePixels - address / sizeof(std::uint32_t) % LinePixels) % LinePixels;
 }
 
 bool DrawBars(const PixelView<std::uint32_t>& window, const PictureRect& picture, const WindowFormat& format)

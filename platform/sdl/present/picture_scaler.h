@@ -166,13 +166,24 @@ private:
     std::vector<std::uint32_t> scaledRows_[2];
     RowSlots scaledSlots_;
 
+    // Pixels whose first sits on a cache line, so that a path picking from them loads whole lines.
+    class LinedPixels {
+    public:
+        void Resize(std::size_t pixels);
+        std::uint32_t* Data() { return first_; }
+
+    private:
+        std::vector<std::uint32_t> pixels_;
+        std::uint32_t* first_ = nullptr;
+    };
+
     bool evenly_ = false;
     PixelWidening widening_;
     // Each output column's place in an expanded row.
-    std::vector<std::int32_t> picks_;
-    std::vector<std::uint32_t> expandedRows_[2];
+    PickPlan picks_;
+    LinedPixels expandedRows_[2];
     RowSlots expandedSlots_;
-    std::vector<std::uint32_t> evenRow_;
+    LinedPixels evenRow_;
     std::vector<std::uint32_t> pickedRow_;
 };
 
