@@ -32,7 +32,7 @@ def first_picture(browser, url):
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 0", 20, "the first picture")
     at = page.evaluate("lumiblend.screen.firstDrawnAt")
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
     return at
 
 
@@ -47,7 +47,7 @@ def fading(browser, url, seconds):
     elapsed = time.monotonic() - started
     busy = (browser.processor_seconds() - busy) / elapsed
     composing_after, composed_after, presents_after = page.evaluate(state)
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
     return ((composing_after - composing) / max(1, composed_after - composed), busy,
             (presents_after - presents) / elapsed)
 
