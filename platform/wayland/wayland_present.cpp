@@ -88,6 +88,7 @@ void WaylandScreen::FinishScreenshots()
 {
     // A shot taken just before the end is written and reported all the same.
     while (shotsPending_ > 0) {
+        screenshots_->EndSoon();
         CollectScreenshots();
         if (shotsPending_ > 0) {
             pollfd wake{wakeFile_, POLLIN, 0};

@@ -318,6 +318,7 @@ void WaylandScreen::Pump(int timeoutMilliseconds)
     ReadEvents(timeoutMilliseconds);
     if (closeRequested.exchange(false)) {
         Queue(ScreenEvent{ScreenEventType::CloseRequest});
+        CloseRequestTaken();
     }
     CollectScreenshots();
     if (NoticeExpired()) {

@@ -55,8 +55,8 @@ int main(int argc, char** argv)
         {"lossy.webp", EncodeWebp(plain, false, false)},
         {"plain.gif", EncodeGif(plain, {})},
         {"interlaced-transparent.gif", EncodeGif(plain, {.interlaced = true, .transparentIndex = 1})},
-        {"placed-two-frames.gif", EncodeGif(plain, {.left = 3, .top = 2, .screenWidth = 24, .screenHeight = 16,
-                                                    .secondFrame = true})},
+        {"placed-two-frames.gif",
+         EncodeGif(plain, {.left = 3, .top = 2, .screenWidth = 24, .screenHeight = 16, .secondFrame = true})},
     };
     for (const auto& [name, bytes] : seeds) {
         std::ofstream file(folder / name, std::ios::binary);

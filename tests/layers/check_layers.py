@@ -33,7 +33,7 @@ LAYERS = {
               "platform/startup", "platform/kernel", "platform/screen", "whole_file"],
     "bench": ["tools", "shell", "render", "display", "images", "render/blend", "samples",
               "platform/memory", "platform/sdl", "platform/sdl/present", "platform/kernel",
-              "platform/gdi", "platform/screen"],
+              "platform/gdi", "platform/pictures", "platform/bmp", "platform/screen"],
     # The screens, each behind the seam, with what the process gives them.
     "platform/memory": ["platform/screen"],
     "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
