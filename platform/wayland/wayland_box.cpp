@@ -14,6 +14,7 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/sdl/box/box_picture.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/startup/termination.h"
 
 #include <windows.h>
 
@@ -83,6 +84,7 @@ bool WaylandScreen::RunFailureBox(const BoxTexts& texts, std::string& error)
         ReadEvents(-1);
         if (closeRequested.exchange(false)) {
             Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            CloseRequestTaken();
             TakeBoxEvent({BoxEvent::Kind::Quit});
         }
     }
