@@ -1,6 +1,6 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
-// scaler's three modes, the notice) into a wl_shm buffer of the picture's own surface, only as
-// large as the picture's place (the window's black surface lies under it: wayland_window.cpp),
+// scaler's three modes, the notice) into a wl_shm buffer of the window's surface, only as large
+// as the picture's place (on black: wayland_window.cpp),
 // one that the compositor has released, committed with only what changed damaged, and taken
 // once the compositor's frame callback says it has been shown. Two buffers are enough while the
 // compositor releases one as the next is committed; a third is made only when neither has come
@@ -244,36 +244,30 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         }
     }
     buffer->stale = false;
-    wl_surface_attach(picture_, buffer->Buffer(), 0, 0);
+    wl_surface_attach(surface_, buffer->Buffer(), 0, 0);
     if (compositorVersion_ >= 3) {
-        wl_surface_set_buffer_scale(picture_, size.scale);
+        wl_surface_set_buffer_scale(surface_, size.scale);
     }
     const SDL_Rect rect = change.whole ? SDL_Rect{0, 0, size.width, size.height} : change.rect;
     if (compositorVersion_ >= 4) {
-        wl_surface_damage_buffer(picture_, rect.x, rect.y, rect.w, rect.h);
+        wl_surface_damage_buffer(surface_, rect.x, rect.y, rect.w, rect.h);
     } else {
         // Surface units, rounded outwards.
-        wl_surface_damage(picture_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
+        wl_surface_damage(surface_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
                           rect.h / size.scale + 2);
     }
-    if (!(picture == placed_)) {
-        // Opaque all over, so that the compositor draws nothing of what lies under it: an
-        // XRGB buffer alone does not tell every compositor so.
-        wl_region* opaque = wl_compositor_create_region(compositor_);
-        wl_region_add(opaque, 0, 0, size.width / size.scale, size.height / size.scale);
-        wl_surface_set_opaque_region(picture_, opaque);
-        wl_region_destroy(opaque);
-    }
     if (paced && vsync_ && frame_ == nullptr) {
-        frame_ = wl_surface_frame(picture_);
+        frame_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_, &PresentListeners::Frame, this);
     }
-    wl_surface_commit(picture_);
-    buffer->Committed();
-    // A new size or place moves the picture's surface, which the window's commit does.
-    if (windowCommitOwed_ || !(picture == placed_) || background_ == nullptr) {
-        CommitWindow();
+    // A new size or place goes with this commit, the backdrop's with it.
+    if (windowCommitOwed_ || !(picture == placed_)) {
+        SetOpaque(size);
+        PlaceBackdrop();
     }
+    wl_surface_commit(surface_);
+    retiredBackdrop_.reset();
+    buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         Lost();
     }
@@ -297,9 +291,13 @@ void WaylandScreen::ForgetPicture()
 void WaylandScreen::DropBuffers()
 {
     buffers_.clear();
-    background_.reset();
-    backgroundWidth_ = 0;
-    backgroundHeight_ = 0;
+    backdropBuffer_.reset();
+    retiredBackdrop_.reset();
+    backdropShown_ = false;
+    backdropWidth_ = 0;
+    backdropHeight_ = 0;
+    // The next drawing places the window afresh.
+    placed_ = {};
 }
 
 } // namespace platform
