@@ -266,6 +266,7 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         PlaceBackdrop();
     }
     wl_surface_commit(surface_);
+    firstBufferOwed_ = false;
     retiredBackdrop_.reset();
     buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {

@@ -204,7 +204,9 @@ private:
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     const wl_output* enteredOutput_ = nullptr;
+    // Shown: the window appears with its first buffer, which it is still owed.
     bool mapped_ = false;
+    bool firstBufferOwed_ = false;
     bool configured_ = false;
     bool fullScreen_ = false;
     // The size the window asked for when not full-screen, logical; what the last configure gave.

@@ -122,6 +122,7 @@ void WaylandScreen::ShowWindow(bool visible)
         wl_surface_commit(surface_);
         mapped_ = false;
         configured_ = false;
+        firstBufferOwed_ = false;
         DropBuffers();
         QueueChange(state_.Shown(false));
         return;
@@ -136,7 +137,11 @@ void WaylandScreen::ShowWindow(bool visible)
     }
     mapped_ = true;
     QueueChange(state_.Shown(true));
-    DrawPicture(true, false);
+    // The window appears with its first buffer: the first picture, where one comes before the
+    // program next waits for its events, so that the compositor's first frame of it is lit.
+    firstBufferOwed_ = true;
+    redraw_ = true;
+    redrawWhole_ = true;
 }
 
 void WaylandScreen::CloseWindow()
@@ -166,6 +171,7 @@ void WaylandScreen::CloseWindow()
     enteredOutput_ = nullptr;
     mapped_ = false;
     configured_ = false;
+    firstBufferOwed_ = false;
     DropBuffers();
     state_.Shown(false);
     wl_display_flush(display_);
