@@ -203,7 +203,7 @@ private:
     bool windowCommitOwed_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    const wl_output* enteredOutput_ = nullptr;
+    wl_output* enteredOutput_ = nullptr;
     // Shown: the window appears with its first buffer, which it is still owed.
     bool mapped_ = false;
     bool firstBufferOwed_ = false;

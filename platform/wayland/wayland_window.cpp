@@ -106,7 +106,7 @@ void WaylandScreen::AskForFullScreen()
     if (requestedOutput_ && static_cast<std::size_t>(chosenOutput_) < outputs_.size()) {
         output = outputs_[static_cast<std::size_t>(chosenOutput_)]->output;
     } else if (mapped_ && enteredOutput_ != nullptr) {
-        output = const_cast<wl_output*>(enteredOutput_);
+        output = enteredOutput_;
     }
     xdg_toplevel_set_fullscreen(toplevel_, output);
 }
