@@ -358,13 +358,16 @@ status=$?
 expect_no_monitor "--display 2 of 2" "$status" "$error"
 
 echo "-- on Wayland"
+# SDL's own Wayland driver: named alone, wayland chooses the program's own Wayland screen
+# (platform/wayland, checked by .ci/wayland.sh); in a list, the SDL screen, which tries it first.
+sdl_wayland=wayland,x11
 # The pointer elsewhere than the monitor --display names. Weston's panel on the other monitor
 # has a clock; the rest of that monitor must stand still.
 on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   local what=$1 pointer=$2 output=$3 place other
   shift 3
   point_at "$pointer"
-  (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+  (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
     DISPLAY='' exec_program "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
@@ -390,7 +393,7 @@ on_wayland "no --display, the pointer on monitor 1" 1 1
 # where SDL's driver alone would have ended it as if closed.
 echo "-- the compositor killed while the program runs"
 : >"$work/lost.err"
-(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
   DISPLAY='' exec_program) 2>"$work/lost.err" &
 running=$!
 for _ in $(seq 200); do
