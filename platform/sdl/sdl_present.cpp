@@ -1,8 +1,8 @@
 // The pictures the program flips, shown: each 16-bit picture converted and scaled in one pass
 // (platform/sdl/present) straight into the window's own 32-bit surface, the largest size that
 // keeps its aspect, centred on black bars, sharp, in whole multiples or smooth as --scale says,
-// and only the picture's rectangle pushed to the display. The bars are drawn once per change of
-// size, and then the whole window is pushed.
+// and only the rows of the picture's rectangle pushed to the display. The bars are drawn once
+// per change of size, and then the whole window is pushed.
 // PrintScreen and F12 write the picture last handed over, 640x480, as a PNG, on a thread of its
 // own (platform/sdl/screenshot); the event loop reports each outcome on standard error and
 // shows it for two seconds as a notice over the picture (platform/sdl/window_drawing.h), never
@@ -219,8 +219,12 @@ void SdlScreen::DrawPicture(bool wholeWindow)
         ReportDrawFailure(change.error);
         return;
     }
+    // Whole rows: the X server copies shared memory with a plain memcpy only where the rows
+    // start at the left edge and span the image; the picture's rectangle alone takes its
+    // general copy, which costs it more than the bars' few bytes more.
+    const SDL_Rect rows{0, change.rect.y, surface->w, change.rect.h};
     const int updated = change.whole ? SDL_UpdateWindowSurface(window_.handle)
-                                     : SDL_UpdateWindowSurfaceRects(window_.handle, &change.rect, 1);
+                                     : SDL_UpdateWindowSurfaceRects(window_.handle, &rows, 1);
     if (updated != 0) {
         ReportDrawFailure(SDL_GetError());
         return;
