@@ -47,12 +47,13 @@ screenshot_check() {
   counted python3 "$check" "$@"
 }
 
-# An X server on a free display with a screen of each size given, in order; the picture's place
-# on it follows.
-start_server() {  # start_server WxH [WxH]...
+# An X server on a free display with a screen of each size given, in order, 24 bits a pixel
+# unless the size names its depth; the picture's place on it follows.
+start_server() {  # start_server WxH[xD] [WxH[xD]]...
   local screens=() size
   for size in "$@"; do
-    screens+=(-screen "$((${#screens[@]} / 3))" "${size}x24")
+    [[ $size == *x*x* ]] || size=${size}x24
+    screens+=(-screen "$((${#screens[@]} / 3))" "$size")
   done
   stop_server
   rm -f "$work/display"

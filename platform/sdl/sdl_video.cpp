@@ -25,6 +25,7 @@
 #include "platform/sdl/lost_connection.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
@@ -105,6 +106,9 @@ std::string RefusedLine(const NamedDisplay& named, const DisplayProbe& probe)
     }
     return {};
 }
+
+constexpr const char* FewColours =
+    "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more";
 
 // "DISPLAY and WAYLAND_DISPLAY are unset", "DISPLAY is set but empty and WAYLAND_DISPLAY is
 // unset": an empty variable is a mistake of its own, often of a script that meant to set it.
@@ -211,6 +215,16 @@ SdlScreen::SdlScreen(const ProgramOptions& options) : present_(ScaleModeOf(optio
     }
     desktop_.width = bounds.w;
     desktop_.height = bounds.h;
+    // SDL makes no window pixels of a palette, and the program's own pictures are 16-bit. It
+    // knows no format for an X screen of 256 colours: there X is asked.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(desktop_.monitor, &mode) == 0 && mode.format == SDL_PIXELFORMAT_UNKNOWN &&
+        std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        const std::optional<XScreens> screens = QueryXScreens();
+        if (screens && screens->defaultDepth <= 8) {
+            desktop_.noDisplay = FewColours;
+        }
+    }
 }
 
 bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
