@@ -143,6 +143,19 @@ wait_for_fade() {
   return 1
 }
 
+# Waits, as wait_for_fade does, for the fade at a place given, with the checker's options.
+wait_for_fade_at() {  # wait_for_fade_at X,Y,W,H [screenshot_check option]...
+  local waited
+  fade_place=$1
+  shift
+  fade_options=("$@")
+  wait_for_fade
+  waited=$?
+  fade_place=
+  fade_options=()
+  return $waited
+}
+
 # Waits up to 10 seconds until the running program has sat in one wait on the X server for a
 # while (a fifth of a second), as it does when paused, or on a server that stopped: never
 # between two frames.

@@ -15,6 +15,7 @@
 
 #include "platform/startup/command_line.h"
 #include "platform/screen/screen.h"
+#include "platform/sdl/monitors.h"
 #include "platform/sdl/present/picture_scaler.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/screenshot.h"
@@ -152,6 +153,8 @@ private:
         SDL_Window* handle = nullptr;
         // --windowed: a window of the desktop's size is shown in a window of its own size.
         bool windowed = false;
+        // The sizes such a window may have, as --scale shows the picture best.
+        WindowSizes sizes = WindowSizes::OfTheAspect;
         Cover cover = Cover::None;
         // While it covers its monitor: where it was as a window, and whether it had a frame
         // (unknown for one that started full-screen).

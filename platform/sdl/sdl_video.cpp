@@ -179,6 +179,8 @@ SdlScreen::SdlScreen(const ProgramOptions& options) : present_(ScaleModeOf(optio
 {
     desktop_.monitorNamed = options.display.has_value();
     window_.windowed = options.windowed;
+    window_.sizes =
+        options.scale == PictureScale::Integer ? WindowSizes::WholeMultiples : WindowSizes::OfTheAspect;
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -1,8 +1,8 @@
 // The program's window: opened hidden, shown, closed, and switched between full-screen and a
 // window. SDL's desktop full-screen shows it covering its monitor, which changes no display
 // mode. With --windowed that same window is shown instead as a resizable, decorated window
-// titled "Lumiblend", the largest whole multiple of the picture's size whose frame fits the
-// monitor's work area. Alt+Enter and F11 switch between the two at run time: only the window
+// titled "Lumiblend", the largest of the picture's aspect whose frame fits the monitor's work
+// area (a whole multiple of its size with --scale=integer). Alt+Enter and F11 switch between the two at run time: only the window
 // changes, so the program's surfaces and the fade go on. The pointer is hidden or
 // shown as the program asks, in a window too: over the picture it is hidden, over the frame it
 // shows.
@@ -54,8 +54,8 @@ bool SdlScreen::OpenWindow(int width, int height)
     int y = x;
     window_.fitToFrame = coversDesktop && window_.windowed;
     if (window_.fitToFrame) {
-        const WindowPlace place =
-            ChooseProgramWindowPlace(desktop_.monitor, AssumedFrame, PictureWidth, PictureHeight);
+        const WindowPlace place = ChooseProgramWindowPlace(desktop_.monitor, AssumedFrame, PictureWidth,
+                                                           PictureHeight, window_.sizes);
         x = place.x;
         y = place.y;
         width = place.width;
@@ -131,7 +131,8 @@ void SdlScreen::FitToFrame()
     if (SDL_GetWindowBordersSize(window_.handle, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {
         return;
     }
-    const WindowPlace place = ChooseProgramWindowPlace(desktop_.monitor, frame, PictureWidth, PictureHeight);
+    const WindowPlace place =
+        ChooseProgramWindowPlace(desktop_.monitor, frame, PictureWidth, PictureHeight, window_.sizes);
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window_.handle, &width, &height);
@@ -218,7 +219,8 @@ void SdlScreen::UncoverMonitor()
         // Without a window manager no frame will be drawn around it.
         const WindowFrame frame =
             IsXWindowWithoutWindowManager(window_.handle) ? WindowFrame{} : AssumedFrame;
-        const WindowPlace place = ChooseProgramWindowPlace(display, frame, PictureWidth, PictureHeight);
+        const WindowPlace place =
+            ChooseProgramWindowPlace(display, frame, PictureWidth, PictureHeight, window_.sizes);
         window_.windowedPlace = SDL_Rect{place.x, place.y, place.width, place.height};
         window_.windowedBordered = true;
         SDL_SetWindowResizable(window_.handle, SDL_TRUE);
