@@ -76,6 +76,7 @@ bench: build
 	@$(BUILD)/bench/lumiblend_blend_bench
 	@$(BUILD)/bench/lumiblend_frame_bench
 	@$(BUILD)/bench/lumiblend_scaler_bench
+	@$(BUILD)/bench/lumiblend_decode_bench
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it

@@ -33,14 +33,14 @@ LAYERS = {
               "platform/startup", "platform/kernel", "platform/screen", "whole_file"],
     "bench": ["tools", "shell", "render", "display", "images", "render/blend", "samples",
               "platform/memory", "platform/sdl", "platform/sdl/present", "platform/kernel",
-              "platform/gdi", "platform/screen"],
+              "platform/gdi", "platform/pictures", "platform/bmp", "platform/screen"],
     # The screens, each behind the seam, with what the process gives them.
     "platform/memory": ["platform/screen"],
     "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
                      "platform/kernel", "platform/gdi", "platform/screen", "whole_file"],
-    "platform/wayland": ["platform/sdl", "platform/sdl/present", "platform/startup", "platform/kernel",
-                         "platform/screen"],
+    "platform/wayland": ["platform/sdl", "platform/sdl/box", "platform/sdl/present", "platform/startup",
+                         "platform/kernel", "platform/screen"],
     "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.

@@ -30,7 +30,6 @@ Prints one PASS or FAIL line per check and the figures measured; exits 1 if any 
 Runs on Debian's Python, with its python3-websocket, which .ci/web.sh installs.
 """
 import argparse
-import json
 import math
 import os
 import re
@@ -45,7 +44,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, ".ci"))
 sys.path.insert(0, os.path.join(ROOT, "platform", "web"))
-from devtools import Browser, DevToolsError  # noqa: E402
+import bidi  # noqa: E402
+import devtools  # noqa: E402
+from devtools import DevToolsError  # noqa: E402
 from screencheck.pictures import read_picture, write_png  # noqa: E402
 from screencheck.report import Report  # noqa: E402
 from screencheck.text_box import is_red  # noqa: E402
@@ -144,8 +145,7 @@ class Screen:
 
 def start_program(browser, url, report):
     page = browser.open_page(*VIEWPORT)
-    page.send("Runtime.enable")
-    page.send("Log.enable")
+    page.listen_to_console()
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                   "the page shows the program's pictures")
@@ -209,21 +209,24 @@ def check_hidden(browser, page, screen, args, report):
     other = browser.open_page(*VIEWPORT)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
+    other.wait_for("document.readyState === 'complete'", 5, "the tab in front has loaded")
     # The frame in flight as it was hidden is handed over and then waits, as the program does.
     page.wait_for("lumiblend.screen.eventWaiter !== null || lumiblend.screen.refreshWaiter !== null", 5,
                   "the hidden page's program waits")
     presents, drawn = screen.get("presents"), screen.get("drawn")
     seconds_before, started = browser.processor_seconds(), time.monotonic()
-    time.sleep(2)
+    time.sleep(4)
     busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
     presents_after, drawn_after = screen.get("presents"), screen.get("drawn")
     report.check(drawn_after == drawn and presents_after == presents, "a hidden page draws nothing",
-                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 2 s hidden")
+                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 4 s hidden")
     report.check(busy < 0.02, "a hidden page uses no processor time",
-                 f"its renderers used {100 * busy:.2f}% of one core over 2 s")
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("document.visibilityState === 'visible'", 5, "the page is shown again")
-    page.wait_for(f"lumiblend.screen.drawn > {drawn_after}", 5, "the page draws again once shown")
+    # The first frame after the program is active again blends into the restored, black, back
+    # buffer, as after any loss of the display: the fade is looked at a few frames on.
+    page.wait_for(f"lumiblend.screen.drawn > {drawn_after + 3}", 5, "the page draws again once shown")
     after = os.path.join(args.work, "after-showing.png")
     shoot(page, after)
     presents_since = screen.get("presents") - presents_at_shot
@@ -264,7 +267,7 @@ def check_background_tab(browser, url, report):
         page.evaluate("1")
         slowest = max(slowest, time.monotonic() - before)
     seconds_before, started = browser.processor_seconds(), time.monotonic()
-    time.sleep(3)
+    time.sleep(4)
     busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
     drawn = page.evaluate("lumiblend.screen.drawn")
     report.check(hidden == "hidden" and drawn == 0, "a page opened in a background tab draws nothing",
@@ -272,12 +275,12 @@ def check_background_tab(browser, url, report):
     report.check(slowest < 0.1, "a page opened in a background tab answers at once",
                  f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
     report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
-                 f"its renderers used {100 * busy:.2f}% of one core over 3 s")
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("lumiblend.screen.drawn > 10", 10, "brought to the front, the page fades")
     report.check(True, "brought to the front, a page opened in the background fades", "pictures drawn")
     for tab in (page, front):
-        tab.send("Target.closeTarget", targetId=tab.target)
+        tab.close()
 
 
 def flipped_bmp(source, target):
@@ -424,7 +427,7 @@ def check_layout(browser, url, args, report):
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20, "the page fades")
     for width, height in LAYOUT_SIZES:
-        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        page.resize(width, height)
         page.wait_for(f"innerWidth === {width} && innerHeight === {height}", 5, "the page takes its new size")
         bar = page.evaluate("document.getElementById('controls').getBoundingClientRect().height")
         stage = height - bar
@@ -438,7 +441,7 @@ def check_layout(browser, url, args, report):
         run_tool(report, f"at {width}x{height} the picture is centred above the bar, as large as fits",
                  [SCREENSHOT_CHECK, "fade", shot, f"{args.site}/bmp1.bmp", f"{args.site}/bmp2.bmp",
                   "--place", ",".join(map(str, place)), "--filtered"])
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
 
 
 STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
@@ -451,7 +454,7 @@ def check_strict_policy(browser, args, report):
     server, url = serve(args.site, headers={"Content-Security-Policy": STRICT_POLICY})
     try:
         page = browser.open_page(*VIEWPORT)
-        page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_REFUSALS)
+        page.run_before_load(COUNT_REFUSALS)
         page.navigate(url)
         page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                       "under a strict policy the page fades")
@@ -459,7 +462,7 @@ def check_strict_policy(browser, args, report):
         styled = page.evaluate("getComputedStyle(document.body).display")
         report.check(not refused and styled == "flex", "under a strict policy the page fades, styled, refused nothing",
                      f"{STRICT_POLICY}: refused {refused}; the body's display is {styled}")
-        page.send("Target.closeTarget", targetId=page.target)
+        page.close()
     finally:
         server.shutdown()
 
@@ -471,18 +474,13 @@ def check_file_address(browser, args, report):
                          "document.getElementById('status').textContent", 10, "opened as a file, the page says why not")
     report.check("must come from a web server" in said and "make serve-web" in said,
                  "opened as a file, the page says it must come from a web server, and how", said)
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
 
 
-# What the browser's console heard of a page: its script's lines, exceptions, failed loads.
-CONSOLE_EVENTS = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded")
-
-
-def check_clean_console(browser, page, report):
-    heard = [event for event in browser.events
-             if event.get("sessionId") == page.session and event.get("method") in CONSOLE_EVENTS]
+def check_clean_console(page, report):
+    heard = page.console_lines()
     report.check(not heard, "a good run leaves the console empty (the favicon among the files served)",
-                 f"{len(heard)} lines" + (f", the first {json.dumps(heard[0]['params'])[:300]}" if heard else ""))
+                 f"{len(heard)} lines" + (f", the first {heard[0]}" if heard else ""))
 
 
 class StallingHandler(SiteHandler):
@@ -519,7 +517,7 @@ def check_stalled_server(browser, args, report):
         cause = page.evaluate("document.getElementById('message-cause').textContent")
         report.check("cannot fetch bmp2.bmp: nothing came from the server for 30 s" in cause,
                      "a picture stalled halfway is given up after 30 s, the box saying why", cause)
-        page.send("Target.closeTarget", targetId=page.target)
+        page.close()
     finally:
         StallingHandler.released.set()
         server.shutdown()
@@ -566,17 +564,22 @@ def check_failure(browser, args, report, name, replaced, where, expected):
         server.shutdown()
 
 
+# Each engine's client, behind the same pages.
+BROWSERS = {"chromium": devtools.Browser, "firefox": bidi.Browser}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--site", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--browser", choices=sorted(BROWSERS), default="chromium")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     report = Report()
     server, url = serve(args.site)
     try:
-        with Browser(args.work) as browser:
+        with BROWSERS[args.browser](args.work) as browser:
             page, screen = start_program(browser, url, report)
             print(f"first picture {screen.get('firstDrawnAt'):.0f} ms after navigation")
             refresh = page.evaluate(REFRESH_RATE, await_promise=True)
@@ -591,7 +594,7 @@ def main():
             check_tab(page, screen, report)
             check_escape(page, report)
             check_start_again(page, args, report, pair)
-            check_clean_console(browser, page, report)
+            check_clean_console(page, report)
             check_layout(browser, url, args, report)
             check_strict_policy(browser, args, report)
             check_file_address(browser, args, report)
