@@ -1,7 +1,8 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
-// scaler's three modes, the bars, the notice) into a wl_shm buffer that the compositor has
-// released, committed with only the picture's rectangle damaged, and taken once the
-// compositor's frame callback says it has been shown. Two buffers are enough while the
+// scaler's three modes, the notice) into a wl_shm buffer of the picture's own surface, only as
+// large as the picture's place (the window's black surface lies under it: wayland_window.cpp),
+// one that the compositor has released, committed with only what changed damaged, and taken
+// once the compositor's frame callback says it has been shown. Two buffers are enough while the
 // compositor releases one as the next is committed; a third is made only when neither has come
 // back by the time the next picture is drawn. A buffer that lags behind a whole drawing (bars,
 // a notice come or gone, a new size) is drawn whole again.
@@ -84,6 +85,7 @@ void WaylandScreen::FinishScreenshots()
 {
     // A shot taken just before the end is written and reported all the same.
     while (shotsPending_ > 0) {
+        screenshots_->EndSoon();
         CollectScreenshots();
         if (shotsPending_ > 0) {
             pollfd wake{wakeFile_, POLLIN, 0};
@@ -210,7 +212,8 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
     redraw_ = false;
     redrawWhole_ = false;
     redrawPaced_ = false;
-    const BufferSize size = CurrentBufferSize();
+    const PictureSurface picture = CurrentPicture();
+    const BufferSize& size = picture.buffer;
     if (size.width <= 0) {
         return;
     }
@@ -233,24 +236,28 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         }
     }
     buffer->stale = false;
-    wl_surface_attach(surface_, buffer->Buffer(), 0, 0);
+    wl_surface_attach(picture_, buffer->Buffer(), 0, 0);
     if (compositorVersion_ >= 3) {
-        wl_surface_set_buffer_scale(surface_, size.scale);
+        wl_surface_set_buffer_scale(picture_, size.scale);
     }
     const SDL_Rect rect = change.whole ? SDL_Rect{0, 0, size.width, size.height} : change.rect;
     if (compositorVersion_ >= 4) {
-        wl_surface_damage_buffer(surface_, rect.x, rect.y, rect.w, rect.h);
+        wl_surface_damage_buffer(picture_, rect.x, rect.y, rect.w, rect.h);
     } else {
         // Surface units, rounded outwards.
-        wl_surface_damage(surface_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
+        wl_surface_damage(picture_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
                           rect.h / size.scale + 2);
     }
     if (paced && vsync_ && frame_ == nullptr) {
-        frame_ = wl_surface_frame(surface_);
+        frame_ = wl_surface_frame(picture_);
         wl_callback_add_listener(frame_, &PresentListeners::Frame, this);
     }
-    wl_surface_commit(surface_);
+    wl_surface_commit(picture_);
     buffer->Committed();
+    // A new size or place moves the picture's surface, which the window's commit does.
+    if (windowCommitOwed_ || !(picture == placed_) || background_ == nullptr) {
+        CommitWindow();
+    }
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         Lost();
     }
@@ -274,6 +281,9 @@ void WaylandScreen::ForgetPicture()
 void WaylandScreen::DropBuffers()
 {
     buffers_.clear();
+    background_.reset();
+    backgroundWidth_ = 0;
+    backgroundHeight_ = 0;
 }
 
 } // namespace platform

@@ -39,8 +39,8 @@ LAYERS = {
     "platform/web": ["platform/startup", "platform/kernel", "platform/bmp", "platform/screen"],
     "platform/sdl": ["platform/sdl/box", "platform/sdl/present", "png", "platform/startup",
                      "platform/kernel", "platform/gdi", "platform/screen", "whole_file"],
-    "platform/wayland": ["platform/sdl", "platform/sdl/present", "platform/startup", "platform/kernel",
-                         "platform/screen"],
+    "platform/wayland": ["platform/sdl", "platform/sdl/box", "platform/sdl/present", "platform/startup",
+                         "platform/kernel", "platform/screen"],
     "platform/sdl/box": ["platform/sdl/present", "platform/kernel", "platform/screen"],
     "platform/sdl/present": ["platform/screen"],
     # The services, each on the ones below it, the seam at the bottom.

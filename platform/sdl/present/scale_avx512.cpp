@@ -80,7 +80,36 @@ void ExpandRowAvx512(std::uint32_t* expanded, std::uint32_t* wide, const std::ui
     ExpandRowWith<Avx512Lanes>(expanded, wide, source, width, widening);
 }
 
-void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count)
+// A run of the plan is one vector: its 32 expanded pixels are two whole cache lines, loaded once
+// for all the runs that pick from them and held in registers.
+void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count)
 {
-    PickRowWith<Avx512Lanes>(out, from, index, count);
+    static_assert(PickRun == Avx512Lanes::Pixels);
+    // Held apart from the plan, as a store of a vector may alias anything, the plan's own
+    // pointers included.
+    const std::int32_t* runStart = plan.runStart.data();
+    const std::uint8_t* runPlaces = plan.runPlaces.data();
+    const std::int32_t* index = plan.index.data();
+    const int runs = count / PickRun;
+    std::int32_t heldStart = -1;
+    __m512i first = _mm512_setzero_si512();
+    __m512i second = first;
+    for (int run = 0; run < runs; ++run) {
+        std::uint32_t* at = out + run * PickRun;
+        const std::int32_t start = runStart[run];
+        if (start < 0) {
+            _mm512_storeu_si512(at, Avx512Lanes::Gather(from, index + run * PickRun));
+            continue;
+        }
+        if (start != heldStart) {
+            heldStart = start;
+            first = _mm512_loadu_si512(from + start);
+            second = _mm512_loadu_si512(from + start + PickRun);
+        }
+        const __m512i places = _mm512_maskz_cvtepu8_epi32(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(runPlaces + run * PickRun)));
+        _mm512_storeu_si512(at, _mm512_permutex2var_epi32(first, places, second));
+    }
+    const int done = runs * PickRun;
+    PickRowPlain(out + done, from, index + done, count - done);
 }
