@@ -85,18 +85,18 @@ void ExpandRowAvx512(std::uint32_t* expanded, std::uint32_t* wide, const std::ui
         return;
     }
     const WideningLanes<L> widen(widening);
-    const __m512i lastTwice = _mm512_set_epi32(15, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     __m512i pixels = widen(L::LoadPixels16(source));
-    for (int at = 0;; at += L::Pixels) {
-        const bool last = at + L::Pixels == width;
-        const __m512i next = last ? pixels : widen(L::LoadPixels16(source + at + L::Pixels));
-        const __m512i neighbours = last ? _mm512_maskz_permutexvar_epi32(0xFFFF, lastTwice, pixels)
-                                        : _mm512_maskz_alignr_epi32(0xFFFF, next, pixels, 1);
-        L::StoreInterleaved(expanded + 2 * at, pixels, L::Average(pixels, neighbours));
-        if (last)
-            break;
+    int at = 0;
+#pragma GCC unroll 4
+    for (; at + L::Pixels < width; at += L::Pixels) {
+        const __m512i next = widen(L::LoadPixels16(source + at + L::Pixels));
+        L::StoreInterleaved(expanded + 2 * at, pixels,
+                            L::Average(pixels, _mm512_maskz_alignr_epi32(0xFFFF, next, pixels, 1)));
         pixels = next;
     }
+    const __m512i lastTwice = _mm512_set_epi32(15, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    L::StoreInterleaved(expanded + 2 * at, pixels,
+                        L::Average(pixels, _mm512_maskz_permutexvar_epi32(0xFFFF, lastTwice, pixels)));
 }
 
 // A run of the plan is one vector: its 32 expanded pixels are two whole cache lines, loaded once
@@ -113,6 +113,7 @@ void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const PickPlan
     std::int32_t heldStart = -1;
     __m512i first = _mm512_setzero_si512();
     __m512i second = first;
+#pragma GCC unroll 4
     for (int run = 0; run < runs; ++run) {
         std::uint32_t* at = out + run * PickRun;
         const std::int32_t start = runStart[run];
