@@ -15,7 +15,7 @@ BUILD=${BUILD:-build}
 
 # python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
 # python3-xlib; wqy-microhei has every character of the message.
-packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
+packages=(xvfb xdotool x11-apps python3 python3-pil python3-numpy python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
 scripts/need-packages "${packages[@]}" || exit 1
 # shellcheck source=.ci/x11-session.sh
@@ -37,10 +37,22 @@ measure_box() {  # measure_box SHOT.xwd CROP.png [WHOLE.png]
 }
 
 # Reads the box's text back and checks it holds the message: "DirectDraw" and at least six of
-# the eight Chinese characters (OCR may miss one or two). The button is found by its frame.
+# the eight Chinese characters (OCR may miss one or two); under it the cause standard error
+# gave, in English; in the title band the program's name, as the program passes no caption.
+# The button is found by its frame.
 read_back() {  # read_back what CROP.png
   local text chinese found=0 character
-  text=$(tesseract "$2" - -l chi_sim+eng --psm 6 2>/dev/null | tr -d ' \n')
+  text=$(tesseract "$2" - -l chi_sim+eng --psm 4 2>/dev/null | tr -d ' \n')
+  if [[ $text == *Lumiblend* ]]; then
+    result pass "$1: OCR reads the title, Lumiblend"
+  else
+    result fail "$1: OCR reads the title, Lumiblend: $text"
+  fi
+  if [[ $text == *cannotloadbmp1.bmp* && $text == *nosuchfile* ]]; then
+    result pass "$1: OCR reads the cause standard error gave"
+  else
+    result fail "$1: OCR reads the cause standard error gave: $text"
+  fi
   chinese=初始化过程中出错
   for ((i = 0; i < ${#chinese}; i++)); do
     character=${chinese:i:1}
@@ -57,12 +69,17 @@ read_back() {  # read_back what CROP.png
 start_box() {
   : >"$work/box.err"
   launch_program "$empty" "$work/box.err" '^lumiblend$'
-  # The message goes to standard error just before the box is drawn.
-  for _ in $(seq 50); do
-    grep -q 'DirectDraw' "$work/box.err" && break
+  # The message goes to standard error just before the box is drawn; then the screen shows it.
+  local _ x
+  for _ in $(seq 100); do
+    if grep -q 'DirectDraw' "$work/box.err"; then
+      shot waiting
+      read -r x _ <<<"$(measure_box "$work/waiting.xwd" "$work/waiting.png" | box_line BOX)"
+      [ -n "$x" ] && [ "$x" != none ] && return
+    fi
     sleep 0.1
   done
-  sleep 0.5
+  result fail "the box is on the screen within 10 s (standard error: $(cat "$work/box.err"))"
 }
 
 # Standard error names the missing picture, where it was looked for and why, and the box showed.

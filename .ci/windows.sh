@@ -28,7 +28,7 @@ source .ci/report.sh
 show() { sed -E '/^(PASS|FAIL)/!s/^/   /'; }
 
 scripts/need-packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 xvfb xdotool x11-apps \
-  x11-utils python3 || fatal "installing the Windows toolchain, Wine and the X tools"
+  x11-utils python3 python3-pil python3-numpy || fatal "installing the Windows toolchain, Wine and the X tools"
 
 echo "-- building lumiblend.exe"
 make windows WINDOWS_BUILD="$WINDOWS_BUILD" || fatal "make windows"
@@ -122,9 +122,9 @@ fi
 
 # The Windows compiler builds vector code under other rules, so the blend paths are checked as
 # it built them.
-cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target blend_paths_check -- --no-print-directory -s \
+cmake --build "$WINDOWS_BUILD" -j "$(nproc)" --target lumiblend_blend_paths_check -- --no-print-directory -s \
   || fatal "building the blend check"
-if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
+if timeout 120 "$WINE64" "$WINDOWS_BUILD/tests/windows/lumiblend_blend_paths_check.exe" >"$ARTEFACTS/blend-check.log" 2>&1; then
   show <"$ARTEFACTS/blend-check.log"
   result pass "every blend path the processor offers is exact as built for Windows"
 else

@@ -1,4 +1,4 @@
-// first_lit_frame: how long a program takes from its start to the first frame it shows. It
+// lumiblend_first_lit_frame: how long a program takes from its start to the first frame it shows. It
 // starts the program in a folder, reads a box of the X server's root window every millisecond,
 // and prints the milliseconds from just before the program was started to the first read in
 // which a pixel of the box is not black; then it ends the program (SIGTERM, and SIGKILL if it
@@ -6,7 +6,7 @@
 // seen is the program's; keep it small (a row across the picture), since it is read whole each
 // time and the X server that reads it is the one the program is starting on.
 //
-//   first_lit_frame X,Y,W,H FOLDER PROGRAM [ARGUMENT]...
+//   lumiblend_first_lit_frame X,Y,W,H FOLDER PROGRAM [ARGUMENT]...
 //
 // Exit code 0 with "lit after N.N ms", 1 when the box was lit already, the program ended first
 // or nothing was lit within ten seconds, 2 on a wrong command line.
@@ -79,13 +79,13 @@ constexpr int NotStarted = 127;
     // the time.
     dup2(STDERR_FILENO, STDOUT_FILENO);
     if (chdir(folder) != 0) {
-        std::fprintf(stderr, "first_lit_frame: cannot enter %s: %s\n", platform::Quoted(folder).c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "lumiblend_first_lit_frame: cannot enter %s: %s\n",
+                     platform::Quoted(folder).c_str(), std::strerror(errno));
         _exit(NotStarted);
     }
     execvp(command[0], command);
-    std::fprintf(stderr, "first_lit_frame: cannot start %s: %s\n", platform::Quoted(command[0]).c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "lumiblend_first_lit_frame: cannot start %s: %s\n",
+                 platform::Quoted(command[0]).c_str(), std::strerror(errno));
     _exit(NotStarted);
 }
 
@@ -118,26 +118,26 @@ int main(int argc, char** argv)
 {
     Box box{};
     if (argc < 4 || !ParseBox(argv[1], box)) {
-        std::fprintf(stderr, "usage: first_lit_frame X,Y,W,H FOLDER PROGRAM [ARGUMENT]...\n");
+        std::fprintf(stderr, "usage: lumiblend_first_lit_frame X,Y,W,H FOLDER PROGRAM [ARGUMENT]...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "first_lit_frame: cannot connect to the X server (DISPLAY is %s)\n",
+        std::fprintf(stderr, "lumiblend_first_lit_frame: cannot connect to the X server (DISPLAY is %s)\n",
                      name != nullptr ? platform::Quoted(name).c_str() : "unset");
         return 1;
     }
     const Screen* screen = DefaultScreenOfDisplay(display);
     if (box.x + box.width > WidthOfScreen(screen) || box.y + box.height > HeightOfScreen(screen)) {
-        std::fprintf(stderr, "first_lit_frame: the box %s is not inside the %dx%d screen\n",
+        std::fprintf(stderr, "lumiblend_first_lit_frame: the box %s is not inside the %dx%d screen\n",
                      platform::Quoted(argv[1]).c_str(), WidthOfScreen(screen), HeightOfScreen(screen));
         return 2;
     }
     // The program gets no share of this connection.
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
     if (Lit(display, box)) {
-        std::fprintf(stderr, "first_lit_frame: the box is lit before the program starts\n");
+        std::fprintf(stderr, "lumiblend_first_lit_frame: the box is lit before the program starts\n");
         return 1;
     }
 
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     clock_gettime(CLOCK_MONOTONIC, &started);
     const pid_t child = fork();
     if (child < 0) {
-        std::fprintf(stderr, "first_lit_frame: cannot start a process: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "lumiblend_first_lit_frame: cannot start a process: %s\n", std::strerror(errno));
         return 1;
     }
     if (child == 0) {
@@ -167,13 +167,13 @@ int main(int argc, char** argv)
         int status = 0;
         if (Ended(child, &status)) {
             if (!WIFEXITED(status) || WEXITSTATUS(status) != NotStarted) {
-                std::fprintf(stderr, "first_lit_frame: %s ended before it showed a frame\n",
+                std::fprintf(stderr, "lumiblend_first_lit_frame: %s ended before it showed a frame\n",
                              platform::Quoted(argv[3]).c_str());
             }
             return 1;
         }
         if (elapsed > GiveUpMilliseconds) {
-            std::fprintf(stderr, "first_lit_frame: nothing shown in %.0f ms\n", GiveUpMilliseconds);
+            std::fprintf(stderr, "lumiblend_first_lit_frame: nothing shown in %.0f ms\n", GiveUpMilliseconds);
             End(child);
             return 1;
         }

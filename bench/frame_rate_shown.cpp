@@ -1,10 +1,10 @@
-// frame_rate_shown: the frame rate the running program shows, read off the X server's root
+// lumiblend_frame_rate_shown: the frame rate the running program shows, read off the X server's root
 // window. The program draws "FPS:N" in red at (10, 10) of its 640x480 picture with the stand-in's
 // 8x16 font, and the screen shows the picture scaled into a place on the screen; each glyph cell
 // is read back at the picture's own size, one screen pixel at the centre of each picture pixel,
 // and matched against the font's glyphs, so the figure is read exactly at any scale.
 //
-//   frame_rate_shown X,Y,W,H       the picture's place on the screen
+//   lumiblend_frame_rate_shown X,Y,W,H       the picture's place on the screen
 //
 // Prints the figure, with exit code 0; 1 when the text cannot be read, 2 on a wrong command line.
 #include "platform/gdi/font_8x16.h"
@@ -102,17 +102,18 @@ int main(int argc, char** argv)
     if (argc != 2 ||
         std::sscanf(argv[1], "%d,%d,%d,%d%c", &place.x, &place.y, &place.width, &place.height, &end) != 4 ||
         place.x < 0 || place.y < 0 || place.width < PictureWidth || place.height < PictureHeight) {
-        std::fprintf(stderr, "usage: frame_rate_shown X,Y,W,H (the picture's place, at least 640x480)\n");
+        std::fprintf(stderr,
+                     "usage: lumiblend_frame_rate_shown X,Y,W,H (the picture's place, at least 640x480)\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        std::fprintf(stderr, "frame_rate_shown: cannot connect to the X server\n");
+        std::fprintf(stderr, "lumiblend_frame_rate_shown: cannot connect to the X server\n");
         return 1;
     }
     const Screen* screen = DefaultScreenOfDisplay(display);
     if (place.x + place.width > WidthOfScreen(screen) || place.y + place.height > HeightOfScreen(screen)) {
-        std::fprintf(stderr, "frame_rate_shown: the place is not inside the %dx%d screen\n",
+        std::fprintf(stderr, "lumiblend_frame_rate_shown: the place is not inside the %dx%d screen\n",
                      WidthOfScreen(screen), HeightOfScreen(screen));
         return 2;
     }
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
         XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left + 1),
                   static_cast<unsigned>(bottom - top + 1), AllPlanes, ZPixmap);
     if (image == nullptr) {
-        std::fprintf(stderr, "frame_rate_shown: cannot read the screen\n");
+        std::fprintf(stderr, "lumiblend_frame_rate_shown: cannot read the screen\n");
         return 1;
     }
     std::string text;
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
     const std::size_t digits = text.find_first_not_of("0123456789", 4);
     if (text.compare(0, 4, "FPS:") != 0 || digits == 4 ||
         text.find_first_not_of(' ', digits) != std::string::npos) {
-        std::fprintf(stderr, "frame_rate_shown: the text reads \"%s\", not FPS:N\n", text.c_str());
+        std::fprintf(stderr, "lumiblend_frame_rate_shown: the text reads \"%s\", not FPS:N\n", text.c_str());
         return 1;
     }
     std::printf("%s\n", text.substr(4, digits - 4).c_str());

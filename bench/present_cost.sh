@@ -1,12 +1,12 @@
 #!/bin/bash
 # What the program costs on the SDL screen under Xvfb, full-screen and paced, beside the floor:
-# sdl_floor push, an SDL program that fills an output-size frame and pushes it once a refresh
-# (SDL_UpdateWindowSurface, MIT-SHM), and beside an old build when one is given. At each screen
+# lumiblend_sdl_floor push, an SDL program that fills an output-size frame and pushes it once a
+# refresh (SDL_UpdateWindowSurface, MIT-SHM), and beside an old build when one is given. At each screen
 # size each round runs every side in turn, the first to run rotating, and reads from /proc over
 # three seconds of running the processor time of the whole process, of its main thread (the
 # program's composing and presenting) and of the X server, in per cent of one core; then the
-# frame rate the program shows (frame_rate_shown reads it off the screen), since a program that
-# falls behind the refresh does less work; and, just before the side is ended, its peak
+# frame rate the program shows (lumiblend_frame_rate_shown reads it off the screen), since a
+# program that falls behind the refresh does less work; and, just before the side is ended, its peak
 # resident memory (VmHWM). Medians of the rounds are printed, then each program's processor
 # time over the floor's (the median of the rounds' ratios) beside its goal, alone and with the X
 # server's time added, and the program's peak memory beside its goals. The composing thread's
@@ -45,12 +45,12 @@ memory_goals="1920x1080=40 3840x2160=80"
 
 project=$(cd "$(dirname "$0")/.." && pwd)
 "$project/scripts/need-packages" xvfb libx11-dev || exit 1
-(cd "$project" && cmake --build "${BUILD:-build}" --target sdl_floor frame_rate_shown -j 3 >/dev/null) || {
-    echo "$0: cannot build sdl_floor and frame_rate_shown in ${BUILD:-build}" >&2
+(cd "$project" && cmake --build "${BUILD:-build}" --target lumiblend_sdl_floor lumiblend_frame_rate_shown -j 3 >/dev/null) || {
+    echo "$0: cannot build lumiblend_sdl_floor and lumiblend_frame_rate_shown in ${BUILD:-build}" >&2
     exit 1
 }
-floor=$(cd "$project" && realpath "${BUILD:-build}/bench/sdl_floor")
-read_frame_rate=$(cd "$project" && realpath "${BUILD:-build}/bench/frame_rate_shown")
+floor=$(cd "$project" && realpath "${BUILD:-build}/bench/lumiblend_sdl_floor")
+read_frame_rate=$(cd "$project" && realpath "${BUILD:-build}/bench/lumiblend_frame_rate_shown")
 # The scratch folder, the X server and the clean-up at the end are the X server checks'.
 # shellcheck source=.ci/x11-session.sh
 source "$project/.ci/x11-session.sh"

@@ -155,8 +155,10 @@ int main(int argc, char** argv)
     for (const auto& [modeName, mode] : {std::pair{"ScaleSmooth/", platform::ScaleMode::Smooth},
                                          std::pair{"ScaleInteger/", platform::ScaleMode::Integer}}) {
         const std::string name = std::string(modeName) + best.Name + "/" + SizeName(large);
-        benchmark::RegisterBenchmark(name.c_str(), [large, mode, &best](benchmark::State& state) {
-            ScaleOnPath(state, large, mode, best);
+        // A structured binding is captured through a variable of its own: C++20 lets a lambda
+        // name one, but clang 14 does not yet.
+        benchmark::RegisterBenchmark(name.c_str(), [large, scaleMode = mode, &best](benchmark::State& state) {
+            ScaleOnPath(state, large, scaleMode, best);
         })->Unit(benchmark::kMicrosecond);
         againstFloor.push_back({name, "ScaleFloor/" + SizeName(large), 0});
     }

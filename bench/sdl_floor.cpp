@@ -1,11 +1,12 @@
-// sdl_floor: the least a full-screen SDL2 program does to show pictures, the floor that the
+// lumiblend_sdl_floor: the least a full-screen SDL2 program does to show pictures, the floor that the
 // program's start-up (bench/startup.sh) and presenting (bench/present_cost.sh) are measured
 // against. It opens a full-screen window over the desktop and draws into the window's own
 // surface, with no renderer and no texture in between:
 //
-//   sdl_floor fill   fills the window with one colour, shows it, and waits until it is ended
-//   sdl_floor push   fills the whole window with a new colour and pushes it to the screen once
-//                    a refresh, 60 Hz by the clock, until it is ended
+//   lumiblend_sdl_floor fill   fills the window with one colour, shows it, and waits until it is
+//                              ended
+//   lumiblend_sdl_floor push   fills the whole window with a new colour and pushes it to the
+//                              screen once a refresh, 60 Hz by the clock, until it is ended
 //
 // SDL_UpdateWindowSurface is SDL's plainest push: on X11 it puts the surface with MIT-SHM. It
 // ends on SDL_QUIT, which SDL raises for SIGINT, SIGTERM and a close request.
@@ -97,34 +98,34 @@ int main(int argc, char** argv)
     const bool fill = argc == 2 && std::strcmp(argv[1], "fill") == 0;
     const bool push = argc == 2 && std::strcmp(argv[1], "push") == 0;
     if (!fill && !push) {
-        std::fprintf(stderr, "usage: sdl_floor fill|push\n");
+        std::fprintf(stderr, "usage: lumiblend_sdl_floor fill|push\n");
         return 2;
     }
     // Without this, SDL backs the window's surface with a renderer where it finds one, on a
     // machine without graphics hardware OpenGL on the processor, with its threads and memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "sdl_floor: cannot start SDL's video: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lumiblend_sdl_floor: cannot start SDL's video: %s\n", SDL_GetError());
         return 1;
     }
     // Made at the desktop's size, since full-screen alone is a request to a window manager: with
     // none, as on a bare X server, the window would stay at the size it was made.
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-        std::fprintf(stderr, "sdl_floor: the display's size is unknown: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lumiblend_sdl_floor: the display's size is unknown: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
     SDL_Window* window =
         SDL_CreateWindow("sdl_floor", 0, 0, desktop.w, desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) {
-        std::fprintf(stderr, "sdl_floor: cannot open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lumiblend_sdl_floor: cannot open a window: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
     const bool shown = fill ? Fill(window) : Push(window);
     if (!shown) {
-        std::fprintf(stderr, "sdl_floor: cannot show a frame: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lumiblend_sdl_floor: cannot show a frame: %s\n", SDL_GetError());
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -2,8 +2,8 @@
 # How long the program takes to start: from just before it is started to the first frame it
 # lights on the screen, full-screen on a 1920x1080 Xvfb under a window manager (openbox), beside
 # the floor, an SDL program that opens a full-screen window and fills it with one colour
-# (sdl_floor fill). first_lit_frame starts each and reads a row across the middle of the
-# picture's place on the root window every millisecond until it is not black. The runs take
+# (lumiblend_sdl_floor fill). lumiblend_first_lit_frame starts each and reads a row across the
+# middle of the picture's place on the root window every millisecond until it is not black. The runs take
 # turns (program, floor, program, floor ...) after a first pair that is not counted, which
 # loads both from disk; the medians and their ratio are printed beside the goal.
 #
@@ -22,12 +22,12 @@ scripts/need-packages xvfb openbox x11-utils x11-xserver-utils libx11-dev || exi
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
-cmake --build "$BUILD" --target sdl_floor first_lit_frame -j 3 >/dev/null || {
-    echo "startup: cannot build sdl_floor and first_lit_frame" >&2
+cmake --build "$BUILD" --target lumiblend_sdl_floor lumiblend_first_lit_frame -j 3 >/dev/null || {
+    echo "startup: cannot build lumiblend_sdl_floor and lumiblend_first_lit_frame" >&2
     exit 1
 }
-floor=$PWD/$BUILD/bench/sdl_floor
-probe=$PWD/$BUILD/bench/first_lit_frame
+floor=$PWD/$BUILD/bench/lumiblend_sdl_floor
+probe=$PWD/$BUILD/bench/lumiblend_first_lit_frame
 
 start_server 1920x1080
 start_wm

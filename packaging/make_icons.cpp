@@ -2,7 +2,7 @@
 // second below it, fading into each other across a band as the program fades them. Each picture
 // gives its centred square, scaled down to the icon's size.
 //
-//   make_icons BMP1 BMP2 OUTPUT_DIRECTORY SIZE...
+//   lumiblend_make_icons BMP1 BMP2 OUTPUT_DIRECTORY SIZE...
 //
 // writes OUTPUT_DIRECTORY/SIZExSIZE/lumiblend.png for each size, as the icon theme lays them out.
 #include "png/png_file.h"
@@ -27,13 +27,14 @@ std::optional<platform::Picture> ReadPicture(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "make_icons: %s: cannot be opened\n", path);
+        std::fprintf(stderr, "lumiblend_make_icons: %s: cannot be opened\n", path);
         return std::nullopt;
     }
     platform::BmpReading reading =
         platform::ReadBmp(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
     if (!reading.picture)
-        std::fprintf(stderr, "make_icons: %s: %s\n", path, platform::Describe(reading.rejection).c_str());
+        std::fprintf(stderr, "lumiblend_make_icons: %s: %s\n", path,
+                     platform::Describe(reading.rejection).c_str());
     return std::move(reading.picture);
 }
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     for (int i = 4; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0) {
-            std::fprintf(stderr, "make_icons: %s is not an icon size\n", argv[i]);
+            std::fprintf(stderr, "lumiblend_make_icons: %s is not an icon size\n", argv[i]);
             return 2;
         }
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
         std::string reason;
         if (error ||
             !WritePng(folder / "lumiblend.png", size, size, DrawIcon(*first, *second, size), reason)) {
-            std::fprintf(stderr, "make_icons: cannot write %s: %s\n", (folder / "lumiblend.png").c_str(),
+            std::fprintf(stderr, "lumiblend_make_icons: cannot write %s: %s\n",
+                         (folder / "lumiblend.png").c_str(),
                          error ? error.message().c_str() : reason.c_str());
             return 1;
         }

@@ -1,6 +1,6 @@
 // Writes the two sample pictures as 640x480 24-bit BMP files, bmp1.bmp and bmp2.bmp.
 //
-//   make_samples OUTPUT_DIRECTORY
+//   lumiblend_make_samples OUTPUT_DIRECTORY
 #include "samples/bmp_writer.h"
 #include "samples/sample_pictures.h"
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     for (const auto& picture : pictures) {
         const std::string path = directory + "/" + picture.name;
         if (!WriteBmp(path, picture.make())) {
-            std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "lumiblend_make_samples: cannot write %s\n", path.c_str());
             return 1;
         }
     }

@@ -1,12 +1,21 @@
 #include "platform/kernel/diagnostics.h"
 
+#include <algorithm>
 #include <cerrno> // program_invocation_short_name
 #include <cstddef>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace platform {
 
 namespace {
+
+// The lines not yet taken, as many as any take asks for; a program that never shows a box
+// keeps no more than these. Lines may come from a screenshot's thread as well as the main one.
+constexpr std::size_t RecentProblemsKept = 8;
+std::mutex recentLock;
+std::deque<std::string> recentProblems;
 
 // The length of the UTF-8 sequence of a printable character starting at text[at], or 0 where
 // the bytes there are a control character, a C1 control or not UTF-8 at all.
@@ -63,8 +72,24 @@ bool AllPrintable(std::string_view text)
 void ReportProblem(const std::string& text)
 {
     // One write for the whole line, so lines from elsewhere cannot land inside it.
-    const std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
+    std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+    line.pop_back();
+    const std::lock_guard lock(recentLock);
+    if (recentProblems.size() == RecentProblemsKept) {
+        recentProblems.pop_front();
+    }
+    recentProblems.push_back(std::move(line));
+}
+
+std::vector<std::string> TakeRecentProblems(std::size_t count)
+{
+    const std::lock_guard lock(recentLock);
+    const std::size_t taken = std::min(count, recentProblems.size());
+    std::vector<std::string> lines(recentProblems.end() - static_cast<std::ptrdiff_t>(taken),
+                                   recentProblems.end());
+    recentProblems.clear();
+    return lines;
 }
 
 std::string PlainOrQuoted(std::string_view text)

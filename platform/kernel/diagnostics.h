@@ -3,13 +3,20 @@
 // They are apart from the program's debugger output, which carries only the program's texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // Writes "<program>: <text>" and a line feed, in one write.
 void ReportProblem(const std::string& text);
+
+// The lines ReportProblem wrote since the last take, the last `count` of them at most, oldest
+// first, each as standard error has it: a failure box shows them under the system's own text,
+// since a person who started the program from a menu never sees standard error.
+std::vector<std::string> TakeRecentProblems(std::size_t count);
 
 // Outside text (an option, a file's name) as it may stand in a line for a terminal: in single
 // quotes, or where it holds a control character, a byte that is not UTF-8 or a C1 control, in

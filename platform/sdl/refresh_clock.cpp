@@ -2,32 +2,20 @@
 
 namespace platform {
 
-void RefreshClock::DisplayOpened(int refreshRate, bool presentWaits)
+void RefreshClock::DisplayOpened(int refreshRate)
 {
     refreshNanoseconds_ = 1'000'000'000 / (refreshRate > 0 ? refreshRate : 60);
-    presentWaits_ = presentWaits;
-    presentsCounted_ = 0;
 }
 
 void RefreshClock::ModeSet(std::int64_t now)
 {
     firstRefresh_ = now;
     pictureTakenAt_ = 0;
-    presentsCounted_ = 0;
 }
 
 void RefreshClock::Presented(std::int64_t now)
 {
-    if (presentWaits_ && presentsCounted_ < PresentsToTrustTheDriver) {
-        if (++presentsCounted_ == 1) {
-            firstCountedPresent_ = now;
-        } else if (presentsCounted_ == PresentsToTrustTheDriver) {
-            // Waiting presents take a refresh each, less the few a driver may queue.
-            presentWaits_ =
-                now - firstCountedPresent_ >= (PresentsToTrustTheDriver / 2) * refreshNanoseconds_;
-        }
-    }
-    if (waitForDisplay_ && !presentWaits_) {
+    if (waitForDisplay_) {
         // The first refresh after now, on the display's cadence. A clock read before the mode
         // was set counts as the mode's own moment.
         const std::int64_t since = now > firstRefresh_ ? now - firstRefresh_ : 0;

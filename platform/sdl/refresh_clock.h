@@ -1,13 +1,9 @@
 // When a picture presented is taken by the display, as arithmetic on times handed in: no SDL
 // and no clock of its own, so a table of times can check it. Pictures are taken at the
-// display's refresh. Where presenting really waits for the vertical blank, the picture is taken
-// when presenting returns; otherwise the refreshes are kept by the clock, every refresh period
-// from the moment the mode was set, and a picture presented is taken at the next one. A
-// presenting that claims to wait is trusted only once it has shown it: a driver that takes a
-// swap interval and still presents at once (switched off in its settings) would let pictures
-// go as fast as they are made, so after the first presents it is judged, and the clock keeps
-// the refresh instead when they came faster than the display refreshes. Asked not to wait for
-// the display, every picture is taken at once.
+// display's refresh. Updating the window's surface never waits for the vertical blank, so the
+// refreshes are kept by the clock, every refresh period from the moment the mode was set, and a
+// picture presented is taken at the next one. Asked not to wait for the display, every picture
+// is taken at once.
 //
 // All times are nanoseconds on one monotonic clock, the one the caller sleeps on.
 #pragma once
@@ -16,17 +12,14 @@
 
 namespace platform {
 
-// Presents after a mode is set until it is clear whether presenting really waits.
-inline constexpr int PresentsToTrustTheDriver = 30;
-
 class RefreshClock {
 public:
     explicit RefreshClock(bool waitForDisplay) : waitForDisplay_(waitForDisplay) {}
 
     // The display the window opened on: its refresh rate in Hz (0 or less where it reports
-    // none: 60 is taken), and whether the renderer's presenting claims to wait for it.
-    void DisplayOpened(int refreshRate, bool presentWaits);
-    // A mode set: the refreshes are counted from now, and presenting is judged afresh.
+    // none: 60 is taken).
+    void DisplayOpened(int refreshRate);
+    // A mode set: the refreshes are counted from now.
     void ModeSet(std::int64_t now);
     // The mode given back: the picture presented is read no more, so nothing is waited for.
     void ModeGivenBack() { pictureTakenAt_ = 0; }
@@ -41,19 +34,13 @@ public:
     // The sleep to TakenAt is over: the picture has been taken.
     void Waited() { pictureTakenAt_ = 0; }
 
-    bool PresentWaits() const { return presentWaits_; }
     std::int64_t RefreshNanoseconds() const { return refreshNanoseconds_; }
 
 private:
     bool waitForDisplay_;
-    bool presentWaits_ = false;
     std::int64_t refreshNanoseconds_ = 1'000'000'000 / 60;
     std::int64_t firstRefresh_ = 0;
     std::int64_t pictureTakenAt_ = 0;
-    // While presenting is on trial: the presents counted since the mode was set, and when the
-    // first of them returned. Counting stops once the trial is decided.
-    int presentsCounted_ = 0;
-    std::int64_t firstCountedPresent_ = 0;
 };
 
 } // namespace platform

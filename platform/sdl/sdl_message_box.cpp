@@ -1,18 +1,17 @@
 // Message boxes: their text on standard error always, and over the program's window the
-// failure box (platform/sdl/box) when there is a window to draw it in. The window has no
-// renderer of its own: the box is drawn by SDL's software renderer into the window's surface
-// for as long as it is up, and the picture drawn again after it.
+// failure box (platform/sdl/failure_box.h) when there is a window to draw it in, with the
+// platform's own lines for the failure under the program's text. The box draws over the
+// window's surface for as long as it is up, and the picture is drawn again after it.
 //
 // Limitations: an OK button only.
 //
-// Dependencies: SDL2 (the software renderer); platform/kernel's diagnostics and
-// platform/startup's termination signals; platform/sdl/box's failure box.
+// Dependencies: SDL2; platform/kernel's diagnostics and platform/startup's termination signals;
+// platform/sdl's failure box.
 #include "platform/kernel/diagnostics.h"
 #include "platform/startup/termination.h"
-#include "platform/sdl/box/failure_box.h"
+#include "platform/sdl/failure_box.h"
 #include "platform/sdl/sdl_screen.h"
 
-#include <SDL.h>
 #include <windows.h>
 
 #include <string>
@@ -21,6 +20,10 @@ namespace platform {
 
 int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
 {
+    // The lines the platform wrote for this failure (a picture that did not load, a display
+    // that refused), before the box's own.
+    BoxTexts texts{request.caption, request.text, TakeRecentProblems(CauseLinesShown),
+                   request.type == MB_ICONERROR};
     // Standard error always has the text: it reaches a user without a display, and logs.
     if (request.caption.empty()) {
         Report("%s", request.text.c_str());
@@ -31,23 +34,11 @@ int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
     if (window_ == nullptr) {
         return IDOK;
     }
-    // The software renderer draws into the window's surface, and its presenting updates the
-    // window. Where SDL keeps the surface in a texture of a renderer of its own (Wayland), that
-    // renderer is the window's already, and the box draws with it.
-    SDL_Renderer* ownRenderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Renderer* renderer = ownRenderer != nullptr ? ownRenderer : SDL_GetRenderer(window_);
-    std::string error = SDL_GetError();
-    bool shown = false;
-    if (renderer != nullptr) {
-        // A terminating signal ends the box as a close request does; after it, as before it.
-        const TerminationListener before = ListenForTermination(QueueCloseRequest);
-        shown = RunFailureBox(window_, renderer, request.caption, request.text, request.type == MB_ICONERROR,
-                              error);
-        ListenForTermination(before);
-    }
-    if (ownRenderer != nullptr) {
-        SDL_DestroyRenderer(ownRenderer);
-    }
+    // A terminating signal ends the box as a close request does; after it, as before it.
+    const TerminationListener before = ListenForTermination(QueueCloseRequest);
+    std::string error;
+    const bool shown = RunFailureBox(window_, texts, error);
+    ListenForTermination(before);
     if (!shown) {
         Report("cannot show the message box: %s", error.c_str());
     }

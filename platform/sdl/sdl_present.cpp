@@ -104,6 +104,7 @@ void SdlScreen::FinishScreenshots()
     // A shot taken just before the end is written and reported all the same; the writer goes
     // before SDL does, since its outcomes wake SDL's event queue.
     while (shotsPending_ > 0) {
+        screenshots_->EndSoon();
         CollectScreenshots();
         if (shotsPending_ > 0) {
             SDL_Delay(5);
@@ -127,7 +128,7 @@ void SdlScreen::ChoosePacing()
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int refreshRate =
         display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    clock_.DisplayOpened(refreshRate, false);
+    clock_.DisplayOpened(refreshRate);
 }
 
 bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format)

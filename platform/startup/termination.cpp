@@ -1,12 +1,15 @@
 #include "platform/startup/termination.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -15,6 +18,10 @@ namespace platform {
 namespace {
 
 constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// How long the program has to end after it heard the first signal. Past that it is not coming
+// back (a display server that stopped, a disk that hangs), and the signal ends it at once.
+constexpr std::chrono::milliseconds AnswerTime{3000};
 
 // The handler hands a signal to the listener's thread through this pipe: the one thing a
 // handler may safely do with it.
@@ -52,22 +59,66 @@ extern "C" void OnTerminatingSignal(int signal)
     errno = savedError;
 }
 
-void HandOnSignals()
+// The next signal's number from the pipe; 0 when none came within `wait` (negative: no limit).
+unsigned char NextSignal(std::chrono::milliseconds wait)
 {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
+        int timeout = -1;
+        if (wait.count() >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        pollfd readable{signalPipe[0], POLLIN, 0};
+        const int ready = poll(&readable, 1, timeout);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return 0;
+        }
         unsigned char number = 0;
         const ssize_t got = read(signalPipe[0], &number, 1);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got != 1) {
-            return;
+        if (got == 1) {
+            return number;
+        }
+        // The pipe is never closed; a read that fails is tried again after a pause.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Set when a signal has been made a close request, cleared when the program takes it.
+std::atomic<bool> requestUntaken{false};
+
+// The first signal is the listener's to make a close request of. A signal while that request is
+// still untaken, or the request left untaken for AnswerTime, means the program cannot answer
+// (its thread is stuck in a display server that stopped, a disk that hangs): the process ends at
+// once, as a second Ctrl-C ends a careful command-line tool.
+void HandOnSignals()
+{
+    int untaken = 0; // the signal whose request waits to be taken; 0 for none
+    for (;;) {
+        const unsigned char number = NextSignal(untaken != 0 ? AnswerTime : std::chrono::milliseconds{-1});
+        if (untaken != 0 && !requestUntaken.load()) {
+            untaken = 0;
+        }
+        if (untaken != 0) {
+            _exit(128 + (number != 0 ? number : untaken));
+        }
+        if (number == 0) {
+            continue;
         }
         const std::lock_guard lock(listenerCall);
         const TerminationListener listener = currentListener.load();
         if (listener == nullptr) {
             EndBy(number);
         }
+        requestUntaken = true;
+        untaken = number;
         listener();
     }
 }
@@ -106,6 +157,11 @@ TerminationListener ListenForTermination(TerminationListener listener)
     static const bool handingOn = StartHandingOnSignals();
     const std::lock_guard lock(listenerCall);
     return currentListener.exchange(handingOn ? listener : nullptr);
+}
+
+void CloseRequestTaken()
+{
+    requestUntaken = false;
 }
 
 } // namespace platform

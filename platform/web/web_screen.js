@@ -2,21 +2,29 @@
 // the program's events, the picture waiting for the page's refresh and the message box, and
 // turns the page's keys, visibility and focus into the program's events and activation. Only
 // WebWaitForEvent and WebWaitForRefresh suspend the program (Asyncify): each returns when the
-// page has something for it, and until then the program uses no processor time.
+// page has something for it, and until then the program uses no processor time. A hidden page
+// is never refreshed, so a picture handed over while it is hidden stays pending until it is
+// shown again: the program's next frame then waits, and the browser has its turn, however the
+// page was hidden and whatever the program was told.
 //
 // The page (site/index.html) holds the canvas #screen inside #stage and the dialog
 // #message-box; its script collects the program's lines on standard error in Module.problems,
 // which the box shows beside the program's own text.
 
 var LibraryWebScreen = {
+  // The page reads the screen's state, and stops it, through its instance of the program.
+  $WebScreen__postset: 'Module.webScreen = WebScreen;',
   $WebScreen: {
     // As ScreenEventType numbers them.
     EventType: {Activate: 0, Deactivate: 1, KeyDown: 2, PointerMoved: 3, CloseRequest: 4, LoseSurfaces: 5},
     events: [],
     eventWaiter: null,
     windowOpen: false,
-    active: false,
+    // Whether the program was last told it is active: what it is told when the window opens,
+    // then every change of the page's visibility or focus.
+    told: false,
     boxOpen: false,
+    listening: null,
     canvas: null,
     context: null,
     // The picture handed over and not yet on the canvas: its RGBA bytes in the program's memory.
@@ -54,15 +62,22 @@ var LibraryWebScreen = {
       return document.visibilityState === 'visible' && document.hasFocus();
     },
 
+    tell: function(active) {
+      WebScreen.told = active;
+      WebScreen.queue(active ? WebScreen.EventType.Activate : WebScreen.EventType.Deactivate);
+    },
+
     followActivation: function() {
-      var active = WebScreen.windowOpen && WebScreen.pageActive();
-      if (active !== WebScreen.active) {
-        WebScreen.active = active;
-        WebScreen.queue(active ? WebScreen.EventType.Activate : WebScreen.EventType.Deactivate);
-      }
-      // A hidden page is never refreshed: the picture counts as taken, so that no wait hangs.
-      if (document.visibilityState !== 'visible') {
-        WebScreen.takePicture();
+      if (!WebScreen.windowOpen) return;
+      var active = WebScreen.pageActive();
+      if (active !== WebScreen.told) WebScreen.tell(active);
+      // Shown again, the page takes the picture that waited for it.
+      WebScreen.askForRefresh();
+    },
+
+    askForRefresh: function() {
+      if (WebScreen.pending && !WebScreen.frameRequest && document.visibilityState === 'visible') {
+        WebScreen.frameRequest = requestAnimationFrame(WebScreen.refresh);
       }
     },
 
@@ -82,8 +97,11 @@ var LibraryWebScreen = {
       }
     },
 
+    // Keys aimed at the page's own controls are theirs, and Tab moves among them: the program
+    // hears the rest.
     onKeyDown: function(event) {
-      if (WebScreen.boxOpen || !WebScreen.windowOpen) return;
+      if (WebScreen.boxOpen || !WebScreen.windowOpen || event.key === 'Tab') return;
+      if (event.target instanceof Element && event.target.closest('button, input, a, dialog')) return;
       if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
         event.preventDefault();
         if (!event.repeat) WebScreen.toggleFullScreen();
@@ -96,29 +114,37 @@ var LibraryWebScreen = {
       WebScreen.queue(WebScreen.EventType.KeyDown, event.keyCode);
     },
 
+    // The page's events are heard from the first window or box on, until the page calls stop
+    // once the program has ended, so that a program started again hears them once.
     start: function() {
       if (WebScreen.canvas) return;
+      WebScreen.listening = new AbortController();
+      var options = {signal: WebScreen.listening.signal};
       WebScreen.canvas = document.getElementById('screen');
       WebScreen.context = WebScreen.canvas.getContext('2d', {alpha: false});
-      document.addEventListener('visibilitychange', WebScreen.followActivation);
-      window.addEventListener('focus', WebScreen.followActivation);
-      window.addEventListener('blur', WebScreen.followActivation);
-      window.addEventListener('keydown', WebScreen.onKeyDown);
+      document.addEventListener('visibilitychange', WebScreen.followActivation, options);
+      window.addEventListener('focus', WebScreen.followActivation, options);
+      window.addEventListener('blur', WebScreen.followActivation, options);
+      window.addEventListener('keydown', WebScreen.onKeyDown, options);
       WebScreen.canvas.addEventListener('mousemove', function() {
         if (WebScreen.windowOpen) WebScreen.queue(WebScreen.EventType.PointerMoved);
-      });
-      WebScreen.canvas.addEventListener('click', WebScreen.enterFullScreen);
+      }, options);
+      WebScreen.canvas.addEventListener('click', WebScreen.enterFullScreen, options);
       document.getElementById('message-box').addEventListener('close', function() {
         WebScreen.boxOpen = false;
         WebScreen.wake();
-      });
-      Module.webScreen = WebScreen;
+      }, options);
+    },
+
+    stop: function() {
+      if (WebScreen.listening) WebScreen.listening.abort();
+      if (WebScreen.frameRequest) cancelAnimationFrame(WebScreen.frameRequest);
+      WebScreen.frameRequest = 0;
     },
 
     // Puts the picture handed over on the canvas, once, and lets a waiting program go on.
     takePicture: function() {
-      // A hidden page draws nothing: the program shows its next picture once it is back.
-      if (WebScreen.pending && document.visibilityState === 'visible') {
+      if (WebScreen.pending) {
         // Straight from the program's memory, which a grown heap moves: a view made for each
         // picture, with no copy of its own.
         var width = WebScreen.canvas.width, height = WebScreen.canvas.height;
@@ -146,7 +172,10 @@ var LibraryWebScreen = {
   WebOpenWindow: function() {
     WebScreen.start();
     WebScreen.windowOpen = true;
-    WebScreen.followActivation();
+    // The program takes itself for active once its window is shown; a page opened in the
+    // background, or without the focus, says otherwise from the start, in the first event the
+    // program reads after that.
+    WebScreen.tell(WebScreen.pageActive());
     return true;
   },
 
@@ -158,7 +187,7 @@ var LibraryWebScreen = {
   WebCloseWindow__deps: ['$WebScreen'],
   WebCloseWindow: function() {
     WebScreen.windowOpen = false;
-    WebScreen.active = false;
+    WebScreen.told = false;
     WebScreen.canvas.style.cursor = '';
   },
 
@@ -188,7 +217,8 @@ var LibraryWebScreen = {
   WebShowMessageBox: function(caption, text) {
     WebScreen.start();
     var box = document.getElementById('message-box');
-    document.getElementById('message-caption').textContent = UTF8ToString(caption);
+    // A box the program gives no caption is titled with the program's name, as its window is.
+    document.getElementById('message-caption').textContent = UTF8ToString(caption) || 'Lumiblend';
     document.getElementById('message-text').textContent = UTF8ToString(text);
     document.getElementById('message-cause').textContent = (Module.problems || []).join('\n');
     WebScreen.boxOpen = true;
@@ -210,11 +240,7 @@ var LibraryWebScreen = {
       ++WebScreen.composed;
       WebScreen.wokenAt = 0;
     }
-    if (document.visibilityState !== 'visible') {
-      WebScreen.takePicture();
-    } else if (!WebScreen.frameRequest) {
-      WebScreen.frameRequest = requestAnimationFrame(WebScreen.refresh);
-    }
+    WebScreen.askForRefresh();
   },
 
   WebPictureTaken__deps: ['$WebScreen'],

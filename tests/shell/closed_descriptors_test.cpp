@@ -120,7 +120,7 @@ TEST_F(ClosedDescriptors, WithoutThePicturesTheProgramEndsAfterItsBoxWithOneAndN
         // the line below would be in it.
         EXPECT_EQ(Contents(folder_ / "witness"), "") << start.closed;
         if (!start.error) {
-            EXPECT_EQ(Contents(folder_ / "stderr"), "program_probe: cannot load bmp1.bmp from " +
+            EXPECT_EQ(Contents(folder_ / "stderr"), "lumiblend_program_probe: cannot load bmp1.bmp from " +
                                                         std::filesystem::canonical(folder_).string() +
                                                         ": no such file\n")
                 << start.closed;

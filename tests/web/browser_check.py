@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The program in a real browser: the site that `make web` builds, served on 127.0.0.1 and shown
 in headless Chromium, driven over the DevTools protocol.
 
@@ -9,20 +9,28 @@ Checked: the fade moves at most one step per refresh and passes both of its ends
 is the in-memory screen's frame at its weight, pixel for pixel away from the text; the FPS text
 reads the page's refresh rate; pictures are handed over about once per refresh, never faster; a
 hidden page draws nothing and uses no processor time, and the fade carries on where it was when
-it is shown again; two BMP files chosen with the page's button take the place of the pictures,
-in the order of their names, and one file or a file that is no picture is refused while the
-fade goes on; F11 and Alt+Enter switch the page to full-screen and back; Esc ends the program
-with exit code 0. Then the failures: without bmp2.bmp,
-or with a bmp1.bmp that is no picture, the program's own box (初始化DirectDraw过程中出错！) opens
-over the canvas beside the cause naming the file, and OK ends the program with exit code 1;
-without the program's script or wasm, or with a broken wasm, the page says it cannot load it.
+it is shown again; a page opened in a background tab, which never had the focus, draws nothing,
+uses no processor time and answers at once, and fades once brought to the front. Two pictures
+chosen with the page's button take the place of the pictures, in the order of their names, as
+BMP files and as PNG files the browser decodes; a pair with one file refused (one file, a file
+that is no picture, a picture beyond the pixel limit, a file of 2 GiB) is refused whole, the
+line naming the file, and the fade goes on between the pictures as they were. F11 and
+Alt+Enter switch the page to full-screen and back; Tab reaches the page's control; Esc ends the
+program with exit code 0 and the page offers to start it again, which Enter and the button do,
+on the pair last chosen; a good run leaves the console empty. The picture is centred and as
+large as fits at three sizes, resized from one to the next; under a strict Content Security
+Policy the page runs styled; opened from file:// it says it must come from a web server; a
+server that stalls halfway through a picture is given up after 30 s, the loading having said
+how far it came. Then the failures: without bmp2.bmp, or with a bmp1.bmp that is no picture,
+the program's own box (初始化DirectDraw过程中出错！), titled Lumiblend, opens over the canvas
+beside the cause naming the file, and OK ends the program with exit code 1; without the
+program's script or wasm, or with a broken wasm, the page says it cannot load it.
 
 Prints one PASS or FAIL line per check and the figures measured; exits 1 if any check failed.
-Only the standard library is used, and the browser.
+Runs on Debian's Python, with its python3-websocket, which .ci/web.sh installs.
 """
 import argparse
-import functools
-import http.server
+import math
 import os
 import re
 import shutil
@@ -35,15 +43,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, ".ci"))
-from devtools import Browser, DevToolsError  # noqa: E402
-from screencheck.pictures import read_picture  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "platform", "web"))
+import bidi  # noqa: E402
+import devtools  # noqa: E402
+from devtools import DevToolsError  # noqa: E402
+from screencheck.pictures import read_picture, write_png  # noqa: E402
 from screencheck.report import Report  # noqa: E402
 from screencheck.text_box import is_red  # noqa: E402
+from serve_site import SiteHandler, SiteServer  # noqa: E402
 
 SCREENSHOT_CHECK = os.path.join(ROOT, ".ci", "screenshot_check.py")
 FADE_WEIGHT = os.path.join(ROOT, ".ci", "fade_weight.py")
 FONT_SOURCE = os.path.join(ROOT, "platform", "gdi", "font_8x16.cpp")
-PLACE = "0,0,640,480"  # the canvas fills a 640x480 page
+# The page's viewport: the picture at its own size above the bar of the page's controls.
+VIEWPORT = (640, 520)
+PLACE = "0,0,640,480"
 SET_UP_FAILED = "初始化DirectDraw过程中出错！"
 # The page's own refresh rate, counted over a second of animation frames.
 REFRESH_RATE = """new Promise((done) => {
@@ -56,16 +70,10 @@ REFRESH_RATE = """new Promise((done) => {
 })"""
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                             functools.partial(QuietHandler, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"http://127.0.0.1:{server.server_port}/"
+def serve(folder, headers=None, handler=SiteHandler):
+    """The folder served on a free port, as make serve-web serves it; the server and its address."""
+    server = SiteServer(folder, headers=headers, handler=handler).start()
+    return server, server.url
 
 
 def site_with(site, work, name, replaced):
@@ -120,6 +128,11 @@ def run_tool(report, what, command):
     return result.stdout
 
 
+def shoot(page, path):
+    """A screenshot of the picture's place on the page."""
+    page.screenshot(path, clip=dict(zip(("x", "y", "width", "height"), map(int, PLACE.split(",")))))
+
+
 class Screen:
     """What the page's web screen reports of itself."""
 
@@ -127,13 +140,14 @@ class Screen:
         self.page = page
 
     def get(self, name):
-        return self.page.evaluate(f"Module.webScreen ? Module.webScreen.{name} : null")
+        return self.page.evaluate(f"lumiblend.screen ? lumiblend.screen.{name} : null")
 
 
 def start_program(browser, url, report):
-    page = browser.open_page(640, 480)
+    page = browser.open_page(*VIEWPORT)
+    page.listen_to_console()
     page.navigate(url)
-    page.wait_for("window.Module && Module.webScreen && Module.webScreen.drawn > 2", 20,
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                   "the page shows the program's pictures")
     return page, Screen(page)
 
@@ -147,7 +161,7 @@ def check_fade(page, screen, args, report, refresh):
         while time.monotonic() < end:
             path = os.path.join(args.work, f"shot-{index:03}.png")
             before = time.monotonic()
-            page.screenshot(path)
+            shoot(page, path)
             file.write(f"{before:.4f} {time.monotonic():.4f} {path}\n")
             index += 1
     site = args.site
@@ -156,7 +170,7 @@ def check_fade(page, screen, args, report, refresh):
               "--rate", f"{refresh:.2f}"])
 
     shot = os.path.join(args.work, "exact.png")
-    page.screenshot(shot)
+    shoot(page, shot)
     output = run_tool(report, "a screenshot is the blend at one weight",
                       [SCREENSHOT_CHECK, "fade", shot, f"{site}/bmp1.bmp", f"{site}/bmp2.bmp", "--place", PLACE,
                        "--exact"])
@@ -191,25 +205,30 @@ def check_hidden(browser, page, screen, args, report):
     # count read after it would leave those out of the frames the fade may move by.
     before = os.path.join(args.work, "before-hiding.png")
     presents_at_shot = screen.get("presents")
-    page.screenshot(before)
-    other = browser.open_page(640, 480)
+    shoot(page, before)
+    other = browser.open_page(*VIEWPORT)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
-    time.sleep(0.3)  # the frame in flight as it was hidden
+    other.wait_for("document.readyState === 'complete'", 5, "the tab in front has loaded")
+    # The frame in flight as it was hidden is handed over and then waits, as the program does.
+    page.wait_for("lumiblend.screen.eventWaiter !== null || lumiblend.screen.refreshWaiter !== null", 5,
+                  "the hidden page's program waits")
     presents, drawn = screen.get("presents"), screen.get("drawn")
     seconds_before, started = browser.processor_seconds(), time.monotonic()
-    time.sleep(2)
+    time.sleep(4)
     busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
     presents_after, drawn_after = screen.get("presents"), screen.get("drawn")
     report.check(drawn_after == drawn and presents_after == presents, "a hidden page draws nothing",
-                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 2 s hidden")
+                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 4 s hidden")
     report.check(busy < 0.02, "a hidden page uses no processor time",
-                 f"its renderers used {100 * busy:.2f}% of one core over 2 s")
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("document.visibilityState === 'visible'", 5, "the page is shown again")
-    page.wait_for(f"Module.webScreen.drawn > {drawn_after}", 5, "the page draws again once shown")
+    # The first frame after the program is active again blends into the restored, black, back
+    # buffer, as after any loss of the display: the fade is looked at a few frames on.
+    page.wait_for(f"lumiblend.screen.drawn > {drawn_after + 3}", 5, "the page draws again once shown")
     after = os.path.join(args.work, "after-showing.png")
-    page.screenshot(after)
+    shoot(page, after)
     presents_since = screen.get("presents") - presents_at_shot
     # The weights before and after: the fade moves a step a frame, and none was handed over while
     # the page was hidden, so it can have gone no further than the frames handed over from the
@@ -230,6 +249,40 @@ def check_hidden(browser, page, screen, args, report):
                  if weights else output.strip())
 
 
+def check_background_tab(browser, url, report):
+    # Opened behind the tab in front, as a middle click opens a link, the page never had the focus:
+    # the program is told so from its start, draws nothing, waits without processor time and leaves
+    # the page answering; brought to the front, it fades. The tab in front is a blank one, so that
+    # the renderers' time is the hidden pages' alone.
+    front = browser.open_page(*VIEWPORT)
+    browser.activate(front)
+    page = browser.open_page(*VIEWPORT, background=True)
+    page.navigate(url)
+    hidden = page.evaluate("document.visibilityState")
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.windowOpen && "
+                  "lumiblend.screen.eventWaiter !== null", 20, "the program starts in a background tab and waits")
+    slowest = 0
+    for _ in range(5):
+        before = time.monotonic()
+        page.evaluate("1")
+        slowest = max(slowest, time.monotonic() - before)
+    seconds_before, started = browser.processor_seconds(), time.monotonic()
+    time.sleep(4)
+    busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
+    drawn = page.evaluate("lumiblend.screen.drawn")
+    report.check(hidden == "hidden" and drawn == 0, "a page opened in a background tab draws nothing",
+                 f"the tab was {hidden}; {drawn} pictures drawn")
+    report.check(slowest < 0.1, "a page opened in a background tab answers at once",
+                 f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
+    report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
+    browser.activate(page)
+    page.wait_for("lumiblend.screen.drawn > 10", 10, "brought to the front, the page fades")
+    report.check(True, "brought to the front, a page opened in the background fades", "pictures drawn")
+    for tab in (page, front):
+        tab.close()
+
+
 def flipped_bmp(source, target):
     """The 24-bit BMP upside down: its rows, stored bottom first, in the other order."""
     with open(source, "rb") as file:
@@ -242,39 +295,85 @@ def flipped_bmp(source, target):
         file.write(data[:offset] + b"".join(reversed(rows)))
 
 
+def fade_shows(page, args, report, what, pictures):
+    """A few shots, for one of the mix: a shot at either end of the fade shows one picture alone,
+    which proves nothing of the other."""
+    for attempt in range(5):
+        shot = os.path.join(args.work, f"{what.split()[0]}-{attempt}.png")
+        shoot(page, shot)
+        command = [SCREENSHOT_CHECK, "fade", shot, *pictures, "--place", PLACE, "--exact"]
+        if subprocess.run([sys.executable, *command], capture_output=True).returncode == 0:
+            break
+        time.sleep(0.1)
+    run_tool(report, what, command)
+
+
+def write_png_of(bmp, target):
+    picture = read_picture(bmp)
+    write_png(target, picture.width, picture.height, picture.rgb((0, 0, picture.width, picture.height)))
+
+
+def status_says(page, expected, what):
+    return page.wait_for(f"document.getElementById('status').textContent.includes({expected!r}) && "
+                         "document.getElementById('status').textContent", 10, what)
+
+
 def check_own_pictures(page, screen, args, report):
-    # Pictures of the person's own: the samples upside down, named so that their order is by name.
+    """Returns the pair shown at the end: the samples upside down, as BMP files."""
+    # Pictures of the person's own: the samples upside down, named so that their order is by name,
+    # as BMP files and as PNG files the browser decodes.
     chosen = [os.path.join(args.work, name) for name in ("mine-1.bmp", "mine-2.bmp")]
     for name, target in zip(("bmp1.bmp", "bmp2.bmp"), chosen):
         flipped_bmp(os.path.join(args.site, name), target)
+    as_png = [os.path.join(args.work, name) for name in ("IMG_2040.png", "IMG_2041.png")]
+    for bmp, png in zip(chosen, as_png):
+        write_png_of(bmp, png)
     not_a_picture = os.path.join(args.work, "notes.bmp")
     with open(not_a_picture, "wb") as file:
         file.write(b"BM, but no picture")
+    # A BMP whose header says 9000 x 8000 pixels, and a file of 2 GiB with nothing in it.
+    too_large = os.path.join(args.work, "IMG_2042.bmp")
+    with open(too_large, "wb") as file:
+        file.write(b"BM" + (54 + 9000 * 3 * 8000).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+                   (40).to_bytes(4, "little") + (9000).to_bytes(4, "little") + (8000).to_bytes(4, "little") +
+                   (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24))
+    huge = os.path.join(args.work, "huge.bmp")
+    with open(huge, "wb") as file:
+        file.truncate(2 << 30)
 
-    refusals = [([chosen[0]], "Choose two BMP files, not 1"), ([chosen[0], not_a_picture], "notes.bmp is not a BMP file")]
+    refusals = [([chosen[0]], "Choose two pictures, not 1"),
+                ([chosen[0], not_a_picture], "notes.bmp cannot be shown: truncated or corrupt"),
+                ([as_png[0], too_large], "IMG_2042.bmp cannot be shown: larger than the pixel limit"),
+                ([chosen[1], huge], "huge.bmp cannot be shown: a file of 2147.5 MB")]
     for files, expected in refusals:
         presents = screen.get("presents")
         page.choose_files("#pictures-input", files)
-        said = page.wait_for(f"document.getElementById('status').textContent.includes({expected!r})", 5,
-                             f"choosing {len(files)} files, the page says why not")
-        page.wait_for(f"Module.webScreen.presents > {presents + 10}", 5, "the fade goes on")
-        report.check(bool(said), f"choosing {', '.join(os.path.basename(f) for f in files)} is refused and the fade "
-                     "goes on", expected)
+        said = status_says(page, expected, f"choosing {len(files)} files, the page says why not")
+        page.wait_for(f"lumiblend.screen.presents > {presents + 10}", 5, "the fade goes on")
+        report.check("the pictures stay as they were" in said or len(files) != 2,
+                     f"choosing {', '.join(os.path.basename(f) for f in files)} is refused whole, the fade going on",
+                     said)
+    # Neither picture of a refused pair was taken: the samples still fade.
+    fade_shows(page, args, report, "refused pairs leave the pictures as they were",
+               [os.path.join(args.site, "bmp1.bmp"), os.path.join(args.site, "bmp2.bmp")])
 
-    page.choose_files("#pictures-input", list(reversed(chosen)))
-    page.wait_for("document.getElementById('status').textContent.startsWith('Showing')", 5,
-                  "the page takes the pictures chosen")
-    # A shot at either end of the fade shows one picture alone, which proves nothing of the
-    # other: a few shots, for one of the mix. The status line says which pictures are shown,
-    # over the bottom of the canvas.
-    for attempt in range(5):
-        time.sleep(0.1)
-        shot = os.path.join(args.work, f"own-pictures-{attempt}.png")
-        page.screenshot(shot)
-        command = [SCREENSHOT_CHECK, "fade", shot, *chosen, "--place", PLACE, "--exact", "--exclude", "0,420,640,60"]
-        if subprocess.run([sys.executable, *command], capture_output=True).returncode == 0:
-            break
-    run_tool(report, "two BMP files chosen become bmp1.bmp and bmp2.bmp, in the order of their names", command)
+    for pictures, kind in ((as_png, "PNG"), (chosen, "BMP")):
+        page.choose_files("#pictures-input", list(reversed(pictures)))
+        status_says(page, f"Showing {os.path.basename(pictures[0])}", f"the page takes the {kind} pictures chosen")
+        fade_shows(page, args, report, f"two {kind} files chosen take the pictures' place, in the order of their names",
+                   chosen)
+    return chosen
+
+
+def check_tab(page, screen, report):
+    # Tab reaches the page's control while the program runs, which hears no Tab and goes on.
+    page.press("Tab", "Tab", 9)
+    reached = page.wait_for("document.activeElement && document.activeElement.id", 5, "Tab moves the focus")
+    presents = screen.get("presents")
+    page.wait_for(f"lumiblend.screen.presents > {presents + 10}", 5, "the fade goes on")
+    report.check(reached == "pictures-button", "Tab reaches the control for one's own pictures, the fade going on",
+                 f"the focus is on #{reached}")
+    page.evaluate("document.activeElement.blur()")
 
 
 def check_full_screen(page, screen, report):
@@ -284,7 +383,7 @@ def check_full_screen(page, screen, report):
         page.press(key, code, key_code, modifiers)
         entered = page.wait_for("document.fullscreenElement !== null", 5, f"{name} enters full-screen")
         presents = screen.get("presents")
-        page.wait_for(f"Module.webScreen.presents > {presents + 10}", 5, "the fade goes on full-screen")
+        page.wait_for(f"lumiblend.screen.presents > {presents + 10}", 5, "the fade goes on full-screen")
         page.press(key, code, key_code, modifiers)
         left = page.wait_for("document.fullscreenElement === null", 5, f"{name} leaves full-screen")
         report.check(entered and left and page.evaluate("document.body.dataset.exitCode") is None,
@@ -297,8 +396,131 @@ def check_escape(page, report):
         code = page.wait_for("document.body.dataset.exitCode", 5, "the program ends")
     except DevToolsError as error:
         code = str(error)
-    status = page.evaluate("document.getElementById('status').textContent")
-    report.check(code == "0", "Esc ends the program with exit code 0", f"exit code {code}; the page says {status!r}")
+    said = page.evaluate("document.getElementById('ended').hidden ? null : "
+                         "document.getElementById('ended-text').textContent")
+    focus = page.evaluate("document.activeElement.id")
+    report.check(code == "0" and said == "Lumiblend has ended." and focus == "start-again",
+                 "Esc ends the program with exit code 0, the page offering to start again",
+                 f"exit code {code}; the page says {said!r}, the focus on #{focus}")
+
+
+def check_start_again(page, args, report, pair):
+    # Enter on the ended page runs the program afresh, a new instance, on the pair last chosen.
+    page.press("Enter", "Enter", 13)
+    page.wait_for("document.body.dataset.exitCode === undefined && lumiblend.screen && lumiblend.screen.drawn > 30",
+                  10, "Enter starts the program again")
+    fade_shows(page, args, report, "started again, the program fades between the pair last chosen", pair)
+    check_escape(page, report)
+    page.evaluate("document.getElementById('start-again').click()")
+    started = page.wait_for("document.body.dataset.exitCode === undefined && lumiblend.screen && "
+                            "lumiblend.screen.drawn > 2", 10, "the button starts the program again")
+    report.check(bool(started), "the Start again button starts the program again", "after a second Esc")
+
+
+# Sizes a page is seen at, each as wide and as tall as a window or a screen: the picture is
+# centred in what the bar below leaves, as large as fits, at each and on every resize between.
+LAYOUT_SIZES = [(1280, 800), (800, 1000), (1920, 1080)]
+
+
+def check_layout(browser, url, args, report):
+    page = browser.open_page(*LAYOUT_SIZES[0])
+    page.navigate(url)
+    page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20, "the page fades")
+    for width, height in LAYOUT_SIZES:
+        page.resize(width, height)
+        page.wait_for(f"innerWidth === {width} && innerHeight === {height}", 5, "the page takes its new size")
+        bar = page.evaluate("document.getElementById('controls').getBoundingClientRect().height")
+        stage = height - bar
+        # The place holds every pixel the picture covers, the half-covered at its edges too.
+        scale = min(width / 640, stage / 480)
+        left, top = (width - 640 * scale) / 2, (stage - 480 * scale) / 2
+        x, y = math.floor(left), math.floor(top)
+        place = (x, y, math.ceil(left + 640 * scale) - x, math.ceil(top + 480 * scale) - y)
+        shot = os.path.join(args.work, f"layout-{width}x{height}.png")
+        page.screenshot(shot, clip={"x": 0, "y": 0, "width": width, "height": stage})
+        run_tool(report, f"at {width}x{height} the picture is centred above the bar, as large as fits",
+                 [SCREENSHOT_CHECK, "fade", shot, f"{args.site}/bmp1.bmp", f"{args.site}/bmp2.bmp",
+                  "--place", ",".join(map(str, place)), "--filtered"])
+    page.close()
+
+
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+# Whatever the page's policy refuses, counted from before the page's own script runs.
+COUNT_REFUSALS = """window.refusals = [];
+document.addEventListener('securitypolicyviolation', (event) => refusals.push(event.violatedDirective));"""
+
+
+def check_strict_policy(browser, args, report):
+    server, url = serve(args.site, headers={"Content-Security-Policy": STRICT_POLICY})
+    try:
+        page = browser.open_page(*VIEWPORT)
+        page.run_before_load(COUNT_REFUSALS)
+        page.navigate(url)
+        page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
+                      "under a strict policy the page fades")
+        refused = page.evaluate("refusals")
+        styled = page.evaluate("getComputedStyle(document.body).display")
+        report.check(not refused and styled == "flex", "under a strict policy the page fades, styled, refused nothing",
+                     f"{STRICT_POLICY}: refused {refused}; the body's display is {styled}")
+        page.close()
+    finally:
+        server.shutdown()
+
+
+def check_file_address(browser, args, report):
+    page = browser.open_page(*VIEWPORT)
+    page.navigate("file://" + os.path.abspath(os.path.join(args.site, "index.html")))
+    said = page.wait_for("document.getElementById('status').classList.contains('failed') && "
+                         "document.getElementById('status').textContent", 10, "opened as a file, the page says why not")
+    report.check("must come from a web server" in said and "make serve-web" in said,
+                 "opened as a file, the page says it must come from a web server, and how", said)
+    page.close()
+
+
+def check_clean_console(page, report):
+    heard = page.console_lines()
+    report.check(not heard, "a good run leaves the console empty (the favicon among the files served)",
+                 f"{len(heard)} lines" + (f", the first {heard[0]}" if heard else ""))
+
+
+class StallingHandler(SiteHandler):
+    """Sends half of bmp2.bmp, and then nothing more until the server is shut down."""
+
+    released = threading.Event()
+
+    def do_GET(self):
+        if not self.path.startswith("/bmp2.bmp"):
+            super().do_GET()
+            return
+        with open(self.translate_path(self.path), "rb") as file:
+            data = file.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "image/bmp")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:len(data) // 2])
+        self.wfile.flush()
+        self.released.wait()
+
+
+def check_stalled_server(browser, args, report):
+    server, url = serve(args.site, handler=StallingHandler)
+    try:
+        page = browser.open_page(*VIEWPORT)
+        page.navigate(url, wait=False)
+        progress = page.wait_for("/^Loading… [0-9.]+( of [0-9.]+)? MB$/.test(document.getElementById('status')"
+                                 ".textContent) && parseFloat(document.getElementById('status').textContent.split("
+                                 "'… ')[1]) > 0 && document.getElementById('status').textContent", 20,
+                                 "the page says how far its loading has come")
+        report.check(True, "loading says how far it has come", progress)
+        page.wait_for("document.getElementById('message-box').open", 60, "a stalled picture ends in the failure box")
+        cause = page.evaluate("document.getElementById('message-cause').textContent")
+        report.check("cannot fetch bmp2.bmp: nothing came from the server for 30 s" in cause,
+                     "a picture stalled halfway is given up after 30 s, the box saying why", cause)
+        page.close()
+    finally:
+        StallingHandler.released.set()
+        server.shutdown()
 
 
 # Sites that cannot run the program: the file changed, and what the page must say. A picture
@@ -317,13 +539,17 @@ def check_failure(browser, args, report, name, replaced, where, expected):
     change = "without " + name if replaced is None else f"with a broken {name}"
     server, url = serve(site_with(args.site, args.work, name, replaced))
     try:
-        page = browser.open_page(640, 480)
+        page = browser.open_page(*VIEWPORT)
         page.navigate(url)
         if where == "box":
             page.wait_for("document.getElementById('message-box').open", 20, f"{change}, the failure box opens")
             text = page.evaluate("document.getElementById('message-text').textContent")
             cause = page.evaluate("document.getElementById('message-cause').textContent")
+            title = page.evaluate("document.getElementById('message-box').getAttribute('aria-labelledby') === "
+                                  "'message-caption' && document.getElementById('message-caption').textContent")
             report.check(text == SET_UP_FAILED, f"{change}, the box shows the program's own text", f"it reads {text!r}")
+            report.check(title == "Lumiblend", f"{change}, the box is titled, and named, Lumiblend",
+                         f"its title reads {title!r}")
             report.check(all(part in cause for part in expected), f"{change}, beside it the cause, naming the file",
                          f"it reads {cause!r}")
             page.evaluate("document.getElementById('message-ok').click()")
@@ -338,17 +564,22 @@ def check_failure(browser, args, report, name, replaced, where, expected):
         server.shutdown()
 
 
+# Each engine's client, behind the same pages.
+BROWSERS = {"chromium": devtools.Browser, "firefox": bidi.Browser}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--site", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--browser", choices=sorted(BROWSERS), default="chromium")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     report = Report()
     server, url = serve(args.site)
     try:
-        with Browser(args.work) as browser:
+        with BROWSERS[args.browser](args.work) as browser:
             page, screen = start_program(browser, url, report)
             print(f"first picture {screen.get('firstDrawnAt'):.0f} ms after navigation")
             refresh = page.evaluate(REFRESH_RATE, await_promise=True)
@@ -356,9 +587,18 @@ def main():
             check_presents(screen, report, refresh)
             check_fade(page, screen, args, report, refresh)
             check_hidden(browser, page, screen, args, report)
-            check_own_pictures(page, screen, args, report)
+            check_background_tab(browser, url, report)
+            browser.activate(page)
+            pair = check_own_pictures(page, screen, args, report)
             check_full_screen(page, screen, report)
+            check_tab(page, screen, report)
             check_escape(page, report)
+            check_start_again(page, args, report, pair)
+            check_clean_console(page, report)
+            check_layout(browser, url, args, report)
+            check_strict_policy(browser, args, report)
+            check_file_address(browser, args, report)
+            check_stalled_server(browser, args, report)
             for name, replaced, where, expected in FAILURES:
                 check_failure(browser, args, report, name, replaced, where, expected)
     except DevToolsError as error:

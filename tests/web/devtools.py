@@ -1,6 +1,5 @@
-"""A DevTools protocol client for headless Chromium, on the standard library alone: the browser
-is started with a debugging port, and its WebSocket is spoken over a plain socket (text
-frames, masked as a client must mask them, fragments joined).
+"""A DevTools protocol client for headless Chromium: the browser is started with a debugging port,
+and its WebSocket is spoken through websocket-client (Debian's python3-websocket).
 
     with Browser(work_folder) as browser:
         page = browser.open_page(width=640, height=480)
@@ -13,129 +12,54 @@ import json
 import os
 import re
 import shutil
-import socket
-import struct
 import subprocess
 import time
-import urllib.parse
+
+import websocket
 
 
 class DevToolsError(RuntimeError):
     pass
 
 
-def masked(payload, mask):
-    """The payload XORed with the 4-byte mask, repeated: masking and unmasking alike."""
-    repeated = (mask * (len(payload) // 4 + 1))[:len(payload)]
-    return (int.from_bytes(payload, "big") ^ int.from_bytes(repeated, "big")).to_bytes(len(payload), "big")
+class Connection:
+    """Whole text messages each way over the browser's WebSocket; whatever goes wrong with it is a
+    DevToolsError."""
 
-
-class WebSocket:
-    """One client connection over a connected socket: whole text messages each way."""
-
-    def __init__(self, sock, buffered=b""):
-        self.sock, self.buffer = sock, buffered
+    def __init__(self, socket):
+        self.socket = socket
 
     @classmethod
-    def connect(cls, url, timeout):
-        """The handshake with the server at the ws:// address."""
-        parts = urllib.parse.urlsplit(url)
-        sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
-        key = base64.b64encode(os.urandom(16)).decode()
-        request = (f"GET {parts.path} HTTP/1.1\r\nHost: {parts.hostname}:{parts.port}\r\n"
-                   f"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
-                   f"Sec-WebSocket-Version: 13\r\n\r\n")
-        sock.sendall(request.encode())
-        answer = b""
-        while b"\r\n\r\n" not in answer:
-            chunk = sock.recv(1 << 16)
-            if not chunk:
-                raise DevToolsError("the browser closed the DevTools connection during the handshake")
-            answer += chunk
-        head, rest = answer.split(b"\r\n\r\n", 1)
-        if not head.startswith(b"HTTP/1.1 101"):
-            raise DevToolsError(f"the browser refused the WebSocket: {head.decode(errors='replace')}")
-        return cls(sock, rest)
-
-    def _receive(self):
+    def open(cls, url, timeout):
+        # The browser refuses a connection that names an origin it was not told to allow.
         try:
-            chunk = self.sock.recv(1 << 20)
-        except socket.timeout:
-            raise DevToolsError("the browser did not answer in time") from None
-        if not chunk:
-            raise DevToolsError("the browser closed the DevTools connection")
-        return chunk
-
-    def _take(self, count):
-        while len(self.buffer) < count:
-            self.buffer += self._receive()
-        taken, self.buffer = self.buffer[:count], self.buffer[count:]
-        return taken
+            return cls(websocket.create_connection(url, timeout=timeout, suppress_origin=True))
+        except (OSError, websocket.WebSocketException) as error:
+            raise DevToolsError(f"cannot connect to the browser at {url}: {error}") from None
 
     def send(self, text):
-        self._send_frame(0x1, text.encode())
-
-    def _send_frame(self, opcode, payload):
-        """One final frame, masked as a client's must be."""
-        header = bytes([0x80 | opcode])
-        if len(payload) < 126:
-            header += bytes([0x80 | len(payload)])
-        elif len(payload) < 1 << 16:
-            header += bytes([0x80 | 126]) + struct.pack(">H", len(payload))
-        else:
-            header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
-        mask = os.urandom(4)
-        self.sock.sendall(header + mask + masked(payload, mask))
+        try:
+            self.socket.send(text)
+        except (OSError, websocket.WebSocketException) as error:
+            raise DevToolsError(f"cannot send to the browser: {error}") from None
 
     def receive(self):
-        message = b""
-        while True:
-            first, second = self._take(2)
-            length = second & 0x7F
-            if length == 126:
-                length = struct.unpack(">H", self._take(2))[0]
-            elif length == 127:
-                length = struct.unpack(">Q", self._take(8))[0]
-            mask = self._take(4) if second & 0x80 else None
-            payload = self._take(length)
-            if mask:
-                payload = masked(payload, mask)
-            opcode = first & 0x0F
-            if opcode == 0x8:
-                raise DevToolsError("the browser closed the DevTools connection")
-            if opcode == 0x9:  # a ping, between fragments or not, is answered with its own bytes
-                self._send_frame(0xA, payload)
-                continue
-            if opcode in (0x0, 0x1, 0x2):
-                message += payload
-                if first & 0x80:
-                    return message.decode()
+        try:
+            message = self.socket.recv()
+        except websocket.WebSocketTimeoutException:
+            raise DevToolsError("the browser did not answer in time") from None
+        except (OSError, websocket.WebSocketException):
+            raise DevToolsError("the browser closed the DevTools connection") from None
+        if not message:
+            raise DevToolsError("the browser closed the DevTools connection")
+        return message
 
     def close(self):
-        self.sock.close()
+        self.socket.close()
 
 
-class Page:
-    """One tab, reached through the browser's connection with its own session."""
-
-    def __init__(self, browser, session, target):
-        self.browser, self.session, self.target = browser, session, target
-
-    def send(self, method, **params):
-        return self.browser.send(method, session=self.session, **params)
-
-    def navigate(self, url):
-        """Goes to the address and returns once the page has loaded."""
-        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
-        self.send("Page.navigate", url=url)
-        self.browser.wait_event("Page.loadEventFired", self.session)
-
-    def evaluate(self, expression, await_promise=False):
-        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=await_promise)
-        if "exceptionDetails" in result:
-            raise DevToolsError(f"{expression!r} failed in the page: {result['exceptionDetails']}")
-        return result["result"].get("value")
+class Polling:
+    """What a page of either engine's client offers on top of its evaluate."""
 
     def wait_for(self, expression, timeout, what):
         """Polls until the expression is truthy in the page; returns its value."""
@@ -147,8 +71,64 @@ class Page:
             time.sleep(0.02)
         raise DevToolsError(f"{what}: not within {timeout} s")
 
-    def screenshot(self, path):
-        data = self.send("Page.captureScreenshot", format="png")["data"]
+
+def processor_seconds(root, is_page_process):
+    """The processor time the descendants of process `root` whose command line the predicate
+    takes have used, in seconds."""
+    children, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as file:
+                parent = int(file.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as file:
+                commands[int(entry)] = file.read()
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    ticks, unseen = 0, [root]
+    while unseen:
+        for child in children.get(unseen.pop(), []):
+            unseen.append(child)
+            if not is_page_process(commands.get(child, b"")):
+                continue
+            try:
+                with open(f"/proc/{child}/stat") as file:
+                    fields = file.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])  # utime and stime
+            except (OSError, ValueError, IndexError):
+                continue
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+class Page(Polling):
+    """One tab, reached through the browser's connection with its own session."""
+
+    def __init__(self, browser, session, target):
+        self.browser, self.session, self.target = browser, session, target
+
+    def send(self, method, **params):
+        return self.browser.send(method, session=self.session, **params)
+
+    def navigate(self, url, wait=True):
+        """Goes to the address and returns once the page has loaded, or at once."""
+        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
+        self.send("Page.navigate", url=url)
+        if wait:
+            self.browser.wait_event("Page.loadEventFired", self.session)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise DevToolsError(f"{expression!r} failed in the page: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def screenshot(self, path, clip=None):
+        """The page's viewport, or the part of it clip gives (x, y, width, height), as a PNG."""
+        options = {"clip": dict(clip, scale=1)} if clip else {}
+        data = self.send("Page.captureScreenshot", format="png", **options)["data"]
         with open(path, "wb") as file:
             file.write(base64.b64decode(data))
 
@@ -157,6 +137,29 @@ class Page:
         found = self.send("Runtime.evaluate", expression=f"document.querySelector({selector!r})")
         self.send("DOM.setFileInputFiles", files=[os.path.abspath(p) for p in paths],
                   objectId=found["result"]["objectId"])
+
+    def resize(self, width, height):
+        """The viewport at that size, one CSS pixel per screen pixel."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=False)
+
+    def run_before_load(self, source):
+        """The script runs in every document the tab loads from now on, before the page's own."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", source=source)
+
+    def listen_to_console(self):
+        """From now on, what the console hears of the tab is kept for console_lines."""
+        self.send("Runtime.enable")
+        self.send("Log.enable")
+
+    def console_lines(self):
+        """The console's lines, exceptions and failed loads of the tab since it was listened to."""
+        heard = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded")
+        return [json.dumps(event["params"])[:300] for event in self.browser.events
+                if event.get("sessionId") == self.session and event.get("method") in heard]
+
+    def close(self):
+        self.browser.send("Target.closeTarget", targetId=self.target)
 
     def press(self, key, code, key_code, modifiers=0):
         """A key pressed and let go; modifiers as the protocol counts them (1 Alt, 2 Ctrl, ...)."""
@@ -185,7 +188,7 @@ class Browser:
              f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
              "--disable-gpu", "--disable-extensions", "--mute-audio", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=self.log)
-        self.socket = WebSocket.connect(self._endpoint(), self.timeout)
+        self.socket = Connection.open(self._endpoint(), self.timeout)
         return self
 
     def _endpoint(self):
@@ -239,14 +242,14 @@ class Browser:
                 raise DevToolsError(f"no {method} within {self.timeout} s")
             self.events.append(json.loads(self.socket.receive()))
 
-    def open_page(self, width, height):
-        """A new tab of the given viewport, one CSS pixel per screen pixel."""
-        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+    def open_page(self, width, height, background=False):
+        """A new tab of the given viewport, one CSS pixel per screen pixel; in front of the others
+        unless opened in the background, as a middle click opens a link."""
+        target = self.send("Target.createTarget", url="about:blank", background=background)["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session, target)
         page.send("Page.enable")
-        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
-                  mobile=False)
+        page.resize(width, height)
         return page
 
     def activate(self, page):
@@ -254,37 +257,7 @@ class Browser:
         self.send("Target.activateTarget", targetId=page.target)
 
     def processor_seconds(self):
-        """The processor time the browser's renderers have used, in seconds."""
-        ticks = 0
-        for pid in self.renderer_pids():
-            try:
-                with open(f"/proc/{pid}/stat") as file:
-                    fields = file.read().rsplit(")", 1)[1].split()
-                ticks += int(fields[11]) + int(fields[12])  # utime and stime
-            except (OSError, ValueError, IndexError):
-                continue
-        return ticks / os.sysconf("SC_CLK_TCK")
-
-    def renderer_pids(self):
-        """The browser's renderer processes: its descendants started as renderers."""
-        children = {}
-        commands = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as file:
-                    parent = int(file.read().rsplit(")", 1)[1].split()[1])
-                with open(f"/proc/{entry}/cmdline", "rb") as file:
-                    commands[int(entry)] = file.read()
-            except (OSError, ValueError, IndexError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
-        found, unseen = [], [self.process.pid]
-        while unseen:
-            pid = unseen.pop()
-            for child in children.get(pid, []):
-                unseen.append(child)
-                if b"--type=renderer" in commands.get(child, b""):
-                    found.append(child)
-        return found
+        """The processor time the renderers of the browser's pages have used, in seconds: all but
+        the one that draws the browser's own tab strip."""
+        return processor_seconds(self.process.pid, lambda command: b"--type=renderer" in command and
+                                 b"--top-chrome-webui" not in command)

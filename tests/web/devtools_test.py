@@ -1,90 +1,79 @@
-"""The browser check's own pieces, without a browser: the WebSocket codec over a socket pair,
-and the reading of the FPS text from a picture drawn with the stand-in's glyphs."""
+"""The browser check's own pieces, without a browser: the DevTools client's messages over a
+stand-in for the browser's WebSocket, its failures, and the reading of the FPS text from a
+picture drawn with the stand-in's glyphs."""
+import json
 import os
 import socket
-import struct
 import sys
 import tempfile
-import threading
 import unittest
+
+import websocket
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_check import digit_glyphs, read_frame_rate  # noqa: E402
-from devtools import DevToolsError, WebSocket, masked  # noqa: E402
+from devtools import Browser, Connection, DevToolsError  # noqa: E402
 from screencheck.pictures import write_png  # noqa: E402
 
 
-def server_frame(opcode, payload, final=True):
-    """A frame as a server sends it: unmasked."""
-    length = len(payload)
-    if length < 126:
-        header = bytes([(0x80 if final else 0) | opcode, length])
-    elif length < 1 << 16:
-        header = bytes([(0x80 if final else 0) | opcode, 126]) + struct.pack(">H", length)
-    else:
-        header = bytes([(0x80 if final else 0) | opcode, 127]) + struct.pack(">Q", length)
-    return header + payload
+class BrowserSocket:
+    """What the browser would send, message by message, or raise; what the client sent."""
+
+    def __init__(self, *coming):
+        self.coming, self.sent = list(coming), []
+
+    def send(self, text):
+        self.sent.append(json.loads(text))
+
+    def recv(self):
+        if not self.coming:
+            raise websocket.WebSocketConnectionClosedException("closed")
+        message = self.coming.pop(0)
+        if isinstance(message, Exception):
+            raise message
+        return message if isinstance(message, str) else json.dumps(message)
+
+    def close(self):
+        pass
 
 
-def read_client_frame(sock):
-    """A frame the client sent, unmasked: its opcode and payload."""
-    def take(count):
-        data = b""
-        while len(data) < count:
-            data += sock.recv(count - len(data))
-        return data
-
-    first, second = take(2)
-    length = second & 0x7F
-    if length == 126:
-        length = struct.unpack(">H", take(2))[0]
-    elif length == 127:
-        length = struct.unpack(">Q", take(8))[0]
-    assert second & 0x80, "a client's frames are masked"
-    mask = take(4)
-    return first & 0x0F, masked(take(length), mask)
+def browser_on(sock):
+    browser = Browser("unused")
+    browser.socket = Connection(sock)
+    return browser
 
 
-class WebSocketCodec(unittest.TestCase):
-    def setUp(self):
-        self.client_end, self.server_end = socket.socketpair()
-        self.client = WebSocket(self.client_end)
+class Messages(unittest.TestCase):
+    def test_a_command_returns_its_own_answer_and_keeps_the_events_before_it(self):
+        event = {"method": "Page.loadEventFired", "sessionId": "S", "params": {}}
+        sock = BrowserSocket(event, {"id": 7, "result": {"other": 1}}, {"id": 1, "result": {"value": 42}})
+        browser = browser_on(sock)
+        self.assertEqual(browser.send("Runtime.evaluate", session="S", expression="6 * 7"), {"value": 42})
+        self.assertEqual(sock.sent, [{"id": 1, "method": "Runtime.evaluate", "params": {"expression": "6 * 7"},
+                                      "sessionId": "S"}])
+        self.assertEqual(browser.wait_event("Page.loadEventFired", "S"), event)
 
-    def tearDown(self):
-        self.client_end.close()
-        self.server_end.close()
+    def test_an_error_answer_is_an_error_naming_the_command(self):
+        browser = browser_on(BrowserSocket({"id": 1, "error": {"code": -32000, "message": "no such target"}}))
+        with self.assertRaisesRegex(DevToolsError, "Target.activateTarget.*no such target"):
+            browser.send("Target.activateTarget", targetId="T")
 
-    def in_background(self, work):
-        """Runs the work on its own thread, so that neither end blocks on a full socket buffer."""
-        thread = threading.Thread(target=work)
-        thread.start()
-        self.addCleanup(thread.join)
+    def test_a_connection_that_fails_is_an_error(self):
+        failures = [("closed", websocket.WebSocketConnectionClosedException("closed")),
+                    ("timed out", websocket.WebSocketTimeoutException("timed out")),
+                    ("reset", ConnectionResetError(104, "reset")),
+                    ("empty", "")]
+        for name, failure in failures:
+            with self.subTest(name):
+                with self.assertRaises(DevToolsError):
+                    browser_on(BrowserSocket(failure)).send("Browser.getVersion")
 
-    def test_sends_masked_text_of_every_length_class(self):
-        for length in (0, 1, 125, 126, 65535, 65536, 70001):
-            with self.subTest(length=length):
-                text = "é" * (length // 2) + "x" * (length % 2)
-                self.in_background(lambda: self.client.send(text))
-                opcode, payload = read_client_frame(self.server_end)
-                self.assertEqual(opcode, 0x1)
-                self.assertEqual(payload.decode(), text)
-
-    def test_joins_fragments_and_answers_a_ping_between_them(self):
-        message = '{"id": 1, "result": {"data": "' + "A" * 200000 + '"}}'
-        raw = message.encode()
-        frames = (server_frame(0x1, raw[:100], final=False) + server_frame(0x9, b"are you there") +
-                  server_frame(0x0, raw[100:150000], final=False) + server_frame(0x0, raw[150000:]))
-        self.in_background(lambda: self.server_end.sendall(frames))
-        self.assertEqual(self.client.receive(), message)
-        self.assertEqual(read_client_frame(self.server_end), (0xA, b"are you there"))
-
-    def test_a_close_or_an_ended_connection_is_an_error(self):
-        self.server_end.sendall(server_frame(0x8, b""))
-        with self.assertRaises(DevToolsError):
-            self.client.receive()
-        self.server_end.close()
-        with self.assertRaises(DevToolsError):
-            self.client.receive()
+    def test_a_browser_that_is_not_listening_is_an_error(self):
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            port = unused.getsockname()[1]
+        with self.assertRaisesRegex(DevToolsError, "cannot connect"):
+            Connection.open(f"ws://127.0.0.1:{port}/devtools/browser/x", 5)
 
 
 class FrameRateText(unittest.TestCase):

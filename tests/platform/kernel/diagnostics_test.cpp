@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,24 @@ TEST(Quoted, KeepsPrintableTextAndEscapesWhatATerminalWouldActOn)
         const bool plain = item.quoted.starts_with("'");
         EXPECT_EQ(platform::PlainOrQuoted(item.text), plain ? item.text : item.quoted) << item.quoted;
     }
+}
+
+// A failure box shows the lines written for its failure: the last few since the previous box,
+// as standard error has them.
+TEST(TakeRecentProblems, GivesTheLastLinesSinceTheLastTake)
+{
+    platform::TakeRecentProblems(100);
+    const std::string program = std::string(program_invocation_short_name) + ": ";
+    for (const char* line : {"one", "two", "three"}) {
+        platform::ReportProblem(line);
+    }
+    EXPECT_EQ(platform::TakeRecentProblems(2),
+              (std::vector<std::string>{program + "two", program + "three"}));
+    EXPECT_TRUE(platform::TakeRecentProblems(2).empty());
+    for (int i = 0; i < 100; ++i) {
+        platform::ReportProblem("line " + std::to_string(i));
+    }
+    EXPECT_EQ(platform::TakeRecentProblems(1), std::vector<std::string>{program + "line 99"});
 }
 
 } // namespace

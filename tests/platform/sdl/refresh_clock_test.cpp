@@ -7,7 +7,6 @@
 
 namespace {
 
-using platform::PresentsToTrustTheDriver;
 using platform::RefreshClock;
 
 constexpr std::int64_t Refresh60 = 1'000'000'000 / 60; // 16,666,666 ns
@@ -30,7 +29,7 @@ TEST(RefreshClock, ByTheClockAPictureIsTakenAtTheNextRefreshOnTheModesGrid)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "presented " << c.presentedAt - ModeAt << " ns after the mode");
         RefreshClock clock(true);
-        clock.DisplayOpened(60, false);
+        clock.DisplayOpened(60);
         clock.ModeSet(ModeAt);
         EXPECT_TRUE(clock.PictureTaken(ModeAt));
         clock.Presented(c.presentedAt);
@@ -49,87 +48,19 @@ TEST(RefreshClock, TakesTheDisplaysRateAndSixtyWhereItReportsNone)
     } cases[] = {{60, Refresh60}, {144, 6'944'444}, {75, 13'333'333}, {0, Refresh60}, {-1, Refresh60}};
     for (const auto& c : cases) {
         RefreshClock clock(true);
-        clock.DisplayOpened(c.refreshRate, false);
+        clock.DisplayOpened(c.refreshRate);
         EXPECT_EQ(clock.RefreshNanoseconds(), c.nanoseconds) << c.refreshRate << " Hz";
     }
 }
 
 TEST(RefreshClock, NotWaitingForTheDisplayTakesEveryPictureAtOnce)
 {
-    for (const bool presentWaits : {false, true}) {
-        RefreshClock clock(false);
-        clock.DisplayOpened(60, presentWaits);
-        clock.ModeSet(ModeAt);
-        clock.Presented(ModeAt + Millisecond);
-        EXPECT_EQ(clock.TakenAt(), 0);
-        EXPECT_TRUE(clock.PictureTaken(ModeAt + Millisecond));
-    }
-}
-
-// Presenting that claims to wait is judged on its first presents after a mode is set: kept when
-// the time from the first to the last covers half as many refreshes, given up for the clock when
-// they came faster.
-TEST(RefreshClock, TrustsAWaitingPresentOnlyWhenItsPresentsTakeTheRefreshes)
-{
-    // The intervals from the first present to the last must add up to half the presents' refreshes.
-    constexpr std::int64_t Intervals = PresentsToTrustTheDriver - 1;
-    constexpr std::int64_t JustEnough =
-        ((PresentsToTrustTheDriver / 2) * Refresh60 + Intervals - 1) / Intervals;
-    const struct {
-        const char* what;
-        std::int64_t interval; // between presents returning
-        bool trusted;
-    } cases[] = {
-        {"one refresh each", Refresh60, true},
-        {"just enough", JustEnough, true},
-        {"a nanosecond less each", JustEnough - 1, false},
-        {"at once", 50'000, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RefreshClock clock(true);
-        clock.DisplayOpened(60, true);
-        clock.ModeSet(ModeAt);
-        std::int64_t now = ModeAt;
-        for (int present = 1; present < PresentsToTrustTheDriver; ++present) {
-            now += c.interval;
-            clock.Presented(now);
-            ASSERT_TRUE(clock.PresentWaits()) << "judged early, at present " << present;
-            ASSERT_EQ(clock.TakenAt(), 0);
-        }
-        now += c.interval;
-        clock.Presented(now);
-        EXPECT_EQ(clock.PresentWaits(), c.trusted);
-        if (c.trusted) {
-            EXPECT_EQ(clock.TakenAt(), 0);
-        } else {
-            // From the judging present on, the clock keeps the refresh.
-            EXPECT_EQ(clock.TakenAt(), ModeAt + ((now - ModeAt) / Refresh60 + 1) * Refresh60);
-        }
-        // Once judged, presents that come at another pace change nothing.
-        for (int present = 0; present < 3 * PresentsToTrustTheDriver; ++present) {
-            now += c.trusted ? 1000 : Refresh60;
-            clock.Presented(now);
-        }
-        EXPECT_EQ(clock.PresentWaits(), c.trusted);
-    }
-}
-
-TEST(RefreshClock, ANewModeJudgesPresentingAfresh)
-{
-    RefreshClock clock(true);
-    clock.DisplayOpened(60, true);
+    RefreshClock clock(false);
+    clock.DisplayOpened(60);
     clock.ModeSet(ModeAt);
-    std::int64_t now = ModeAt;
-    for (int present = 0; present < PresentsToTrustTheDriver; ++present)
-        clock.Presented(now += Refresh60);
-    ASSERT_TRUE(clock.PresentWaits());
-    // After the new mode the presents suddenly return at once: the clock takes over.
-    clock.ModeSet(now);
-    for (int present = 0; present < PresentsToTrustTheDriver; ++present)
-        clock.Presented(now += 1000);
-    EXPECT_FALSE(clock.PresentWaits());
-    EXPECT_NE(clock.TakenAt(), 0);
+    clock.Presented(ModeAt + Millisecond);
+    EXPECT_EQ(clock.TakenAt(), 0);
+    EXPECT_TRUE(clock.PictureTaken(ModeAt + Millisecond));
 }
 
 // A sleep interrupted by a signal goes back to sleep to the same absolute deadline; giving the
@@ -137,7 +68,7 @@ TEST(RefreshClock, ANewModeJudgesPresentingAfresh)
 TEST(RefreshClock, TheDeadlineHoldsUntilTheWaitEndsOrTheModeIsGivenBack)
 {
     RefreshClock clock(true);
-    clock.DisplayOpened(60, false);
+    clock.DisplayOpened(60);
     clock.ModeSet(ModeAt);
     clock.Presented(ModeAt + Millisecond);
     const std::int64_t deadline = clock.TakenAt();

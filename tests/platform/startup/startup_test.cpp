@@ -1,4 +1,5 @@
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell_word.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,11 @@ class StartupTest : public testing::Test {
 protected:
     ProbeRun Probe(const std::string& arguments, const std::string& redirections = "")
     {
-        const std::string command = "cd '" + scratch_.Path().string() + "' && '" STARTUP_PROBE "' " +
-                                    arguments + " >'" + (scratch_ / "out").string() + "' 2>'" +
-                                    (scratch_ / "err").string() + "' " + redirections;
+        using test_support::ShellWord;
+        const std::string command = "cd " + ShellWord(scratch_.Path().string()) + " && " +
+                                    ShellWord(STARTUP_PROBE) + " " + arguments + " >" +
+                                    ShellWord((scratch_ / "out").string()) + " 2>" +
+                                    ShellWord((scratch_ / "err").string()) + " " + redirections;
         const int status = std::system(command.c_str());
         ProbeRun run;
         EXPECT_TRUE(WIFEXITED(status)) << arguments;
@@ -77,6 +80,9 @@ TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResult
         {"--display=1 --windowed pictures", "pictures", true, true},
         // A folder named like an option, after the end of the options.
         {"--no-vsync -- --windowed", "--windowed", false, false},
+        // Two files: the program runs where it was started, whatever folder --pictures names.
+        {"--pictures=pictures first.jpg pictures/second.png", ".", false, true},
+        {"--pictures pictures", "pictures", false, true},
     };
     for (const auto& c : cases) {
         const ProbeRun run = Probe(c.arguments);
@@ -105,7 +111,8 @@ TEST_F(StartupTest, HelpAndVersionGoToStandardOutputAndNothingRuns)
             EXPECT_EQ(run.output.rfind("lumiblend ", 0), 0u) << run.output;
             EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
         } else {
-            EXPECT_EQ(run.output.rfind("Usage: lumiblend [OPTION]... [FOLDER]\n", 0), 0u) << run.output;
+            EXPECT_EQ(run.output.rfind("Usage: lumiblend [OPTION]... [FOLDER | FIRST SECOND]\n", 0), 0u)
+                << run.output;
         }
     }
 }
@@ -130,7 +137,6 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
         {"--bogus",
          "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
         {"--display", "option '--display' requires an argument"},
-        {"one two", "extra operand 'two'"},
         {"missing", "cannot use 'missing' as the pictures' folder: No such file or directory\n"},
         {"--windowed a-file", "cannot use 'a-file' as the pictures' folder: Not a directory\n"},
     };
@@ -143,9 +149,10 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
     }
 }
 
-// The probe, with standard output on a pipe, started as `arguments` say with the given signal
-// ignored (0: none); returns once WinMain has printed its line, so the start-up is done.
-pid_t StartProbeWaiting(int ignoredSignal)
+// The probe, with standard output on a pipe, started with `display` as its --display and the
+// given signal ignored (0: none); returns once WinMain has printed its line, so the start-up is
+// done. `output`, when given, gets the pipe's end for what the probe says next.
+pid_t StartProbeWaiting(int ignoredSignal, const char* display = "--display=9", int* output = nullptr)
 {
     int lines[2];
     if (pipe(lines) != 0) {
@@ -159,14 +166,22 @@ pid_t StartProbeWaiting(int ignoredSignal)
         if (ignoredSignal != 0) {
             signal(ignoredSignal, SIG_IGN);
         }
-        execl(STARTUP_PROBE, STARTUP_PROBE, "--display=9", static_cast<char*>(nullptr));
+        execl(STARTUP_PROBE, STARTUP_PROBE, display, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(lines[1]);
-    char text[512];
-    const ssize_t got = read(lines[0], text, sizeof(text));
-    close(lines[0]);
-    EXPECT_GT(got, 0);
+    // The run line alone: the probe says nothing more until it is sent a signal.
+    std::string text;
+    char byte = 0;
+    while (text.find('\n') == std::string::npos && read(lines[0], &byte, 1) == 1) {
+        text += byte;
+    }
+    EXPECT_NE(text.find('\n'), std::string::npos) << text;
+    if (output != nullptr) {
+        *output = lines[0];
+    } else {
+        close(lines[0]);
+    }
     return child;
 }
 
@@ -196,6 +211,48 @@ TEST_F(StartupTest, TerminatingSignalsEndTheProgramUnlessIgnored)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         const int expected = c.ignored != 0 ? SIGTERM : c.sent;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == expected) << "status " << status;
+    }
+}
+
+// A program that hears a signal as a close request and cannot end is ended by a second signal at
+// once, or by the first one left unanswered, with 128 and the signal's number as its exit code:
+// the second's where there is one. The first is heard once, the second not at all.
+TEST_F(StartupTest, ASecondSignalOrAnUnansweredOneEndsAProgramThatCannotEnd)
+{
+    const struct {
+        int first;
+        int second; // 0: none, the first goes unanswered
+        int exitCode;
+    } cases[] = {
+        {SIGTERM, SIGINT, 128 + SIGINT},
+        {SIGINT, SIGINT, 128 + SIGINT},
+        {SIGHUP, SIGTERM, 128 + SIGTERM},
+        {SIGTERM, 0, 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.first << ", then " << c.second);
+        int output = -1;
+        const pid_t child = StartProbeWaiting(0, "--display=8", &output);
+        ASSERT_GT(child, 0);
+        kill(child, c.first);
+        const std::string heard = "close request\n";
+        std::string text;
+        char byte = 0;
+        while (text.size() < heard.size() && read(output, &byte, 1) == 1) {
+            text += byte;
+        }
+        EXPECT_EQ(text, heard);
+        if (c.second != 0) {
+            kill(child, c.second);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << "status " << status;
+        for (ssize_t got; (got = read(output, &byte, 1)) == 1;) {
+            text += byte;
+        }
+        close(output);
+        EXPECT_EQ(text, heard);
     }
 }
 

@@ -1,7 +1,6 @@
-// The failure box on SDL's dummy driver, given a software renderer of the window or one made on
-// the window's surface: events pushed into SDL's queue as the drivers would, what it showed read
-// back from the frames the driver was given.
-#include "platform/sdl/box/failure_box.h"
+// The failure box on SDL's dummy driver, drawn on the window's surface: events pushed into SDL's
+// queue as the drivers would, what it showed read back from the frames the driver was given.
+#include "platform/sdl/failure_box.h"
 
 #include "tests/support/scratch_folder.h"
 
@@ -20,8 +19,6 @@
 namespace {
 
 constexpr Sint32 MarkerCode = 0x4C42;
-
-enum class Given { WindowRenderer, SurfaceRenderer };
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -128,7 +125,7 @@ void ExpectTheBoxCentred(const SDL_Surface* frame, const BoxSeen& seen)
     EXPECT_GT(seen.ink.count, 100) << "no text";
 }
 
-class FailureBoxOnDummy : public testing::TestWithParam<Given> {
+class FailureBoxOnDummy : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -139,18 +136,11 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("lumiblend", 0, 0, 800, 600, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        renderer = GetParam() == Given::WindowRenderer
-                       ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)
-                       : SDL_CreateSoftwareRenderer(SDL_GetWindowSurface(window));
-        ASSERT_NE(renderer, nullptr) << SDL_GetError();
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override
     {
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-        }
         if (window != nullptr) {
             SDL_DestroyWindow(window);
         }
@@ -165,7 +155,7 @@ protected:
     bool Run(const std::string& text = "cannot load bmp1.bmp", const std::string& caption = "")
     {
         error.clear();
-        return platform::RunFailureBox(window, renderer, caption, text, false, error);
+        return platform::RunFailureBox(window, {caption, text, {}, false}, error);
     }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -229,7 +219,6 @@ protected:
     }
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
     std::string error;
 
 private:
@@ -238,7 +227,7 @@ private:
 
 // The box dismissed, the events after the one that dismissed it are still queued: none of them
 // was taken for the box's.
-TEST_P(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
+TEST_F(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
 {
     const struct {
         const char* name;
@@ -269,7 +258,7 @@ TEST_P(FailureBoxOnDummy, ItsKeysDismissItAndOthersDoNot)
 
 // SIGINT, SIGTERM and the window manager's close come as SDL_QUIT; the program must still hear
 // of it after the box, and of the focus changes, in their order and before what came after.
-TEST_P(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
+TEST_F(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
 {
     Push(Window(SDL_WINDOWEVENT_FOCUS_LOST));
     Push(Key(SDLK_a));
@@ -286,7 +275,7 @@ TEST_P(FailureBoxOnDummy, QuitEndsItAndStaysQueuedWithTheFocusChanges)
     EXPECT_TRUE(IsMarker(left[3]));
 }
 
-TEST_P(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
+TEST_F(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
 {
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     Push(Quit());
@@ -302,7 +291,7 @@ TEST_P(FailureBoxOnDummy, ACloseRequestEndsItAndStaysQueued)
 
 // What the window shows: the box centred on black, dark text on it, OK in its frame. A
 // click is a left press and release both on OK; any other leaves the box up.
-TEST_P(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
+TEST_F(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
 {
     Push(Key(SDLK_RETURN));
     BoxSeen seen;
@@ -341,7 +330,7 @@ TEST_P(FailureBoxOnDummy, ShowsTheBoxAndAClickOnOkDismissesIt)
 
 // A window made smaller while the box waits: the box is drawn anew, centred on what the window
 // shows now.
-TEST_P(FailureBoxOnDummy, FollowsTheWindowToANewSize)
+TEST_F(FailureBoxOnDummy, FollowsTheWindowToANewSize)
 {
     SDL_SetWindowSize(window, 640, 480);
     Push(Key(SDLK_RETURN));
@@ -354,52 +343,8 @@ TEST_P(FailureBoxOnDummy, FollowsTheWindowToANewSize)
     ExpectTheBoxCentred(frame.get(), Find(frame.get()));
 }
 
-// The renderer is the screen's: what the box changes of it is put back.
-TEST_P(FailureBoxOnDummy, LeavesTheRendererAsItFoundIt)
-{
-    SDL_Texture* target =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
-    ASSERT_NE(target, nullptr) << SDL_GetError();
-    ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0);
-    ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 32, 24), 0);
-    SDL_SetRenderDrawColor(renderer, 12, 34, 56, 78);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_ADD);
-    const SDL_Rect clip{1, 2, 3, 4};
-    SDL_RenderSetClipRect(renderer, &clip);
-    SDL_Rect viewportBefore{};
-    SDL_RenderGetViewport(renderer, &viewportBefore);
-
-    Push(Key(SDLK_RETURN));
-    EXPECT_TRUE(Run()) << error;
-
-    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
-    int width = 0;
-    int height = 0;
-    SDL_RenderGetLogicalSize(renderer, &width, &height);
-    EXPECT_EQ(width, 32);
-    EXPECT_EQ(height, 24);
-    Uint8 colour[4] = {};
-    SDL_GetRenderDrawColor(renderer, &colour[0], &colour[1], &colour[2], &colour[3]);
-    EXPECT_EQ(colour[0], 12);
-    EXPECT_EQ(colour[1], 34);
-    EXPECT_EQ(colour[2], 56);
-    EXPECT_EQ(colour[3], 78);
-    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-    SDL_GetRenderDrawBlendMode(renderer, &blend);
-    EXPECT_EQ(blend, SDL_BLENDMODE_ADD);
-    EXPECT_TRUE(SDL_RenderIsClipEnabled(renderer));
-    SDL_Rect clipAfter{};
-    SDL_RenderGetClipRect(renderer, &clipAfter);
-    EXPECT_TRUE(SDL_RectEquals(&clipAfter, &clip));
-    SDL_Rect viewportAfter{};
-    SDL_RenderGetViewport(renderer, &viewportAfter);
-    EXPECT_TRUE(SDL_RectEquals(&viewportAfter, &viewportBefore));
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_DestroyTexture(target);
-}
-
 // No font has the character: no box, a reason, and the queue left alone.
-TEST_P(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
+TEST_F(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
 {
     Push(Marker());
     EXPECT_FALSE(Run("OK \xF4\x8F\xBF\xBD"));
@@ -408,12 +353,5 @@ TEST_P(FailureBoxOnDummy, ATextNoFontCoversIsAnErrorNamingTheCharacter)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(IsMarker(left[0]));
 }
-
-INSTANTIATE_TEST_SUITE_P(Given, FailureBoxOnDummy,
-                         testing::Values(Given::WindowRenderer, Given::SurfaceRenderer),
-                         [](const testing::TestParamInfo<Given>& info) {
-                             return info.param == Given::WindowRenderer ? "WindowRenderer"
-                                                                        : "SurfaceRenderer";
-                         });
 
 } // namespace
