@@ -140,7 +140,7 @@ awk -v sizes="$sizes" -v goal="$ratio_goal" -v goals="$memory_goals" '
             for (j = 1; j <= 3; ++j) {
                 key = size[i] " " side[j]
                 printf "%-10s %-9s %7.2f %7.2f %9.2f %8.2f %6.1f %8.1f\n", size[i], side[j],
-                    over_rounds("per frame", client, key), over_rounds("per frame", weston, key), over_rounds("both", 0, key),
+                    over_rounds("per frame", client, key), over_rounds("per frame", weston, key), over_rounds("both", client, key),
                     over_rounds("per frame", server, key), over_rounds("plain", frames, key) / 3,
                     over_rounds("plain", peak, key) / 1024
             }

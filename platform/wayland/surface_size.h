@@ -4,10 +4,12 @@
 // at scale 2 the picture fills the output's own pixels instead of being enlarged by the
 // compositor.
 //
-// The picture has a surface of its own, only as large as its place, over the window's surface,
-// which is black: one black pixel that the compositor stretches over the window (wp_viewporter),
-// or where it cannot, a window-size buffer that the program never writes. So the bars cost
-// neither the program's memory nor a drawing a frame.
+// The window's surface is only as large as the picture's place. Full-screen, the compositor
+// centres it on the output over a black fill of its own, as xdg-shell asks of it; in a window, a
+// black surface lies under it, one black pixel stretched over the window (wp_viewporter), or
+// where that cannot be, a window-size buffer that the program never writes. So the bars cost
+// neither the program's memory nor a drawing a frame, and the compositor copies the picture as
+// it copies any window, at its fastest.
 #pragma once
 
 #include "platform/sdl/present/picture_scaler.h"

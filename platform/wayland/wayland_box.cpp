@@ -1,6 +1,6 @@
 // The failure box on Wayland: the failure box's picture (platform/sdl/box/box_picture.h), the
-// one the SDL screen draws, drawn into a wl_shm buffer of the window's whole size that takes the
-// picture's surface's place while the box is up. Return, keypad Enter, Space and Esc dismiss it,
+// one the SDL screen draws, drawn into a wl_shm buffer of the window's whole size, which the
+// window's surface shows instead of the picture while the box is up. Return, keypad Enter, Space and Esc dismiss it,
 // as does a click on OK, with the desktop's pointer shown over it; the compositor's close
 // request and SIGINT, SIGTERM and SIGHUP end it too, and stay queued for the program. What each
 // event does is decided by box_input.h.
@@ -14,6 +14,7 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/sdl/box/box_picture.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/startup/termination.h"
 
 #include <windows.h>
 
@@ -77,9 +78,13 @@ bool WaylandScreen::RunFailureBox(const BoxTexts& texts, std::string& error)
             shown = DrawBox(box.look, error);
             continue;
         }
+        if (windowCommitOwed_) {
+            CommitWindow();
+        }
         ReadEvents(-1);
         if (closeRequested.exchange(false)) {
             Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            CloseRequestTaken();
             TakeBoxEvent({BoxEvent::Kind::Quit});
         }
     }
@@ -97,8 +102,10 @@ void WaylandScreen::TakeBoxEvent(BoxEvent event)
     if (event.kind == BoxEvent::Kind::PointerMotion || event.kind == BoxEvent::Kind::ButtonDown ||
         event.kind == BoxEvent::Kind::ButtonUp) {
         // In the box's pixels, from OK's corner.
-        const int scale =
-            box_->buffers[0] != nullptr ? box_->picture.Width() / std::max(1, backgroundWidth_) : 1;
+        int width = 0;
+        int height = 0;
+        int scale = 1;
+        WindowSize(width, height, scale);
         const BoxRect& button = box_->picture.Layout().button;
         event.x = static_cast<int>(pointerX_ * scale) - button.x;
         event.y = static_cast<int>(pointerY_ * scale) - button.y;
@@ -156,14 +163,13 @@ bool WaylandScreen::DrawBox(ButtonLook look, std::string& error)
     SDL_Surface& pixels = free->Surface();
     box_->picture.Draw({static_cast<std::uint32_t*>(pixels.pixels), pixels.pitch, pixels.w, pixels.h, {}},
                        WindowFormat{}, look);
-    wl_surface_attach(picture_, free->Buffer(), 0, 0);
-    wl_surface_set_buffer_scale(picture_, scale);
+    wl_surface_attach(surface_, free->Buffer(), 0, 0);
+    wl_surface_set_buffer_scale(surface_, scale);
     constexpr std::int32_t All = std::numeric_limits<std::int32_t>::max();
-    wl_surface_damage(picture_, 0, 0, All, All);
-    wl_surface_commit(picture_);
-    free->Committed();
-    // The box's surface covers the window: the window's commit places it at its corner.
+    wl_surface_damage(surface_, 0, 0, All, All);
+    SetOpaque({pixelWidth, pixelHeight, scale});
     CommitWindow();
+    free->Committed();
     wl_display_flush(display_);
     return true;
 }

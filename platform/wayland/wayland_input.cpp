@@ -189,7 +189,7 @@ void WaylandScreen::PointerEntered(std::uint32_t serial, wl_surface* surface, wl
 {
     pointerInside_ = true;
     pointerSerial_ = serial;
-    pointerOnPicture_ = surface == picture_;
+    pointerOnPicture_ = surface == surface_;
     if (!cursorVisible_ && box_ == nullptr) {
         HidePointer();
     } else {

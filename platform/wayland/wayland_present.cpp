@@ -1,14 +1,15 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
-// scaler's three modes, the notice) into a wl_shm buffer of the picture's own surface, only as
-// large as the picture's place (the window's black surface lies under it: wayland_window.cpp),
+// scaler's three modes, the notice) into a wl_shm buffer of the window's surface, only as large
+// as the picture's place (on black: wayland_window.cpp),
 // one that the compositor has released, committed with only what changed damaged, and taken
 // once the compositor's frame callback says it has been shown. Two buffers are enough while the
 // compositor releases one as the next is committed; a third is made only when neither has come
 // back by the time the next picture is drawn. A buffer that lags behind a whole drawing (bars,
 // a notice come or gone, a new size) is drawn whole again.
 //
-// Frames withheld for a quarter of a second mean the compositor shows the window nowhere: the
-// wait ends, and the program pauses as when another window has the focus, until a frame comes.
+// Frames withheld for fifteen of the output's refreshes (wl_output's mode; a quarter of a second
+// at least) mean the compositor shows the window nowhere: the wait ends, and the program pauses
+// as when another window has the focus, until a frame comes.
 // Asked not to wait for the display, every picture is taken at once.
 //
 // PrintScreen and F12 write the picture last handed over, as the SDL screen does
@@ -33,9 +34,11 @@ namespace {
 
 // Long enough to read a file's name, short enough not to be in the way.
 constexpr std::int64_t NoticeNanoseconds = 2'000'000'000;
-// Far longer than any compositor takes for a frame of a window it shows, short enough that a
-// hidden window pauses before anyone notices.
-constexpr std::int64_t FramesWithheldNanoseconds = 250'000'000;
+// Far longer than any compositor takes for a frame of a window it shows (fifteen refreshes, a
+// quarter of a second at 60 Hz, never less), short enough that a hidden window pauses before
+// anyone notices.
+constexpr std::int64_t RefreshesWithheld = 15;
+constexpr std::int64_t LeastWithheldNanoseconds = 250'000'000;
 constexpr std::size_t MostBuffers = 3;
 
 } // namespace
@@ -154,7 +157,12 @@ bool WaylandScreen::PictureTaken()
 
 void WaylandScreen::WaitUntilPictureTaken()
 {
-    const std::int64_t deadline = MonotonicNanoseconds() + FramesWithheldNanoseconds;
+    const Output* output = WindowOutput();
+    const std::int64_t refresh = output != nullptr ? output->description.refreshMillihertz : 0;
+    const std::int64_t withheld =
+        refresh > 0 ? std::max(LeastWithheldNanoseconds, RefreshesWithheld * 1'000'000'000'000 / refresh)
+                    : LeastWithheldNanoseconds;
+    const std::int64_t deadline = MonotonicNanoseconds() + withheld;
     while ((frame_ != nullptr || (redraw_ && redrawPaced_)) && modeWidth_ != 0) {
         const std::int64_t left = deadline - MonotonicNanoseconds();
         if (left <= 0) {
@@ -236,28 +244,30 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         }
     }
     buffer->stale = false;
-    wl_surface_attach(picture_, buffer->Buffer(), 0, 0);
+    wl_surface_attach(surface_, buffer->Buffer(), 0, 0);
     if (compositorVersion_ >= 3) {
-        wl_surface_set_buffer_scale(picture_, size.scale);
+        wl_surface_set_buffer_scale(surface_, size.scale);
     }
     const SDL_Rect rect = change.whole ? SDL_Rect{0, 0, size.width, size.height} : change.rect;
     if (compositorVersion_ >= 4) {
-        wl_surface_damage_buffer(picture_, rect.x, rect.y, rect.w, rect.h);
+        wl_surface_damage_buffer(surface_, rect.x, rect.y, rect.w, rect.h);
     } else {
         // Surface units, rounded outwards.
-        wl_surface_damage(picture_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
+        wl_surface_damage(surface_, rect.x / size.scale, rect.y / size.scale, rect.w / size.scale + 2,
                           rect.h / size.scale + 2);
     }
     if (paced && vsync_ && frame_ == nullptr) {
-        frame_ = wl_surface_frame(picture_);
+        frame_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_, &PresentListeners::Frame, this);
     }
-    wl_surface_commit(picture_);
-    buffer->Committed();
-    // A new size or place moves the picture's surface, which the window's commit does.
-    if (windowCommitOwed_ || !(picture == placed_) || background_ == nullptr) {
-        CommitWindow();
+    // A new size or place goes with this commit, the backdrop's with it.
+    if (windowCommitOwed_ || !(picture == placed_)) {
+        SetOpaque(size);
+        PlaceBackdrop();
     }
+    wl_surface_commit(surface_);
+    retiredBackdrop_.reset();
+    buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         Lost();
     }
@@ -281,9 +291,13 @@ void WaylandScreen::ForgetPicture()
 void WaylandScreen::DropBuffers()
 {
     buffers_.clear();
-    background_.reset();
-    backgroundWidth_ = 0;
-    backgroundHeight_ = 0;
+    backdropBuffer_.reset();
+    retiredBackdrop_.reset();
+    backdropShown_ = false;
+    backdropWidth_ = 0;
+    backdropHeight_ = 0;
+    // The next drawing places the window afresh.
+    placed_ = {};
 }
 
 } // namespace platform

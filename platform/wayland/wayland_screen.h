@@ -117,9 +117,13 @@ private:
     // The window's logical size and its scale now, and the picture's surface in it.
     void WindowSize(int& width, int& height, int& scale) const;
     PictureSurface CurrentPicture() const;
-    // The window's own surface committed: black as large as the window, the picture's surface
-    // placed on it, and the last configure acknowledged with it.
+    // The backdrop shown under a window as large as it, or taken away full-screen, for the
+    // window's next commit, which acknowledges the last configure; CommitWindow makes that
+    // commit.
+    void PlaceBackdrop();
     void CommitWindow();
+    // Tells the compositor that nothing under the window's surface shows through it.
+    void SetOpaque(const BufferSize& size);
 
     // wayland_input.cpp
     void SeatCapabilities(std::uint32_t capabilities);
@@ -180,15 +184,20 @@ private:
     int chosenOutput_ = 0;
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
-    // The window's surface, black, and over it the picture's own.
+    // The window's own surface is the picture's, only as large as its place. Full-screen, the
+    // compositor centres it on its output over a black fill of its own, as xdg-shell has it; in a
+    // window, a black surface as large as the window (the backdrop) lies under it.
     wl_surface* surface_ = nullptr;
-    wl_surface* picture_ = nullptr;
+    wl_surface* backdrop_ = nullptr;
     wl_subsurface* subsurface_ = nullptr;
     wp_viewport* viewport_ = nullptr;
-    std::unique_ptr<ShmBuffer> background_;
-    int backgroundWidth_ = 0;
-    int backgroundHeight_ = 0;
-    // Where the picture's surface was last placed, and whether the window's surface owes the
+    std::unique_ptr<ShmBuffer> backdropBuffer_;
+    // One replaced, kept until the commit that shows its successor.
+    std::unique_ptr<ShmBuffer> retiredBackdrop_;
+    bool backdropShown_ = false;
+    int backdropWidth_ = 0;
+    int backdropHeight_ = 0;
+    // Where the picture was last placed in the window, and whether the window owes the
     // compositor a commit (a configure to acknowledge, a new size or place).
     PictureSurface placed_;
     bool windowCommitOwed_ = false;

@@ -79,12 +79,12 @@ bool WaylandScreen::OpenWindow(int width, int height)
     }
     surface_ = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface_, &WindowListeners::Surface, this);
-    // The picture's surface goes its own way: its commits show at once, the window's stay.
-    picture_ = wl_compositor_create_surface(compositor_);
-    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, picture_, surface_);
-    wl_subsurface_set_desync(subsurface_);
+    // The backdrop lies under the picture, and changes with the window's commits.
+    backdrop_ = wl_compositor_create_surface(compositor_);
+    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, backdrop_, surface_);
+    wl_subsurface_place_below(subsurface_, surface_);
     if (viewporter_ != nullptr) {
-        viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+        viewport_ = wp_viewporter_get_viewport(viewporter_, backdrop_);
     }
     xdgSurface_ = xdg_wm_base_get_xdg_surface(wmBase_, surface_);
     xdg_surface_add_listener(xdgSurface_, &WindowListeners::XdgSurface, this);
@@ -154,12 +154,12 @@ void WaylandScreen::CloseWindow()
         viewport_ = nullptr;
     }
     wl_subsurface_destroy(subsurface_);
-    wl_surface_destroy(picture_);
+    wl_surface_destroy(backdrop_);
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);
     subsurface_ = nullptr;
-    picture_ = nullptr;
+    backdrop_ = nullptr;
     toplevel_ = nullptr;
     xdgSurface_ = nullptr;
     surface_ = nullptr;
@@ -228,44 +228,78 @@ PictureSurface WaylandScreen::CurrentPicture() const
     return PlacePictureSurface(width, height, scale, mode_);
 }
 
-void WaylandScreen::CommitWindow()
+void WaylandScreen::PlaceBackdrop()
 {
     int width = 0;
     int height = 0;
     int scale = 1;
     WindowSize(width, height, scale);
+    // The failure box covers the whole window.
+    placed_ = box_ != nullptr ? PictureSurface{} : CurrentPicture();
+    windowCommitOwed_ = false;
+    if (fullScreen_ || box_ != nullptr) {
+        // The window is its surface alone: the compositor fills around it, full-screen.
+        if (backdropShown_) {
+            wl_surface_attach(backdrop_, nullptr, 0, 0);
+            wl_surface_commit(backdrop_);
+            backdropShown_ = false;
+        }
+        const BufferSize shown = box_ != nullptr ? BufferSize{width, height, 1} : placed_.buffer;
+        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, shown.width / shown.scale,
+                                        shown.height / shown.scale);
+        return;
+    }
     // One black pixel stretched over the window; without a viewporter, a black buffer of the
     // window's size, which the program never writes (a new one is all zeros: black).
-    std::unique_ptr<ShmBuffer> before;
-    const bool resized = width != backgroundWidth_ || height != backgroundHeight_;
-    if (background_ == nullptr || (viewport_ == nullptr && resized)) {
+    const bool resized = width != backdropWidth_ || height != backdropHeight_;
+    if (backdropBuffer_ == nullptr || (viewport_ == nullptr && resized)) {
         std::string error;
-        before = std::exchange(
-            background_, viewport_ != nullptr ? ShmBuffer::Make(shm_, 1, 1, error)
-                                              : ShmBuffer::Make(shm_, width * scale, height * scale, error));
-        if (background_ == nullptr) {
+        std::unique_ptr<ShmBuffer> made = viewport_ != nullptr
+                                              ? ShmBuffer::Make(shm_, 1, 1, error)
+                                              : ShmBuffer::Make(shm_, width * scale, height * scale, error);
+        if (made == nullptr) {
             ReportDrawFailure(error);
             return;
         }
-        wl_surface_attach(surface_, background_->Buffer(), 0, 0);
-        wl_surface_set_buffer_scale(surface_, viewport_ != nullptr ? 1 : scale);
+        retiredBackdrop_ = std::exchange(backdropBuffer_, std::move(made));
+        backdropShown_ = false;
+    }
+    if (!backdropShown_) {
+        wl_surface_attach(backdrop_, backdropBuffer_->Buffer(), 0, 0);
+        wl_surface_set_buffer_scale(backdrop_, viewport_ != nullptr ? 1 : scale);
         constexpr std::int32_t All = std::numeric_limits<std::int32_t>::max();
         if (compositorVersion_ >= 4) {
-            wl_surface_damage_buffer(surface_, 0, 0, All, All);
+            wl_surface_damage_buffer(backdrop_, 0, 0, All, All);
         } else {
-            wl_surface_damage(surface_, 0, 0, All, All);
+            wl_surface_damage(backdrop_, 0, 0, All, All);
         }
+        backdropShown_ = true;
     }
     if (viewport_ != nullptr && resized) {
         wp_viewport_set_destination(viewport_, width, height);
     }
-    backgroundWidth_ = width;
-    backgroundHeight_ = height;
-    // The failure box's surface covers the whole window.
-    placed_ = box_ != nullptr ? PictureSurface{} : CurrentPicture();
-    wl_subsurface_set_position(subsurface_, placed_.x, placed_.y);
+    backdropWidth_ = width;
+    backdropHeight_ = height;
+    wl_subsurface_set_position(subsurface_, -placed_.x, -placed_.y);
+    // Held until the window's commit, as a subsurface's state is.
+    wl_surface_commit(backdrop_);
+    xdg_surface_set_window_geometry(xdgSurface_, -placed_.x, -placed_.y, width, height);
+}
+
+void WaylandScreen::CommitWindow()
+{
+    PlaceBackdrop();
     wl_surface_commit(surface_);
-    windowCommitOwed_ = false;
+    retiredBackdrop_.reset();
+}
+
+void WaylandScreen::SetOpaque(const BufferSize& size)
+{
+    // An XRGB buffer alone does not tell every compositor so.
+    wl_region* opaque = wl_compositor_create_region(compositor_);
+    wl_region_add(opaque, 0, 0, size.width / size.scale, size.height / size.scale);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
 }
 
 void WaylandScreen::ToggleFullScreen()
