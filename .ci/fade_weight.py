@@ -5,6 +5,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screencheck  # noqa: E402
+
+screencheck.run_where_the_libraries_are()
 from screencheck import weight  # noqa: E402
 
 if __name__ == "__main__":

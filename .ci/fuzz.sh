@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Fuzzes, with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded time
-# (FUZZ_SECONDS for each, 60 by default; the two run side by side):
+# (FUZZ_SECONDS for each, 60 by default; they run side by side):
 # - the BMP reader, and the scaling of every picture it decodes, seeded with the test data;
+# - the picture reader: every kind the libraries decode, seeded with a small file of each kind
+#   and variant, written by make_picture_seeds;
 # - the whole program: a command line, a script of keys, focus changes, surface losses, faults
 #   and unreadable pictures, and the two picture files, run through WinMain on the in-memory
 #   screen, seeded with tests/fuzz/program_seeds.
+# Each prints its executions and their rate, one beside the other. A run of the whole program is
+# mostly the program's own work on its two pictures (scaling them to 640x480 and converting them
+# to 16 bits, at the start and after every loss), so that is what is kept out of the coverage
+# below, and the pictures are kept in memory (tests/fuzz/program_fuzz.cpp).
 # A crash, a leak, a timeout or an allocation beyond the limits fails the run and leaves the
-# input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>` or
-# `build-fuzz/program_fuzz <file>` (or, built by g++, `lumiblend_bmp_reader_replay` or
-# `lumiblend_program_replay`).
+# input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>`,
+# `build-fuzz/program_fuzz <file>` or `build-fuzz/picture_reader_fuzz <file>` (or, built by g++,
+# `lumiblend_bmp_reader_replay`, `lumiblend_program_replay` or `lumiblend_picture_reader_replay`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,21 +67,34 @@ compile render/blend/blend_avx512.cpp -O2 -DLUMIBLEND_BLEND_X86_64 -mavx512f -ma
 program=()
 for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/frame_rate.cpp \
   platform/memory/*.cpp platform/screen/*.cpp platform/kernel/*.cpp platform/winmm/*.cpp platform/bmp/*.cpp \
+  platform/pictures/*.cpp \
   platform/gdi/*.cpp platform/user/*.cpp platform/ddraw/*.cpp platform/startup/*.cpp; do
   case $source in
   platform/startup/startup.cpp | platform/bmp/resample.cpp | platform/user/code_page_936_web.cpp) ;;
   *) program+=("$source") ;;
   esac
 done
+# The blitter's per-pixel loops and the standard library's code (the fills and copies of the
+# pictures' buffers) are left out of the coverage for the same reason: every picture goes
+# through them at least twice a run, and no input steers them but by their size.
 for source in "${program[@]}"; do
-  compile "$source" -O1 -fsanitize=fuzzer-no-link
+  compile "$source" -O1 -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=tests/fuzz/pixel_loops.ignore
 done
 built
 clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/bmp/bmp_reader.cpp tests/fuzz/bmp_reader_fuzz.cpp \
   "$(objects platform/bmp/resample.cpp)" -o "$out/bmp_reader_fuzz" &
 building+=($!)
 mapfile -t linked < <(objects "${program[@]}" "${kernels[@]}")
-clang++ "${flags[@]}" -O1 -fsanitize=fuzzer tests/fuzz/program_fuzz.cpp "${linked[@]}" -o "$out/program_fuzz" &
+clang++ "${flags[@]}" -O1 -fsanitize=fuzzer tests/fuzz/program_fuzz.cpp "${linked[@]}" -ldl -o "$out/program_fuzz" &
+building+=($!)
+# The picture reader with its decoders, which open the image libraries themselves; the libraries
+# are not instrumented, but every byte they hand back is read by instrumented code. Its seeds
+# come from the libraries' own encoders.
+clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/pictures/*.cpp platform/bmp/bmp_reader.cpp \
+  tests/fuzz/picture_reader_fuzz.cpp -ldl -o "$out/picture_reader_fuzz" &
+building+=($!)
+clang++ "${flags[@]}" -O1 tests/fuzz/make_picture_seeds.cpp tests/platform/pictures/picture_encoders.cpp \
+  -lpng16 -ljpeg -lgif -lwebp -o "$out/make_picture_seeds" &
 building+=($!)
 built
 
@@ -108,9 +127,20 @@ reader=$!
 # A run's pictures are bounded by the target itself; both fit in a few kilobytes.
 fuzz program_fuzz 16384 "$out/program-corpus" tests/fuzz/program_seeds &
 whole=$!
+# A compressed picture of a few kilobytes can be a real one at the pixel limit: 256 MB of pixels,
+# and a progressive JPEG's coefficients beside them (two bytes a sample, up to four channels), so
+# this target's limits are those of the largest picture taken rather than of a BMP.
+rm -rf "$out/picture-seeds"
+"$out/make_picture_seeds" "$out/picture-seeds"
+mkdir -p "$out/picture-corpus"
+(
+  limits=(-rss_limit_mb=1536 -malloc_limit_mb=640 -timeout=20 -print_final_stats=1)
+  fuzz picture_reader_fuzz 65536 "$out/picture-corpus" "$out/picture-seeds"
+) &
+pictures=$!
 
 failed=0
-for target in bmp_reader_fuzz:$reader program_fuzz:$whole; do
+for target in bmp_reader_fuzz:$reader program_fuzz:$whole picture_reader_fuzz:$pictures; do
   name=${target%%:*}
   if ! wait "${target##*:}"; then
     tail -n 60 "$out/$name.log" >&2
@@ -119,6 +149,7 @@ for target in bmp_reader_fuzz:$reader program_fuzz:$whole; do
     continue
   fi
   grep '^stat::' "$out/$name.log" | sed "s/^/$name /"
-  echo "$name: executions in $seconds s: $(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log")"
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log")
+  echo "$name: $executions executions in $seconds s, $((executions / seconds)) a second"
 done
 exit "$failed"

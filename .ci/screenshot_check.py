@@ -7,6 +7,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screencheck  # noqa: E402
+
+screencheck.run_where_the_libraries_are()
 from screencheck import box, desktop, screenshots  # noqa: E402
 
 COMMANDS = {"png-as-xwd": desktop, "notice-rows": desktop, "one-weight": desktop,

@@ -15,7 +15,7 @@ BUILD=${BUILD:-build}
 
 # python3 writes the screenshots as PNG for tesseract itself, and sends the close request with
 # python3-xlib; wqy-microhei has every character of the message.
-packages=(xvfb xdotool x11-apps python3 python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
+packages=(xvfb xdotool x11-apps python3 python3-pil python3-numpy python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
 scripts/need-packages "${packages[@]}" || exit 1
 # shellcheck source=.ci/x11-session.sh
@@ -69,12 +69,17 @@ read_back() {  # read_back what CROP.png
 start_box() {
   : >"$work/box.err"
   launch_program "$empty" "$work/box.err" '^lumiblend$'
-  # The message goes to standard error just before the box is drawn.
-  for _ in $(seq 50); do
-    grep -q 'DirectDraw' "$work/box.err" && break
+  # The message goes to standard error just before the box is drawn; then the screen shows it.
+  local _ x
+  for _ in $(seq 100); do
+    if grep -q 'DirectDraw' "$work/box.err"; then
+      shot waiting
+      read -r x _ <<<"$(measure_box "$work/waiting.xwd" "$work/waiting.png" | box_line BOX)"
+      [ -n "$x" ] && [ "$x" != none ] && return
+    fi
     sleep 0.1
   done
-  sleep 0.5
+  result fail "the box is on the screen within 10 s (standard error: $(cat "$work/box.err"))"
 }
 
 # Standard error names the missing picture, where it was looked for and why, and the box showed.

@@ -6,7 +6,8 @@
 # covers exactly one of two monitors, the one --display names or else the one holding the
 # pointer. Without a window manager, --windowed takes the room a frame would take and full-screen
 # covers the monitor all the same; on an X server of two screens, --display=1 shows the fade on
-# the second and leaves the first alone. Prints one PASS or FAIL line per check and exits
+# the second and leaves the first alone, as DISPLAY naming the second screen does without it. A
+# compositor killed under the program ends it with exit code 1 and one line. Prints one PASS or FAIL line per check and exits
 # non-zero if any failed.
 #
 # Xvfb alone cannot give SDL two monitors: SDL's X11 driver counts RandR outputs with a CRTC, not
@@ -22,7 +23,7 @@ cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
 scripts/need-packages xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland \
-  python3 || exit 1
+  python3 python3-pil python3-numpy || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
@@ -269,6 +270,13 @@ xdotool key --clearmodifiers Escape
 expect_exit "on X screen 1, Esc ends the program"
 error=$(cd "$samples" && timeout 10 "$program" --display=2 2>&1 >/dev/null)
 expect_no_monitor "--display=2 of two X screens" $? "$error"
+# DISPLAY naming the second screen, without --display: that screen, whichever holds the pointer.
+DISPLAY=$screen0 xdotool mousemove --screen 0 100 100
+screen1=$DISPLAY.1
+DISPLAY=$screen1 start_program
+DISPLAY=$screen1 expect_geometry "DISPLAY=$screen1 without --display" 1024x768+0+0
+xdotool key --clearmodifiers Escape
+expect_exit "on the X screen DISPLAY names, Esc ends the program"
 
 # ---------------------------------------------------------------------------------------------
 echo "== two monitors: Weston's X11 backend, two outputs of 1280x1024 side by side"
@@ -377,5 +385,28 @@ on_wayland "--display 1, the pointer on monitor 0" 0 1 --display 1
 on_wayland "--display 0, the pointer on monitor 1" 1 0 --display 0
 # Without --display the compositor maps the window under the pointer, and that monitor it covers.
 on_wayland "no --display, the pointer on monitor 1" 1 1
+
+# The compositor ended while the program runs: one line in the program's words, exit code 1,
+# where SDL's driver alone would have ended it as if closed.
+echo "-- the compositor killed while the program runs"
+: >"$work/lost.err"
+(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+  DISPLAY='' exec_program) 2>"$work/lost.err" &
+running=$!
+for _ in $(seq 200); do
+  [ "$(find "/proc/$running/fd" -lname 'socket:*' 2>/dev/null | wc -l)" -gt 0 ] && break
+  sleep 0.05
+done
+# Frames under way: the program is past its start.
+sleep 1
+kill -KILL "$compositor"
+compositor=
+expect_exit "on Wayland, the program ends when the compositor is killed" 1 10000
+expected="lumiblend: the Wayland compositor at WAYLAND_DISPLAY='lumiblend-check' closed the connection"
+if grep -qxF "$expected" "$work/lost.err"; then
+  result pass "on Wayland, the line says the compositor closed the connection"
+else
+  result fail "on Wayland, the line says the compositor closed the connection (standard error: $(cat "$work/lost.err"))"
+fi
 
 finish_checks sdl-desktop

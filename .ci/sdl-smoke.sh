@@ -8,7 +8,8 @@
 # back and it shows the fade again, its pictures reloaded. With --no-vsync the fade runs far
 # faster than the refresh: that run's figures are printed, not checked. On a stopped X server
 # the start ends within a few seconds with exit code 1 and a line naming the display, and at
-# once on SIGTERM. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
+# once on SIGTERM; an X server stopped while the program runs lets a second SIGTERM end it at
+# once, and one killed ends it with exit code 1 and one line in the program's words. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
 # FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
 # run is kept as a PNG in $BUILD/sdl-smoke/.
 #
@@ -17,7 +18,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps python3 || exit 1
+scripts/need-packages xvfb xdotool x11-apps python3 python3-pil python3-numpy || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
@@ -61,6 +62,7 @@ expect_light_load() {  # expect_light_load SIZE
 # 1280x1024 takes the picture at twice its size, 1280x960, with black bands above and below.
 start_server 1280x1024
 place=0,32,1280,960
+fade_place=$place
 
 echo "== pacing: one weight step per refresh, then with --no-vsync"
 start_program
@@ -98,7 +100,7 @@ start_program
 start_clock 100x100+1170+914
 clock_box=1160,904,120,120
 timeout 10 xdotool windowfocus --sync "$other"
-sleep 0.5
+wait_until_waiting || result fail "inactive, the program waits for its events"
 shot inactive1
 before=$(cpu_ticks "$running")
 sleep 1
@@ -111,7 +113,9 @@ else
   result fail "inactive, the program uses no processor time ($((after - before)) clock ticks in 1 s)"
 fi
 timeout 10 xdotool windowfocus --sync "$window"
-sleep 1.2
+fade_options=(--exclude "$clock_box")
+wait_for_fade || result fail "the fade and its frame rate show again within 30 s"
+fade_options=()
 shot active1
 sleep 0.3
 shot active2
@@ -137,6 +141,8 @@ done
 # processor time hold at this size too.
 echo "== a screen the picture does not fit a whole number of times"
 start_server 1920x1080
+fade_place=240,0,1440,1080
+fade_options=(--filtered)
 start_program
 expect_light_load 1920x1080
 sample_screen paced1080
@@ -151,11 +157,15 @@ shot smooth
 screenshot_check fade "$work/smooth.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 240,0,1440,1080 --filtered
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program run with --scale=smooth"
+fade_place=320,60,1280,960
+fade_options=()
 start_program --scale=integer
 shot integer
 screenshot_check fade "$work/integer.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 320,60,1280,960
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program run with --scale=integer"
+fade_place=240,0,1440,1080
+fade_options=(--filtered)
 
 # Two pictures of 8000x8000 in 32 bits (250 MB each, just within the reader's limit), sparse:
 # black, and nothing on the disk. Loading them takes long enough to be caught at it.
@@ -201,7 +211,7 @@ for signal in TERM INT HUP; do
   start_program
   start_clock 100x100+1170+914
   timeout 10 xdotool windowfocus --sync "$other"
-  sleep 0.5
+  wait_until_waiting || result fail "SIG$signal while the fade is paused: the program waits for its events"
   kill -"$signal" "$running"
   expect_exit "SIG$signal while the fade is paused ends the program"
   stop_clock
@@ -222,9 +232,55 @@ else
 fi
 (cd "$samples" && exec_program) 2>/dev/null &
 running=$!
-sleep 1
+wait_until_waiting || result fail "the start waits on the stopped X server"
 kill -TERM "$running"
 expect_exit "SIGTERM ends the start on a stopped X server at once" 143
 kill -CONT "$server"
+
+# The X server stopped while the program runs: the program waits on it for ever, and cannot take
+# a close request. A second SIGTERM ends it at once, a single one once it has gone unanswered
+# for 3 seconds, both by the signal.
+# Waits until the program's handler has taken the signal sent: a second one sent before would be
+# the same signal, still pending.
+wait_until_signal_taken() {
+  local _
+  for _ in $(seq 500); do
+    grep -qE '^ShdPnd:\s*0+$' "/proc/$running/status" 2>/dev/null && return 0
+    sleep 0.01
+  done
+  return 1
+}
+echo "== the X server stopped while the program runs"
+for signals in 2 1; do
+  launch_program "$samples" "$work/frozen.err" '^[Ll]umiblend$'
+  kill -STOP "$server"
+  if wait_until_waiting; then
+    kill -TERM "$running"
+    if [ "$signals" = 2 ]; then
+      wait_until_signal_taken
+      kill -TERM "$running"
+      expect_exit "on a stopped X server a second SIGTERM ends the program at once" 143 2000
+    else
+      expect_exit "on a stopped X server one SIGTERM ends the program after 3 s unanswered" 143 10000
+    fi
+  else
+    result fail "on a stopped X server the program waits on it"
+    end_processes "$running"
+  fi
+  kill -CONT "$server"
+done
+
+# The X server killed while the program runs: one line in the program's words, exit code 1.
+echo "== the X server killed while the program runs"
+launch_program "$samples" "$work/lost.err" '^[Ll]umiblend$'
+kill -KILL "$server"
+expect_exit "the program ends when its X server is killed" 1 10000
+server=
+expected="lumiblend: the X server at DISPLAY='$DISPLAY' closed the connection"
+if [ "$(cat "$work/lost.err")" = "$expected" ]; then
+  result pass "the one line says the X server closed the connection, without a carriage return"
+else
+  result fail "the one line says the X server closed the connection (standard error: $(cat -A "$work/lost.err"))"
+fi
 
 finish_checks sdl-smoke

@@ -19,9 +19,11 @@ work=$PWD/$WEB_BUILD/browser-check
 # shellcheck source=.ci/report.sh
 source .ci/report.sh
 
-# The checks run on Debian's own Python, where Debian's python3-websocket is installed.
+# The checks run on Debian's own Python, where Debian's python3-websocket, python3-pil and
+# python3-numpy are installed.
 python=/usr/bin/python3
-scripts/need-packages chromium firefox-esr python3 python3-websocket || fatal "installing the browsers"
+scripts/need-packages chromium firefox-esr python3 python3-websocket python3-pil python3-numpy ||
+  fatal "installing the browsers"
 make -s web WEB_BUILD="$WEB_BUILD" || fatal "make web"
 node --no-experimental-fetch "$WEB_BUILD/tests/web/lumiblend-web-static-data-check.js" ||
   fatal "names and resource numbers in wasm"

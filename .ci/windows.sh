@@ -28,7 +28,7 @@ source .ci/report.sh
 show() { sed -E '/^(PASS|FAIL)/!s/^/   /'; }
 
 scripts/need-packages g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 xvfb xdotool x11-apps \
-  x11-utils python3 || fatal "installing the Windows toolchain, Wine and the X tools"
+  x11-utils python3 python3-pil python3-numpy || fatal "installing the Windows toolchain, Wine and the X tools"
 
 echo "-- building lumiblend.exe"
 make windows WINDOWS_BUILD="$WINDOWS_BUILD" || fatal "make windows"

@@ -56,7 +56,11 @@ start_server() {  # start_server WxH [WxH]...
   done
   stop_server
   rm -f "$work/display"
-  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # Not reset when its last client leaves: the checks' own short-lived clients (xdotool, xwd, the
+  # program) each connect just after another left, and on a busy machine one that came while
+  # the server reset itself was refused. A desktop always has clients of its own; the program
+  # holds its own probe's connection for the same reason (platform/sdl/display_probe.h).
+  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   server=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -120,11 +124,51 @@ launch_program() {  # launch_program folder error-file window-name-pattern [opti
   timeout 10 xdotool windowfocus --sync "$window"
 }
 
-# Starts the program among the sample pictures, as launch_program does.
+# Where the scripts expect the picture on the screen, and the checker's options for it
+# (--filtered, --exclude); empty where the script finds the window's place itself.
+fade_place=
+fade_options=()
+
+# Waits up to 30 seconds until the screen shows the fade, its frame rate in the corner, at
+# $fade_place; false if it never does.
+wait_for_fade() {
+  local _
+  for _ in $(seq 100); do
+    xwd -root -silent >"$work/waiting.xwd"
+    python3 "$check" fade "$work/waiting.xwd" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place "$fade_place" \
+      "${fade_options[@]}" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to 10 seconds until the running program has sat in one wait on the X server for a
+# while (a fifth of a second), as it does when paused, or on a server that stopped: never
+# between two frames.
+wait_until_waiting() {
+  local _ waiting=0
+  for _ in $(seq 500); do
+    if [ "$(cat "/proc/$running/wchan" 2>/dev/null)" = do_sys_poll ]; then
+      waiting=$((waiting + 1))
+      [ "$waiting" -ge 10 ] && return 0
+    else
+      waiting=0
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+
+# Starts the program among the sample pictures, as launch_program does, and waits for frames
+# under way and the first second's frame rate on the screen: at $fade_place, where it is known.
 start_program() {  # start_program [option]...
   launch_program "$samples" "$work/lumiblend.err" '^[Ll]umiblend$' "$@"
-  # Frames under way, and the first second's frame rate on the screen.
-  sleep 1.2
+  if [ -n "$fade_place" ]; then
+    wait_for_fade || result fail "the fade and its frame rate show at $fade_place within 30 s"
+  else
+    # A window the script places afterwards: the frame rate's own first second.
+    sleep 1.2
+  fi
 }
 
 # Another window, to take the focus: a clock that changes every second; sets `clock` and

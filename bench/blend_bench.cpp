@@ -33,7 +33,7 @@ constexpr std::size_t LineBytes = 64;
 const struct {
     const char* path;
     double goal;
-} PathGoals[] = {{"AVX-512BW", 1.3}, {"AVX2", 1.8}, {"SSE2", 3.0}};
+} PathGoals[] = {{"AVX-512BW", 1.3}, {"AVX2", 1.85}, {"SSE2", 4.0}};
 
 double GoalOf(const BlendPath& path)
 {

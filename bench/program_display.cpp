@@ -7,6 +7,7 @@
 
 ProgramWindow::ProgramWindow(int width, int height) : screen_(width, height)
 {
+    platform::ConnectServices();
     platform::InstallScreen(&screen_);
     ready_ = InitWindow(GetModuleHandleA(NULL), SW_SHOWDEFAULT);
 }

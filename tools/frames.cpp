@@ -1,7 +1,7 @@
 // lumiblend-frames: runs Lumiblend on the in-memory screen and writes the first frames it shows
 // as 24-bit PPM pictures, frame-00.ppm, frame-01.ppm, ... Headless: it needs no display.
 //
-//   lumiblend-frames [--count N] [--pictures FOLDER] [--output FOLDER]
+//   lumiblend-frames [--count N] [--pictures FOLDER] [--output FOLDER] [FOLDER | FIRST SECOND]
 //
 // The fade starts at weight 0 and climbs by one per frame, so frame n (n < 32) is the blend at
 // weight n: these are the references a screenshot of the program on another platform is
@@ -34,10 +34,12 @@ struct Options {
 int main(int argc, char** argv)
 {
     Options options;
+    std::vector<std::string> operands;
     const tools::ToolOption table[] = {
         tools::NumberOption("count", "N", "write the first N frames", options.count, 1, MaxCount),
-        tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
-                          "the current folder"),
+        tools::TextOption("pictures", "FOLDER",
+                          "take bmp1.bmp and bmp2.bmp from FOLDER when no operand names the pictures",
+                          options.pictures, "the current folder"),
         tools::TextOption("output", "FOLDER", "write frame-00.ppm, frame-01.ppm, ... into FOLDER",
                           options.output, "the current folder"),
     };
@@ -51,12 +53,16 @@ int main(int argc, char** argv)
         " 0  if the frames were written,\n"
         " 1  if the pictures' folder could not be entered, the program showed fewer\n"
         "      frames, or a frame could not be written,\n"
-        " 2  if the command line is wrong.\n"};
+        " 2  if the command line is wrong.\n",
+        PictureOperandsUsage,
+        &operands,
+        2};
     if (const std::optional<int> exitCode = tools::ReadToolCommandLine(argc, argv, tool)) {
         return *exitCode;
     }
     HeadlessRun run;
-    if (!RunHeadless("lumiblend-frames", options.pictures, options.count, 0, run))
+    const platform::NamedPictures pictures = HeadlessPictures(operands, options.pictures);
+    if (!RunHeadless("lumiblend-frames", pictures, options.count, 0, run))
         return 1;
     const std::filesystem::path output = options.output;
     const int exitCode = run.exitCode;
@@ -64,8 +70,8 @@ int main(int argc, char** argv)
     if (static_cast<int>(frames.size()) < options.count) {
         std::fprintf(stderr,
                      "lumiblend-frames: the program showed %zu of %d frames (exit code %d); "
-                     "are bmp1.bmp and bmp2.bmp in %s?\n",
-                     frames.size(), options.count, exitCode, platform::Quoted(options.pictures).c_str());
+                     "can the program load %s?\n",
+                     frames.size(), options.count, exitCode, PicturesNamed(pictures).c_str());
         return 1;
     }
     for (int n = 0; n < options.count; ++n) {

@@ -10,18 +10,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
-bool RunHeadless(const char* tool, const std::string& pictures, int frames, std::uint32_t refreshInterval,
-                 HeadlessRun& run)
+platform::NamedPictures HeadlessPictures(const std::vector<std::string>& operands, const std::string& folder)
+{
+    const std::vector<std::string_view> named(operands.begin(), operands.end());
+    return platform::PicturesFromOperands(named, folder);
+}
+
+bool RunHeadless(const char* tool, const platform::NamedPictures& pictures, int frames,
+                 std::uint32_t refreshInterval, HeadlessRun& run)
 {
     // The program looks for its pictures in the working directory; the caller's paths stay
     // valid because it is given back afterwards.
     std::error_code failure;
     const std::filesystem::path started = std::filesystem::current_path(failure);
-    std::filesystem::current_path(pictures, failure);
-    if (failure) {
-        std::fprintf(stderr, "%s: cannot enter %s: %s\n", tool, platform::Quoted(pictures).c_str(),
-                     failure.message().c_str());
+    if (std::string error; !platform::UseNamedPictures(pictures, error)) {
+        std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
         return false;
     }
 
@@ -34,6 +40,7 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
         if (static_cast<int>(run.frames.size()) == frames)
             s.PressKey(VK_ESCAPE);
     });
+    platform::ConnectServices();
     platform::InstallScreen(&screen);
     const auto begin = std::chrono::steady_clock::now();
     char commandLine[] = "";
@@ -43,6 +50,14 @@ bool RunHeadless(const char* tool, const std::string& pictures, int frames, std:
     run.presents = screen.PresentCount();
     std::filesystem::current_path(started, failure);
     return true;
+}
+
+std::string PicturesNamed(const platform::NamedPictures& pictures)
+{
+    if (pictures.files) {
+        return platform::Quoted(pictures.files->first) + " and " + platform::Quoted(pictures.files->second);
+    }
+    return "bmp1.bmp and bmp2.bmp in " + platform::Quoted(pictures.folder.native());
 }
 
 bool WriteFramePpm(const std::filesystem::path& path, const platform::ScreenFrame& frame, std::string* error)

@@ -3,8 +3,6 @@
 #include "platform/kernel/diagnostics.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace tools {
 namespace {
@@ -27,103 +26,6 @@ std::string LinkText(const std::filesystem::path& link)
     std::error_code failure;
     const std::filesystem::path text = std::filesystem::read_symlink(link, failure);
     return failure ? std::string("a name that cannot be read") : platform::Quoted(text.native());
-}
-
-// The temporary that a fatal signal removes, kept where a signal handler can reach it without
-// allocating. Changed only with the signals blocked.
-char pendingPath[PATH_MAX];
-volatile sig_atomic_t pendingSet = 0;
-struct sigaction previousActions[NSIG];
-bool replaced[NSIG];
-
-extern "C" void RemovePendingAndEnd(int signal)
-{
-    if (pendingSet) {
-        unlink(pendingPath);
-    }
-    // The signal ends the process as it would have without us: it is delivered again, with
-    // its default action, once this handler returns.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-}
-
-// Each signal whose default action ends the process and that a handler can catch, and what the
-// temporary's cover puts in place of that default. SIGXFSZ is ignored rather than caught: the
-// write past the limit then fails with EFBIG, and the tool says so as it says a full disk.
-template <typename Visit>
-void ForEachCoveredSignal(Visit visit)
-{
-    static constexpr int ending[] = {
-        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-        SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGSTKFLT
-        SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-        SIGPWR,
-#endif
-    };
-    for (const int signal : ending) {
-        visit(signal, RemovePendingAndEnd);
-    }
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        visit(signal, RemovePendingAndEnd);
-    }
-    visit(SIGXFSZ, SIG_IGN);
-}
-
-class SignalsBlocked {
-public:
-    SignalsBlocked()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
-// Called with the signals blocked. A signal the process ignores, or handles itself, is left
-// as it is: only where it would end the process is the temporary removed first.
-void Cover(const std::string& path)
-{
-    if (pendingSet || path.size() >= sizeof pendingPath) {
-        return;
-    }
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    pendingSet = 1;
-    ForEachCoveredSignal([](int signal, void (*action)(int)) {
-        struct sigaction current {};
-        sigaction(signal, nullptr, &current);
-        replaced[signal] = current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO);
-        if (replaced[signal]) {
-            struct sigaction cover {};
-            cover.sa_handler = action;
-            sigfillset(&cover.sa_mask);
-            sigaction(signal, &cover, &previousActions[signal]);
-        }
-    });
-}
-
-void Uncover(const std::string& path)
-{
-    if (!pendingSet || path != pendingPath) {
-        return;
-    }
-    ForEachCoveredSignal([](int signal, void (*)(int)) {
-        if (replaced[signal]) {
-            sigaction(signal, &previousActions[signal], nullptr);
-            replaced[signal] = false;
-        }
-    });
-    pendingSet = 0;
 }
 
 } // namespace
@@ -176,37 +78,22 @@ bool OutputFile::Open(const std::filesystem::path& path)
 bool OutputFile::OpenReplacement(const std::filesystem::path& target, const struct stat* existing)
 {
     std::error_code failure;
-    target_ = std::filesystem::absolute(target, failure);
+    const std::filesystem::path absolute = std::filesystem::absolute(target, failure);
     if (failure) {
         return Fail(failure.message());
     }
-    if (existing != nullptr && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (existing != nullptr && faccessat(AT_FDCWD, absolute.c_str(), W_OK, AT_EACCESS) != 0) {
         return Fail(Reason(errno));
     }
-    std::string pattern = target_.native() + ".XXXXXX";
-    {
-        const SignalsBlocked blocked;
-        descriptor_ = mkostemp(pattern.data(), O_CLOEXEC);
-        if (descriptor_ < 0) {
-            const int error = errno;
-            const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-            return Fail("cannot create a file in " + platform::Quoted(folder.native()) + ": " +
-                        Reason(error));
-        }
-        temporary_ = pattern;
-        Cover(temporary_.native());
+    if (!replacement_.Create(absolute.parent_path(), absolute.filename().string())) {
+        const int error = errno;
+        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        return Fail("cannot create a file in " + platform::Quoted(folder.native()) + ": " + Reason(error));
     }
-    // mkstemp makes the file readable by its owner alone; a new file gets what any new file
-    // would, a replaced one what it had.
-    mode_t mode = 0;
-    if (existing != nullptr) {
-        mode = existing->st_mode & 0777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (fchmod(descriptor_, mode) != 0) {
+    descriptor_ = replacement_.Descriptor();
+    replacing_ = true;
+    // A replaced file keeps what it had; a new one has what any new file gets.
+    if (existing != nullptr && fchmod(descriptor_, existing->st_mode & 0777) != 0) {
         return Fail(Reason(errno));
     }
     return true;
@@ -242,19 +129,7 @@ bool OutputFile::Write(const void* data, std::size_t size)
         }
         return false;
     }
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(descriptor_, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(Reason(errno));
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return whole_file::WriteAll(descriptor_, data, size) || Fail(Reason(errno));
 }
 
 bool OutputFile::Commit()
@@ -262,26 +137,20 @@ bool OutputFile::Commit()
     if (descriptor_ < 0) {
         return Write(nullptr, 0);
     }
-    // Flushed before the rename, so that after a crash the name holds the old file or the
-    // whole new one, never an empty one. A device or FIFO has nothing to flush or rename.
-    if (!temporary_.empty() && fsync(descriptor_) != 0) {
-        return Fail(Reason(errno));
-    }
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (close(descriptor) != 0) {
-        return Fail(Reason(errno));
-    }
-    if (temporary_.empty()) {
+    const int descriptor = std::exchange(descriptor_, -1);
+    if (replacing_) {
+        if (!replacement_.Finish()) {
+            return Fail(Reason(errno));
+        }
+        if (!replacement_.Replace()) {
+            return Fail("cannot put it in place: " + Reason(errno));
+        }
+        replacing_ = false;
         return true;
     }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        return Fail("cannot put it in place: " + Reason(errno));
-    }
-    {
-        const SignalsBlocked blocked;
-        Uncover(temporary_.native());
-        temporary_.clear();
+    // A device or FIFO has nothing to flush or rename.
+    if (close(descriptor) != 0) {
+        return Fail(Reason(errno));
     }
     return true;
 }
@@ -295,16 +164,13 @@ bool OutputFile::Fail(const std::string& reason)
 
 void OutputFile::Discard()
 {
-    if (descriptor_ >= 0) {
+    if (replacing_) {
+        replacement_.Discard();
+        replacing_ = false;
+    } else if (descriptor_ >= 0) {
         close(descriptor_);
-        descriptor_ = -1;
     }
-    if (!temporary_.empty()) {
-        const SignalsBlocked blocked;
-        unlink(temporary_.c_str());
-        Uncover(temporary_.native());
-        temporary_.clear();
-    }
+    descriptor_ = -1;
 }
 
 } // namespace tools

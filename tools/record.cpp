@@ -1,7 +1,7 @@
 // lumiblend-record: runs Lumiblend on the in-memory screen for a number of frames, then presses
 // Esc, and writes what the screen showed as an animated GIF. Headless: it needs no display.
 //
-//   lumiblend-record [--frames N] [--delay N] [--half] [--pictures FOLDER] [--output FILE]
+//   lumiblend-record [--frames N] [--delay N] [--half] [--pictures FOLDER] [--output FILE] [FOLDER | FIRST SECOND]
 //
 // The program's clock moves by the GIF's frame delay on every frame shown, so the frame-rate
 // figure in the recording is the pace at which the recording plays. The rate at which this
@@ -160,13 +160,15 @@ bool WriteGif(tools::OutputFile& file, const std::string& path,
 int main(int argc, char** argv)
 {
     Options options;
+    std::vector<std::string> operands;
     const tools::ToolOption table[] = {
         tools::NumberOption("frames", "N", "record N frames", options.frames, 1, MaxFrames),
         tools::NumberOption("delay", "N", "the delay between frames, in 1/100 s", options.delayCentiseconds,
                             1, MaxDelay),
         tools::FlagOption("half", "record at half the size, each 2x2 block of pixels averaged", options.half),
-        tools::TextOption("pictures", "FOLDER", "take bmp1.bmp and bmp2.bmp from FOLDER", options.pictures,
-                          "the current folder"),
+        tools::TextOption("pictures", "FOLDER",
+                          "take bmp1.bmp and bmp2.bmp from FOLDER when no operand names the pictures",
+                          options.pictures, "the current folder"),
         tools::TextOption("output", "FILE", "write the GIF to FILE", options.output),
     };
     const tools::ToolDescription tool{
@@ -178,7 +180,10 @@ int main(int argc, char** argv)
         " 0  if the recording was written,\n"
         " 1  if the pictures' folder could not be entered, the program showed no frame,\n"
         "      or the GIF could not be written,\n"
-        " 2  if the command line is wrong.\n"};
+        " 2  if the command line is wrong.\n",
+        PictureOperandsUsage,
+        &operands,
+        2};
     if (const std::optional<int> exitCode = tools::ReadToolCommandLine(argc, argv, tool)) {
         return *exitCode;
     }
@@ -192,14 +197,15 @@ int main(int argc, char** argv)
         return 1;
     }
     HeadlessRun run;
-    if (!RunHeadless("lumiblend-record", options.pictures, options.frames,
+    const platform::NamedPictures pictures = HeadlessPictures(operands, options.pictures);
+    if (!RunHeadless("lumiblend-record", pictures, options.frames,
                      static_cast<std::uint32_t>(options.delayCentiseconds) * 10, run))
         return 1;
     if (run.frames.empty()) {
         std::fprintf(stderr,
                      "lumiblend-record: the program showed no frame (exit code %d); "
-                     "are bmp1.bmp and bmp2.bmp in %s?\n",
-                     run.exitCode, platform::Quoted(options.pictures).c_str());
+                     "can the program load %s?\n",
+                     run.exitCode, PicturesNamed(pictures).c_str());
         return 1;
     }
     if (!WriteGif(file, options.output, run.frames, options))

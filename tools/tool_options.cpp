@@ -49,6 +49,10 @@ std::string Usage(const ToolDescription& tool)
         }
         usage += ']';
     }
+    if (!tool.operandsUsage.empty()) {
+        usage += ' ';
+        usage += tool.operandsUsage;
+    }
     return usage + "\n";
 }
 
@@ -56,7 +60,12 @@ std::string HelpText(const ToolDescription& tool)
 {
     std::string text = "Usage: ";
     text += tool.program;
-    text += " [OPTION]...\n";
+    text += " [OPTION]...";
+    if (!tool.operandsUsage.empty()) {
+        text += ' ';
+        text += tool.operandsUsage;
+    }
+    text += '\n';
     text += tool.purpose;
     text += '\n';
     for (const ToolOption& option : tool.options) {
@@ -177,7 +186,15 @@ ToolCommandLine ParseToolCommandLine(std::span<const char* const> arguments, con
     });
     for (platform::CommandLineArgument item; reader.Next(item);) {
         switch (item.kind) {
-        case Kind::Operand: return Failure(tool, "unexpected argument " + Quoted(item.text));
+        case Kind::Operand:
+            if (tool.operands == nullptr) {
+                return Failure(tool, "unexpected argument " + Quoted(item.text));
+            }
+            if (tool.operands->size() == tool.maxOperands) {
+                return Failure(tool, "extra operand " + Quoted(item.text));
+            }
+            tool.operands->emplace_back(item.text);
+            continue;
         case Kind::Help: return Help(tool);
         case Kind::Wrong: return Failure(tool, item.error);
         case Kind::Option: break;

@@ -1,15 +1,18 @@
 // The headless tools' command lines, read from one table of options per tool. GNU conventions,
 // as the program's own command line: long options, `--frames 8` or `--frames=8`, the last of a
 // repeated option counts, `-h` or `--help` prints the help. Numbers are whole decimal numbers
-// inside the option's range, the whole argument and nothing else; the tools take no operands.
+// inside the option's range, the whole argument and nothing else. Operands, up to the tool's
+// count, are handed on as they are.
 // The parser prints nothing, so the caller decides where each text goes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tools {
 
@@ -38,6 +41,11 @@ struct ToolDescription {
     std::string_view purpose; // the help's first lines, ending in a newline
     std::span<const ToolOption> options;
     std::string_view epilogue; // the help's last lines (exit status), ending in a newline
+    // The operands the tool takes, as the usage line shows them ("[FOLDER | FIRST SECOND]"), at
+    // most maxOperands of them, each added to *operands as it is read; none without a place.
+    std::string_view operandsUsage = {};
+    std::vector<std::string>* operands = nullptr;
+    std::size_t maxOperands = 0;
 };
 
 // A wrong command line ends a tool with this code, as GNU tools do.

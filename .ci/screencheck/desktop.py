@@ -18,11 +18,12 @@ import struct
 import sys
 
 from .blend import WEIGHTS, blended, fields, widened
-from .pictures import PNG_SIGNATURE, read_picture, read_png, write_xwd
+from .pictures import read_picture, write_xwd
 from .place import inside, parse_box
 from .text_box import TEXT_BOX
 
 NOTICE_BAND = (24, 24, 24)
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def png_as_xwd(png, xwd):
@@ -35,7 +36,7 @@ def png_as_xwd(png, xwd):
     if (width, height) != (640, 480) or depth != 8 or colour != 2 or interlace != 0:
         return (f"{png}: {width}x{height}, depth {depth}, colour type {colour}, interlace {interlace}; "
                 "not 640x480 8-bit RGB")
-    rgb = read_png(png).rgb((0, 0, width, height))
+    rgb = read_picture(png).rgb((0, 0, width, height))
     wrong = sum(widened(*fields(rgb[i:i + 3])) != tuple(rgb[i:i + 3]) for i in range(0, len(rgb), 3))
     if wrong:
         return f"{png}: {wrong} pixels are not 5-6-5 colours widened"

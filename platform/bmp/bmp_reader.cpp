@@ -42,7 +42,6 @@ constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
 constexpr std::uint64_t FileHeaderSize = 14;
 constexpr std::uint64_t CoreHeaderSize = 12;
 constexpr std::uint64_t InfoHeaderSize = 40;
-constexpr int MaxAxis = 65535;
 // OS/2 2.x headers are 16 to 64 bytes long; 40 of them is also the info header's size.
 constexpr std::uint64_t SmallestOs2Header = 16;
 constexpr std::uint64_t LargestOs2Header = 64;
@@ -269,13 +268,8 @@ private:
         if (width <= 0 || height == 0) {
             return Fail("a picture of " + PictureSize(width, height));
         }
-        if (width > MaxAxis || height > MaxAxis) {
-            return Fail(BmpFault::TooLarge,
-                        PictureSize(width, height) + ", more than " + std::to_string(MaxAxis) + " on a side");
-        }
-        if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxPicturePixels) {
-            return Fail(BmpFault::TooLarge, PictureSize(width, height) + ", more than " +
-                                                std::to_string(MaxPicturePixels >> 20) + " megapixels");
+        if (std::optional<std::string> beyond = BeyondPixelLimit(width, height)) {
+            return Fail(BmpFault::TooLarge, std::move(*beyond));
         }
         layout.width = static_cast<int>(width);
         layout.height = static_cast<int>(height);
@@ -523,6 +517,18 @@ private:
 };
 
 } // namespace
+
+std::optional<std::string> BeyondPixelLimit(std::int64_t width, std::int64_t height)
+{
+    if (width > MaxPictureAxis || height > MaxPictureAxis) {
+        return PictureSize(width, height) + ", more than " + std::to_string(MaxPictureAxis) + " on a side";
+    }
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxPicturePixels) {
+        return PictureSize(width, height) + ", more than " + std::to_string(MaxPicturePixels >> 20) +
+               " megapixels";
+    }
+    return std::nullopt;
+}
 
 std::string Describe(const BmpRejection& rejection)
 {

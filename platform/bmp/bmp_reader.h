@@ -11,8 +11,15 @@
 
 namespace platform {
 
-// The largest picture the reader will produce: 64 megapixels, which takes any real picture.
+// The largest picture the reader will produce: 64 megapixels, which takes any real picture,
+// and at most 65535 pixels on a side. Every picture decoder keeps the same limits.
 inline constexpr std::uint64_t MaxPicturePixels = std::uint64_t{1} << 26;
+inline constexpr std::int64_t MaxPictureAxis = 65535;
+
+// Why a picture of width x height is beyond those limits ("70000x10 pixels, more than 65535 on a
+// side"), or nothing when it is within them. Decoders ask before they allocate anything
+// picture-sized.
+std::optional<std::string> BeyondPixelLimit(std::int64_t width, std::int64_t height);
 
 // Rows top first; each pixel 0x00RRGGBB.
 struct Picture {

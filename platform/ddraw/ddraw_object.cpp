@@ -394,11 +394,15 @@ std::size_t LiveDirectDrawObjects()
 
 namespace {
 
-// Until the first object is made there are no surfaces to lose, so that is when the display
-// starts to listen.
 constexpr DisplayListener displayListener{OnProgramActivation, LoseDisplaySurfaces};
 
 } // namespace
+
+void ConnectServices()
+{
+    ConnectWindowManager();
+    ListenForDisplay(&displayListener);
+}
 
 } // namespace platform
 
@@ -421,7 +425,6 @@ extern "C" HRESULT WINAPI DirectDrawCreate(GUID* lpGUID, LPDIRECTDRAW* lplpDD, I
     if (lpGUID != nullptr) {
         return DDERR_INVALIDDIRECTDRAWGUID;
     }
-    platform::ListenForDisplay(&platform::displayListener);
     *lplpDD = new platform::DirectDraw();
     return DD_OK;
 }

@@ -124,10 +124,16 @@ public:
 Screen* CurrentScreen();
 void InstallScreen(Screen* screen);
 
-// Who hears that a screen is about to be installed: the window manager, which names itself,
-// so the seam needs nothing of the services above it. Null for nobody.
+// Who hears that a screen is about to be installed: the window manager, which ConnectServices
+// names, so the seam needs nothing of the services above it. Null for nobody.
 using ScreenChangeListener = void (*)();
 void ListenForScreenChange(ScreenChangeListener listener);
+
+// Defined by the services above the seam (platform/ddraw), which every program links: names
+// each service as the listener of the one below it, the window manager of the screen and
+// DirectDraw of the window manager. Whoever installs a screen calls it first, once or again:
+// the start-up, the headless tools, the benchmarks, the tests' harness and the fuzzer.
+void ConnectServices();
 
 // Milliseconds from a monotonic clock, wrapping after 2^32: what a screen's clock gives unless
 // the screen keeps one of its own, and the clock while no screen is installed.

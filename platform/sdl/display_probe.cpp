@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <cstdlib>
 
@@ -23,23 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One connection, closed when it goes.
-class Connection {
-public:
-    explicit Connection(int descriptor) : descriptor_(descriptor) {}
-    ~Connection()
-    {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    int Descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+using Connection = DisplayConnection;
 
 // Milliseconds left until `end`, for poll: never negative.
 int MillisecondsUntil(Clock::time_point end)
@@ -63,9 +48,18 @@ bool WaitFor(int descriptor, short events, Clock::time_point end)
     }
 }
 
+// A probe that answered with no connection to hold.
+DisplayProbe Verdict(DisplayAnswer answer, std::string reason)
+{
+    DisplayProbe probe;
+    probe.answer = answer;
+    probe.reason = std::move(reason);
+    return probe;
+}
+
 DisplayProbe Unreachable(int error)
 {
-    return {DisplayAnswer::Unreachable, std::strerror(error)};
+    return Verdict(DisplayAnswer::Unreachable, std::strerror(error));
 }
 
 // Connects a non-blocking socket to an address within the deadline; nothing on success.
@@ -77,13 +71,13 @@ std::optional<DisplayProbe> Connect(int descriptor, const sockaddr* address, soc
     }
     if (errno == EAGAIN) {
         // A local socket whose queue of connections is full: its server takes none.
-        return DisplayProbe{DisplayAnswer::Silent, {}};
+        return Verdict(DisplayAnswer::Silent, {});
     }
     if (errno != EINPROGRESS && errno != EINTR) {
         return Unreachable(errno);
     }
     if (!WaitFor(descriptor, POLLOUT, end)) {
-        return DisplayProbe{DisplayAnswer::Silent, {}};
+        return Verdict(DisplayAnswer::Silent, {});
     }
     int error = 0;
     socklen_t size = sizeof error;
@@ -96,29 +90,53 @@ std::optional<DisplayProbe> Connect(int descriptor, const sockaddr* address, soc
     return std::nullopt;
 }
 
-// Sends the first request of the protocol's set-up and waits for the first byte of the answer.
-DisplayProbe AskForAnswer(int descriptor, const void* request, std::size_t size, Clock::time_point end)
+// What a protocol's answer must start with: its header's size, and whether a header is one.
+struct AnswerHeader {
+    std::size_t size;
+    bool (*valid)(const unsigned char* header);
+};
+
+// Sends the first request of the protocol's set-up and reads the header of the answer within
+// the deadline: a server that sends anything else, or closes the connection or falls silent
+// inside the header, is not the server the name promises.
+DisplayProbe AskForAnswer(Connection& connection, const void* request, std::size_t size,
+                          const AnswerHeader& expected, Clock::time_point end)
 {
+    const int descriptor = connection.Descriptor();
+    // A connection taken and closed again fails the sending or the reading.
+    const auto closed = [](int error) { return error == EPIPE || error == ECONNRESET; };
+    constexpr const char* ClosedAtOnce = "it closed the connection without an answer";
     if (send(descriptor, request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
-        return Unreachable(errno);
+        return closed(errno) ? Verdict(DisplayAnswer::NotAServer, ClosedAtOnce) : Unreachable(errno);
     }
-    if (!WaitFor(descriptor, POLLIN, end)) {
-        return {DisplayAnswer::Silent, {}};
+    unsigned char header[16] = {};
+    std::size_t got = 0;
+    while (got < expected.size) {
+        if (!WaitFor(descriptor, POLLIN, end)) {
+            return Verdict(got == 0 ? DisplayAnswer::Silent : DisplayAnswer::NotAServer,
+                           "it stopped inside its answer");
+        }
+        const ssize_t read = recv(descriptor, header + got, expected.size - got, MSG_DONTWAIT);
+        if (read > 0) {
+            got += static_cast<std::size_t>(read);
+        } else if (read == 0 || closed(errno)) {
+            return Verdict(DisplayAnswer::NotAServer,
+                           got == 0 ? ClosedAtOnce : "it closed the connection inside its answer");
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return Unreachable(errno);
+        }
     }
-    char first = 0;
-    const ssize_t got = recv(descriptor, &first, 1, MSG_DONTWAIT);
-    if (got == 1) {
-        return {};
+    if (!expected.valid(header)) {
+        return Verdict(DisplayAnswer::NotAServer, "its answer is not of the protocol");
     }
-    if (got == 0) {
-        return {DisplayAnswer::Unreachable, "the connection was closed without an answer"};
-    }
-    return Unreachable(errno);
+    DisplayProbe answered;
+    answered.held = std::move(connection);
+    return answered;
 }
 
 // A connection to a socket of this machine, and the answer to the request sent on it.
 DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* request, std::size_t size,
-                            Clock::time_point end)
+                            const AnswerHeader& expected, Clock::time_point end)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -128,15 +146,15 @@ DisplayProbe AskLocalSocket(std::string_view path, bool abstract, const void* re
     }
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const Connection connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Connection connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (connection.Descriptor() < 0) {
         return {}; // nothing to ask with: SDL tries
     }
-    if (auto failed =
+    if (std::optional<DisplayProbe> failed =
             Connect(connection.Descriptor(), reinterpret_cast<const sockaddr*>(&address), length, end)) {
-        return *failed;
+        return std::move(*failed);
     }
-    return AskForAnswer(connection.Descriptor(), request, size, end);
+    return AskForAnswer(connection, request, size, expected, end);
 }
 
 // The X authority file the X library reads.
@@ -184,6 +202,25 @@ std::string XSetUpRequest(XAddressFamily family, std::string_view address, std::
            padded(name) + padded(cookie);
 }
 
+// The X set-up's answer starts with eight bytes: the status (0 refused, 1 accepted, 2 more
+// authentication wanted), the length of a refusal's reason, the protocol's version, and the
+// length of what follows in four-byte units, most significant byte first as the request asked.
+// A refusal's reason fills what follows, padded to four bytes; an acceptance has at least its
+// fixed 32 bytes after the header.
+bool IsXSetUpAnswer(const unsigned char* header)
+{
+    const unsigned status = header[0];
+    const unsigned major = header[2] << 8 | header[3];
+    const unsigned following = 4 * (header[6] << 8 | header[7]);
+    switch (status) {
+    case 0: return major == 11 && following >= header[1] && following < header[1] + 4u;
+    case 1: return major == 11 && following >= 32;
+    case 2: return true;
+    default: return false;
+    }
+}
+constexpr AnswerHeader XSetUpAnswer{8, IsXSetUpAnswer};
+
 DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number, Clock::time_point end)
 {
     addrinfo hints{};
@@ -192,19 +229,19 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
     addrinfo* found = nullptr;
     const std::string service = std::to_string(6000 + std::stoi(std::string(number)));
     if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
-        return {DisplayAnswer::Unreachable, gai_strerror(error)};
+        return Verdict(DisplayAnswer::Unreachable, gai_strerror(error));
     }
     DisplayProbe probe = Unreachable(ECONNREFUSED);
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        const Connection connection(socket(
-            address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->ai_protocol));
+        Connection connection(socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                     address->ai_protocol));
         if (connection.Descriptor() < 0) {
             continue;
         }
-        const std::optional<DisplayProbe> failed =
+        std::optional<DisplayProbe> failed =
             Connect(connection.Descriptor(), address->ai_addr, address->ai_addrlen, end);
         if (failed) {
-            probe = *failed;
+            probe = std::move(*failed);
         } else {
             // The X library names this machine by its host name, as for its local socket, when
             // it reaches it over the loopback; another by its address.
@@ -222,7 +259,7 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
                               ? XSetUpRequest(XAddressFamily::Local, LocalHostName(), number)
                               : XSetUpRequest(XAddressFamily::Internet6, bytes, number);
             }
-            probe = AskForAnswer(connection.Descriptor(), request.data(), request.size(), end);
+            probe = AskForAnswer(connection, request.data(), request.size(), XSetUpAnswer, end);
         }
         if (probe.answer != DisplayAnswer::Unreachable) {
             break;
@@ -233,6 +270,25 @@ DisplayProbe AskXServerOverTcp(const std::string& host, std::string_view number,
 }
 
 } // namespace
+
+DisplayConnection::~DisplayConnection()
+{
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+DisplayConnection& DisplayConnection::operator=(DisplayConnection&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
 
 DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds deadline)
 {
@@ -252,11 +308,11 @@ DisplayProbe ProbeXServer(std::string_view display, std::chrono::milliseconds de
         const std::string path = "/tmp/.X11-unix/X" + std::string(number);
         const std::string request = XSetUpRequest(XAddressFamily::Local, LocalHostName(), number);
         // The abstract socket first, as the X library tries it; then the file.
-        const DisplayProbe abstract = AskLocalSocket(path, true, request.data(), request.size(), end);
+        DisplayProbe abstract = AskLocalSocket(path, true, request.data(), request.size(), XSetUpAnswer, end);
         if (abstract.answer != DisplayAnswer::Unreachable) {
             return abstract;
         }
-        return AskLocalSocket(path, false, request.data(), request.size(), end);
+        return AskLocalSocket(path, false, request.data(), request.size(), XSetUpAnswer, end);
     }
     return AskXServerOverTcp(std::string(host), number, end);
 }
@@ -301,6 +357,21 @@ std::string FindXCookie(std::string_view authority, XAddressFamily family, std::
     }
 }
 
+namespace {
+
+// A Wayland event starts with the object it is from and a word holding its size in bytes (the
+// header's eight included, a whole number of words) above its opcode.
+bool IsWaylandEvent(const unsigned char* header)
+{
+    std::uint32_t words[2];
+    std::memcpy(words, header, sizeof words);
+    const std::uint32_t size = words[1] >> 16;
+    return (words[0] == 1 || words[0] == 2) && size >= 8 && size % 4 == 0;
+}
+constexpr AnswerHeader WaylandEvent{8, IsWaylandEvent};
+
+} // namespace
+
 DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view runtimeFolder,
                                     std::chrono::milliseconds deadline)
 {
@@ -308,14 +379,15 @@ DisplayProbe ProbeWaylandCompositor(std::string_view display, std::string_view r
     std::string path(display);
     if (!display.starts_with('/')) {
         if (runtimeFolder.empty()) {
-            return {DisplayAnswer::Unreachable, "XDG_RUNTIME_DIR is not set"};
+            return Verdict(DisplayAnswer::Unreachable, "XDG_RUNTIME_DIR is not set");
         }
         path = std::string(runtimeFolder) + "/" + path;
     }
-    // wl_display (object 1) .sync (request 0), 12 bytes long, its callback to be object 2: the
-    // compositor answers with the callback's done event. Words in the machine's own order.
-    const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
-    return AskLocalSocket(path, false, sync, sizeof sync, end);
+    // wl_display (object 1) .get_registry (request 1), 12 bytes long, the registry to be object
+    // 2: the compositor answers with the registry's globals, or with an error of the display.
+    // Words in the machine's own order.
+    const std::uint32_t getRegistry[3] = {1, (12u << 16) | 1u, 2};
+    return AskLocalSocket(path, false, getRegistry, sizeof getRegistry, WaylandEvent, end);
 }
 
 } // namespace platform

@@ -8,8 +8,10 @@
 // 6000+N; other forms only the X library can try, and are taken to answer. The set-up carries
 // the MIT-MAGIC-COOKIE-1 of the X authority file, as the X library's would (an SSH forward
 // refuses, and says so on the terminal, a set-up without the cookie it handed out); other kinds
-// of authorisation are not sent. Any first byte of an answer counts, even a refusal of the
-// connection: SDL then says why. The host's name is looked up without a deadline.
+// of authorisation are not sent. The answer's header must be the protocol's (a refusal of the
+// connection counts as an answer: SDL then says why); a server that sends anything else, or
+// closes the connection first, would hold SDL's driver for ever or fail it without a reason.
+// Only the header is read. The host's name is looked up without a deadline.
 //
 // Dependencies: POSIX sockets and poll.
 #pragma once
@@ -25,11 +27,33 @@ enum class DisplayAnswer {
     Answers,     // the server answered the set-up, or cannot be asked
     Unreachable, // no server takes a connection there, or it closed it without answering
     Silent,      // the server took the connection and said nothing before the deadline
+    NotAServer,  // something took the connection but did not answer in the protocol
+};
+
+// A connection to a display server, closed when it goes.
+class DisplayConnection {
+public:
+    DisplayConnection() = default;
+    explicit DisplayConnection(int descriptor) : descriptor_(descriptor) {}
+    ~DisplayConnection();
+    DisplayConnection(DisplayConnection&& other) noexcept : descriptor_(other.descriptor_)
+    {
+        other.descriptor_ = -1;
+    }
+    DisplayConnection& operator=(DisplayConnection&& other) noexcept;
+    int Descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_ = -1;
 };
 
 struct DisplayProbe {
     DisplayAnswer answer = DisplayAnswer::Answers;
-    std::string reason; // for Unreachable: why, e.g. "Connection refused"
+    std::string reason; // for Unreachable and NotAServer: why, e.g. "Connection refused"
+    // For a server that answered, the probe's connection, the rest of its answer unread: hold it
+    // until the real connection is made. An X server whose last client leaves resets itself,
+    // and a connection made while it does (more likely the busier the machine) fails.
+    DisplayConnection held;
 };
 
 // The X server at an X display name (DISPLAY's value).

@@ -67,8 +67,8 @@ DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::option
     return choice;
 }
 
-DisplayChoice ChooseScreen(int screens, std::optional<int> requested, std::optional<int> pointerScreen,
-                           int defaultScreen)
+DisplayChoice ChooseScreen(int screens, std::optional<int> requested, bool screenNamed,
+                           std::optional<int> pointerScreen, int defaultScreen)
 {
     DisplayChoice choice;
     if (requested) {
@@ -76,28 +76,34 @@ DisplayChoice ChooseScreen(int screens, std::optional<int> requested, std::optio
         choice.display = choice.error.empty() ? *requested : -1;
         return choice;
     }
-    choice.display = pointerScreen.value_or(defaultScreen);
+    choice.display = screenNamed ? defaultScreen : pointerScreen.value_or(defaultScreen);
     return choice;
 }
 
-std::string DisplayOnScreen(std::string_view display, int screen)
+std::optional<XDisplayName> ParseXDisplayName(std::string_view display)
 {
-    // [host]:number[.screen]; a host may itself hold colons (IPv6), the number follows the last.
+    // A host may itself hold colons (IPv6): the number follows the last.
     const std::size_t colon = display.rfind(':');
     if (colon == std::string_view::npos) {
-        return {};
+        return std::nullopt;
     }
     std::string_view number = display.substr(colon + 1);
     const std::size_t dot = number.find('.');
-    const std::string_view oldScreen = dot == std::string_view::npos ? "" : number.substr(dot + 1);
+    const std::string_view screen = dot == std::string_view::npos ? "" : number.substr(dot + 1);
     number = number.substr(0, dot);
     const auto digits = [](std::string_view text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    if (!digits(number) || (dot != std::string_view::npos && !digits(oldScreen))) {
-        return {};
+    if (!digits(number) || (dot != std::string_view::npos && !digits(screen))) {
+        return std::nullopt;
     }
-    return std::string(display.substr(0, colon + 1 + number.size())) + "." + std::to_string(screen);
+    return XDisplayName{display.substr(0, colon + 1 + number.size()), dot != std::string_view::npos};
+}
+
+std::string DisplayOnScreen(std::string_view display, int screen)
+{
+    const std::optional<XDisplayName> name = ParseXDisplayName(display);
+    return name ? std::string(name->server) + "." + std::to_string(screen) : std::string();
 }
 
 WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& frame, int pictureWidth,
@@ -173,8 +179,9 @@ XScreenConnection ConnectToChosenXScreen(std::optional<int> requested)
     if (!screens || screens->count <= 1) {
         return connection;
     }
-    const DisplayChoice choice =
-        ChooseScreen(screens->count, requested, screens->pointerScreen, screens->defaultScreen);
+    const std::optional<XDisplayName> name = ParseXDisplayName(display);
+    const DisplayChoice choice = ChooseScreen(screens->count, requested, name && name->screenNamed,
+                                              screens->pointerScreen, screens->defaultScreen);
     const std::string onScreen = DisplayOnScreen(display, choice.display);
     if (!choice.error.empty() || onScreen.empty()) {
         connection.error = choice.error;

@@ -37,10 +37,18 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(std::span<const DisplayBounds> displays, std::optional<int> requested,
                             std::optional<DesktopPoint> pointer);
 
-// One of an X server's screens, each of them a monitor: the one requested, else the one holding
-// the pointer (when known), else the one the display's name gives.
-DisplayChoice ChooseScreen(int screens, std::optional<int> requested, std::optional<int> pointerScreen,
-                           int defaultScreen);
+// One of an X server's screens, each of them a monitor: the one requested, else the one the
+// display's name gives where it gives one (":5.1"), else the one holding the pointer (when
+// known), else the server's default (defaultScreen, which the name gives where it has one).
+DisplayChoice ChooseScreen(int screens, std::optional<int> requested, bool screenNamed,
+                           std::optional<int> pointerScreen, int defaultScreen);
+
+// An X display name, [host]:number[.screen]; nothing for a name that is not of that form.
+struct XDisplayName {
+    std::string_view server; // "host:5", ":5"
+    bool screenNamed = false;
+};
+std::optional<XDisplayName> ParseXDisplayName(std::string_view display);
 
 // The X display name of another screen of the same server, ":5" or "host:5.0" with screen 1
 // giving ":5.1" or "host:5.1"; empty for a name that is not of that form.

@@ -3,18 +3,23 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/sdl/convert.h"
 
+#include "whole_file/whole_file.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
-#include <fstream>
+#include <deque>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -25,10 +30,8 @@ namespace fs = std::filesystem;
 
 // Far more shots than anyone takes in one second; beyond it something else is wrong.
 constexpr int MostNamesTried = 1000;
-// Random names collide once in billions; a run of collisions means names are not what fails.
-constexpr int MostTemporaryNamesTried = 100;
 // A user-dirs.dirs is a few lines; anything much larger is not one.
-constexpr std::streamsize MostUserDirsBytes = 64 * 1024;
+constexpr off_t MostUserDirsBytes = 64 * 1024;
 
 // The name for the attempt: the plain name first, then -2, -3, ...
 std::string NumberedName(const std::string& name, int attempt)
@@ -148,145 +151,6 @@ std::string PictureProblem(const ScreenPicture& picture)
     return {};
 }
 
-// A shot being written, in its folder: its descriptor, and the hidden name it was made under,
-// empty while it has none.
-struct Temporary {
-    int descriptor = -1;
-    fs::path hiddenName;
-};
-
-// The name by which a file without one can be linked into its folder.
-std::string DescriptorPath(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
-// A file of the folder's without a name. False, with errno set, where none is made; `unsupported`
-// then says whether the folder can have none at all (a file system or kernel without such files,
-// or no /proc to name one by), rather than failing as it would for any file.
-bool OpenUnnamed(const fs::path& folder, Temporary& temporary, bool& unsupported)
-{
-    unsupported = false;
-    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        // A kernel that knows no O_TMPFILE takes it for a folder opened for writing: EISDIR.
-        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-        return false;
-    }
-    if (access(DescriptorPath(descriptor).c_str(), F_OK) != 0) {
-        close(descriptor);
-        unsupported = true;
-        return false;
-    }
-    temporary.descriptor = descriptor;
-    return true;
-}
-
-// A hidden file of the shot's own, beside where it will stand, ending in neither .png nor a
-// shot's name, so that no one takes a half-written file for a screenshot.
-bool OpenHidden(const fs::path& folder, const std::string& name, Temporary& temporary)
-{
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::uint64_t state =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(getpid()) << 32);
-    for (int attempt = 0; attempt < MostTemporaryNamesTried; ++attempt) {
-        std::string suffix;
-        for (int i = 0; i < 6; ++i) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            suffix += Letters[(state >> 33) % (sizeof Letters - 1)];
-        }
-        const fs::path path = folder / ("." + name + "." + suffix);
-        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            temporary.descriptor = descriptor;
-            temporary.hiddenName = path;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
-}
-
-// Made new, mode 0666 less the umask as any file the program writes. False with errno set.
-bool OpenTemporary(const fs::path& folder, const std::string& name, ShotTemporary kind, Temporary& temporary)
-{
-    bool unsupported = true;
-    if (kind == ShotTemporary::UnnamedWherePossible && OpenUnnamed(folder, temporary, unsupported)) {
-        return true;
-    }
-    return unsupported && OpenHidden(folder, name, temporary);
-}
-
-// Writes the bytes whole into the temporary and onto the disk, so that the name it is given
-// next never shows a part of a file.
-bool WriteTemporary(int descriptor, std::span<const std::uint8_t> png, const ByteWriter& writeBytes,
-                    std::string& reason)
-{
-    if (!writeBytes(descriptor, png, reason)) {
-        return false;
-    }
-    // EINVAL: a file system that has nothing to sync.
-    if (fsync(descriptor) != 0 && errno != EINVAL) {
-        reason = Cause(errno);
-        return false;
-    }
-    return true;
-}
-
-// Gives the written temporary the first free one of the shot's names. A link never replaces a
-// file; where the file system has no links (FAT), a rename that refuses to replace does the same.
-ScreenshotResult NameTemporary(Temporary& temporary, const fs::path& folder, const std::string& name)
-{
-    const bool unnamed = temporary.hiddenName.empty();
-    const std::string source = unnamed ? DescriptorPath(temporary.descriptor) : temporary.hiddenName.string();
-    bool linking = true;
-    for (int attempt = 1; attempt <= MostNamesTried;) {
-        const fs::path path = folder / NumberedName(name, attempt);
-        const int named =
-            linking
-                ? linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), unnamed ? AT_SYMLINK_FOLLOW : 0)
-                : renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-        if (named == 0) {
-            if (!linking) {
-                temporary.hiddenName.clear();
-            }
-            ScreenshotResult result;
-            result.written = true;
-            result.path = path;
-            return result;
-        }
-        const int error = errno;
-        if (error == EEXIST) {
-            ++attempt;
-        } else if (linking && !unnamed && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
-            linking = false;
-        } else if (!linking && (error == EINVAL || error == ENOSYS)) {
-            return CannotWrite(folder / name,
-                               "its file system can neither link nor rename without replacing");
-        } else {
-            return CannotWrite(path, Cause(error));
-        }
-    }
-    return Failed("cannot write a screenshot into " + Quoted(folder.string()) + ": " +
-                      std::to_string(MostNamesTried) + " files of its names exist already",
-                  "all its names are taken");
-}
-
-// The new name is the folder's to keep: without this, a power cut could lose a shot the line
-// said was written. A folder that cannot be synced still holds the file, so this only tries.
-void SyncFolder(const fs::path& folder)
-{
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        close(descriptor);
-    }
-}
-
 } // namespace
 
 std::string ScreenshotFileName(std::time_t time)
@@ -308,13 +172,34 @@ ScreenshotFolderLookups ProcessFolderLookups()
         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
     };
     lookups.readFile = [](const fs::path& file) -> std::optional<std::string> {
-        std::ifstream in(file, std::ios::binary);
-        std::string text(MostUserDirsBytes, '\0');
-        in.read(text.data(), MostUserDirsBytes);
-        if (in.bad() || (in.fail() && !in.eof())) {
+        // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+        const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0) {
             return std::nullopt;
         }
-        text.resize(static_cast<std::size_t>(in.gcount()));
+        struct stat status {};
+        std::optional<std::string> text;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_size <= MostUserDirsBytes) {
+            text.emplace(static_cast<std::size_t>(MostUserDirsBytes) + 1, '\0');
+            std::size_t got = 0;
+            while (text && got < text->size()) {
+                const ssize_t read = ::read(descriptor, text->data() + got, text->size() - got);
+                if (read < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (read <= 0) {
+                    text = read < 0 ? std::nullopt : std::optional<std::string>(text->substr(0, got));
+                    break;
+                }
+                got += static_cast<std::size_t>(read);
+            }
+            // A file that grew past the size since it was looked at is no more a user-dirs.dirs.
+            if (text && text->size() > static_cast<std::size_t>(MostUserDirsBytes)) {
+                text.reset();
+            }
+        }
+        close(descriptor);
         return text;
     };
     lookups.canWriteInto = [](const fs::path& folder) {
@@ -372,12 +257,23 @@ ScreenshotFolderChoice ChooseScreenshotFolder(const ScreenshotFolderLookups& loo
 
 std::string ScreenshotResult::Line() const
 {
-    return written ? "screenshot written to " + Quoted(path.string()) : "cannot take a screenshot: " + error;
+    if (written) {
+        return "screenshot written to " + Quoted(path.string());
+    }
+    return givenUp ? error : "cannot take a screenshot: " + error;
 }
 
-std::string ScreenshotResult::Notice() const
+std::string ScreenshotResult::Notice(const char* home) const
 {
-    return written ? path.filename().string() : reason;
+    if (!written) {
+        return reason;
+    }
+    // The home folder itself, or the root, would name no folder by `~` that a person can find.
+    const fs::path homeFolder = home != nullptr ? Plain(home) : fs::path();
+    const fs::path relative = path.lexically_relative(homeFolder);
+    const bool underHome = homeFolder.is_absolute() && homeFolder != homeFolder.root_path() &&
+                           !relative.empty() && *relative.begin() != "..";
+    return "saved " + (underHome ? (fs::path("~") / relative).string() : path.string());
 }
 
 ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time)
@@ -385,8 +281,13 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     return WriteScreenshot(picture, folder, time, WriteAll, ShotTemporary::UnnamedWherePossible);
 }
 
-ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
-                                 const ByteWriter& writeBytes, ShotTemporary kind)
+namespace {
+
+// WriteScreenshot, with a last word before the shot is named: once stillWanted says no, the shot
+// is given up whole, its file with it.
+ScreenshotResult WriteShot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
+                           const ByteWriter& writeBytes, ShotTemporary kind,
+                           const std::function<bool()>& stillWanted)
 {
     if (const std::string problem = PictureProblem(picture); !problem.empty()) {
         return Failed(problem, problem);
@@ -402,26 +303,41 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& f
     }
 
     const std::string name = ScreenshotFileName(time);
-    Temporary temporary;
-    if (!OpenTemporary(folder, name, kind, temporary)) {
+    whole_file::WholeFile file;
+    if (!file.Create(folder, name, kind)) {
         return CannotWrite(folder / name, Cause(errno));
     }
-    ScreenshotResult result = WriteTemporary(temporary.descriptor, png, writeBytes, reason)
-                                  ? NameTemporary(temporary, folder, name)
-                                  : CannotWrite(folder / name, reason);
-    // Closing is the last chance for the system to say the data did not all go.
-    if (close(temporary.descriptor) != 0 && result.written) {
-        const int error = errno;
-        unlink(result.path.c_str());
-        result = CannotWrite(result.path, Cause(error));
+    if (!writeBytes(file.Descriptor(), png, reason)) {
+        return CannotWrite(folder / name, reason);
     }
-    if (!temporary.hiddenName.empty()) {
-        unlink(temporary.hiddenName.c_str());
+    if (!file.Finish()) {
+        return CannotWrite(folder / name, Cause(errno));
     }
-    if (result.written) {
-        SyncFolder(folder);
+    ScreenshotResult result;
+    if (!stillWanted()) {
+        result.givenUp = true;
+        return result;
     }
-    return result;
+    const auto nameFor = [&name](int attempt) { return NumberedName(name, attempt); };
+    switch (file.NameFirstFree(nameFor, MostNamesTried, result.path)) {
+    case whole_file::Naming::Named: result.written = true; return result;
+    case whole_file::Naming::AllTaken:
+        return Failed("cannot write a screenshot into " + Quoted(folder.string()) + ": " +
+                          std::to_string(MostNamesTried) + " files of its names exist already",
+                      "all its names are taken");
+    case whole_file::Naming::CannotKeepOut:
+        return CannotWrite(folder / name, "its file system can neither link nor rename without replacing");
+    case whole_file::Naming::Failed: break;
+    }
+    return CannotWrite(result.path, Cause(errno));
+}
+
+} // namespace
+
+ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const fs::path& folder, std::time_t time,
+                                 const ByteWriter& writeBytes, ShotTemporary kind)
+{
+    return WriteShot(picture, folder, time, writeBytes, kind, [] { return true; });
 }
 
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture)
@@ -437,6 +353,99 @@ ScreenshotResult TakeScreenshot(const ScreenPicture& picture)
     return WriteScreenshot(picture, choice.folder, now);
 }
 
+// What the writer and its thread share: the thread may outlive the writer when the program ends
+// with a shot still being written.
+struct ScreenshotWriter::State {
+    struct Shot {
+        std::vector<std::uint16_t> pixels; // rows without padding
+        ScreenPicture picture;             // its size and layout, pointing into pixels
+        std::time_t time = 0;
+    };
+
+    std::function<ScreenshotFolderChoice()> chooseFolder;
+    ByteWriter writeBytes;
+    std::function<void()> outcomeReady;
+    std::mutex mutex;
+    std::condition_variable changed; // a shot taken, one finished, or the end
+    std::deque<Shot> shots;
+    int unfinished = 0;    // waiting in shots or being written
+    fs::path beingWritten; // where the shot being written goes, as far as it is known
+    std::optional<std::chrono::steady_clock::time_point> givingUpAt; // from EndSoon
+    bool givenUp = false; // the unfinished shots are given up: the thread ends
+    bool ending = false;
+    std::deque<ScreenshotResult> outcomes;
+    std::thread thread; // started by the first shot
+
+    // Called with the mutex held.
+    void Finish(ScreenshotResult result)
+    {
+        outcomes.push_back(std::move(result));
+        if (outcomeReady) {
+            outcomeReady();
+        }
+    }
+    // Gives up every shot not yet written, each with an outcome of its own. With the mutex held.
+    void GiveUp()
+    {
+        givenUp = true;
+        const auto notKept = [this](const fs::path& where) {
+            ScreenshotResult result;
+            result.givenUp = true;
+            result.error =
+                "a screenshot was still being written to " + Quoted(where.string()) + "; it was not kept";
+            result.reason = "it was not kept";
+            Finish(std::move(result));
+        };
+        if (unfinished > static_cast<int>(shots.size())) {
+            notKept(beingWritten);
+        }
+        for (const Shot& shot : shots) {
+            notKept(ScreenshotFileName(shot.time));
+        }
+        shots.clear();
+        unfinished = 0;
+        changed.notify_all();
+    }
+    void Run();
+};
+
+void ScreenshotWriter::State::Run()
+{
+    std::unique_lock lock(mutex);
+    while (true) {
+        changed.wait(lock, [this] { return ending || givenUp || !shots.empty(); });
+        if (givenUp || shots.empty()) {
+            return;
+        }
+        const Shot shot = std::move(shots.front());
+        shots.pop_front();
+        beingWritten = ScreenshotFileName(shot.time);
+        lock.unlock();
+        const ScreenshotFolderChoice choice = chooseFolder();
+        ScreenshotResult result = Failed(choice.error, choice.reason);
+        if (choice.found) {
+            lock.lock();
+            if (givenUp) {
+                return;
+            }
+            beingWritten = choice.folder / beingWritten;
+            lock.unlock();
+            result = WriteShot(shot.picture, choice.folder, shot.time, writeBytes,
+                               ShotTemporary::UnnamedWherePossible, [this] {
+                                   const std::lock_guard wanted(mutex);
+                                   return !givenUp;
+                               });
+        }
+        lock.lock();
+        if (givenUp) {
+            return;
+        }
+        --unfinished;
+        Finish(std::move(result));
+        changed.notify_all();
+    }
+}
+
 ScreenshotWriter::ScreenshotWriter(std::function<void()> outcomeReady)
     : ScreenshotWriter([] { return ChooseScreenshotFolder(ProcessFolderLookups()); }, WriteAll,
                        std::move(outcomeReady))
@@ -444,96 +453,82 @@ ScreenshotWriter::ScreenshotWriter(std::function<void()> outcomeReady)
 
 ScreenshotWriter::ScreenshotWriter(std::function<ScreenshotFolderChoice()> chooseFolder,
                                    ByteWriter writeBytes, std::function<void()> outcomeReady)
-    : chooseFolder_(std::move(chooseFolder)), writeBytes_(std::move(writeBytes)),
-      outcomeReady_(std::move(outcomeReady))
-{}
+    : state_(std::make_shared<State>())
+{
+    state_->chooseFolder = std::move(chooseFolder);
+    state_->writeBytes = std::move(writeBytes);
+    state_->outcomeReady = std::move(outcomeReady);
+}
 
 ScreenshotWriter::~ScreenshotWriter()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
+    EndSoon();
+    std::unique_lock lock(state_->mutex);
+    state_->ending = true;
+    state_->changed.notify_all();
+    state_->changed.wait_until(lock, *state_->givingUpAt, [this] { return state_->unfinished == 0; });
+    if (state_->unfinished > 0) {
+        // Nobody collects outcomes any more, and nobody may hear of them.
+        state_->outcomeReady = {};
+        state_->GiveUp();
     }
-    shotTaken_.notify_one();
-    if (thread_.joinable()) {
-        thread_.join();
+    lock.unlock();
+    if (state_->thread.joinable()) {
+        // A thread stuck in a folder or a disk that never answers goes with the process.
+        if (state_->givenUp) {
+            state_->thread.detach();
+        } else {
+            state_->thread.join();
+        }
     }
 }
 
 void ScreenshotWriter::Take(const ScreenPicture& picture, std::time_t time)
 {
     std::string refusal = PictureProblem(picture);
-    {
-        const std::lock_guard lock(mutex_);
-        if (refusal.empty() && unfinished_ >= MostUnfinishedShots) {
-            refusal = "a screenshot is still being written";
-        }
-        if (refusal.empty()) {
-            Shot& shot = shots_.emplace_back();
-            shot.pixels.resize(static_cast<std::size_t>(picture.width) *
-                               static_cast<std::size_t>(picture.height));
-            for (int y = 0; y < picture.height; ++y) {
-                std::copy_n(picture.Row(y), picture.width,
-                            shot.pixels.data() + std::ptrdiff_t{y} * picture.width);
-            }
-            shot.picture = {shot.pixels.data(), std::ptrdiff_t{picture.width} * 2, picture.width,
-                            picture.height, picture.format};
-            shot.time = time;
-            ++unfinished_;
-            if (!thread_.joinable()) {
-                thread_ = std::thread(&ScreenshotWriter::Run, this);
-            }
-        }
+    const std::lock_guard lock(state_->mutex);
+    if (refusal.empty() && state_->unfinished >= MostUnfinishedShots) {
+        refusal = "a screenshot is still being written";
     }
-    if (refusal.empty()) {
-        shotTaken_.notify_one();
-    } else {
-        Finish(Failed(refusal, refusal));
+    if (!refusal.empty()) {
+        state_->Finish(Failed(refusal, refusal));
+        return;
     }
+    State::Shot& shot = state_->shots.emplace_back();
+    shot.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        std::copy_n(picture.Row(y), picture.width, shot.pixels.data() + std::ptrdiff_t{y} * picture.width);
+    }
+    shot.picture = {shot.pixels.data(), std::ptrdiff_t{picture.width} * 2, picture.width, picture.height,
+                    picture.format};
+    shot.time = time;
+    ++state_->unfinished;
+    if (!state_->thread.joinable()) {
+        state_->thread = std::thread([state = state_] { state->Run(); });
+    }
+    state_->changed.notify_all();
 }
 
 std::optional<ScreenshotResult> ScreenshotWriter::TakeOutcome()
 {
-    const std::lock_guard lock(mutex_);
-    if (outcomes_.empty()) {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->unfinished > 0 && state_->givingUpAt &&
+        std::chrono::steady_clock::now() >= *state_->givingUpAt) {
+        state_->GiveUp();
+    }
+    if (state_->outcomes.empty()) {
         return std::nullopt;
     }
-    ScreenshotResult outcome = std::move(outcomes_.front());
-    outcomes_.pop_front();
+    ScreenshotResult outcome = std::move(state_->outcomes.front());
+    state_->outcomes.pop_front();
     return outcome;
 }
 
-void ScreenshotWriter::Run()
+void ScreenshotWriter::EndSoon()
 {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        shotTaken_.wait(lock, [this] { return ending_ || !shots_.empty(); });
-        if (shots_.empty()) {
-            return;
-        }
-        const Shot shot = std::move(shots_.front());
-        shots_.pop_front();
-        lock.unlock();
-        const ScreenshotFolderChoice choice = chooseFolder_();
-        ScreenshotResult result = choice.found
-                                      ? WriteScreenshot(shot.picture, choice.folder, shot.time, writeBytes_)
-                                      : Failed(choice.error, choice.reason);
-        lock.lock();
-        --unfinished_;
-        lock.unlock();
-        Finish(std::move(result));
-        lock.lock();
-    }
-}
-
-void ScreenshotWriter::Finish(ScreenshotResult result)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        outcomes_.push_back(std::move(result));
-    }
-    if (outcomeReady_) {
-        outcomeReady_();
+    const std::lock_guard lock(state_->mutex);
+    if (!state_->givingUpAt) {
+        state_->givingUpAt = std::chrono::steady_clock::now() + EndingWait;
     }
 }
 

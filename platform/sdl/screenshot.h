@@ -2,26 +2,26 @@
 // it, written as a PNG file named for the moment it was taken. A shot that cannot be written
 // says why and changes nothing else, so the caller reports it and the program goes on.
 //
-// A file appears under a shot's name only whole and on the disk: it is written under a hidden
-// temporary name in the same folder, synced, and then linked to the first free name, so a full
-// disk leaves nothing and a kill midway at most a hidden `.lumiblend-....png.XXXXXX`.
+// A file appears under a shot's name only whole and on the disk (whole_file/): written where the
+// folder allows it as a file without a name, else as a hidden `.lumiblend-....png.XXXXXX`,
+// synced, and then linked to the first free name, so a full disk leaves nothing and a kill
+// midway nothing, or at most the hidden file.
 // ScreenshotWriter does this on a thread of its own, so that a slow disk never holds up the fade.
 #pragma once
 
 #include "png/png_file.h"
 #include "platform/screen/screen.h"
+#include "whole_file/whole_file.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace platform {
 
@@ -40,8 +40,9 @@ struct ScreenshotFolderLookups {
     std::filesystem::path currentFolder;
 };
 
-// This process's: getenv, the file as it is on the disk, access(W_OK | X_OK) on a folder, and
-// the current folder.
+// This process's: getenv; the file as it is on the disk, opened without waiting and read only
+// when it is a regular file of at most 64 KiB, so that a FIFO or a device in its place is passed
+// over at once; access(W_OK | X_OK) on a folder; and the current folder.
 ScreenshotFolderLookups ProcessFolderLookups();
 
 struct ScreenshotFolderChoice {
@@ -61,21 +62,23 @@ ScreenshotFolderChoice ChooseScreenshotFolder(const ScreenshotFolderLookups& loo
 
 struct ScreenshotResult {
     bool written = false;
+    bool givenUp = false;       // not written because the program ended first
     std::filesystem::path path; // the file written
     std::string error;          // when not written: a sentence saying why, ending without a full stop
     std::string reason;         // when not written: the cause alone ("No space left on device")
 
-    // The line for standard error: "screenshot written to PATH" or "cannot take a screenshot:
-    // ERROR", with PATH quoted, since a folder's name may hold any byte.
+    // The line for standard error: "screenshot written to PATH", "cannot take a screenshot:
+    // ERROR", or for a shot given up the error alone; PATH quoted, since a folder's name may hold
+    // any byte.
     std::string Line() const;
-    // The short form, for a notice on the screen: the file's name, or the reason.
-    std::string Notice() const;
+    // The short form, for a notice on the screen, so that a person started from the menu knows
+    // where to look: "saved FOLDER/NAME", the home folder shown as `~`; or the reason.
+    std::string Notice(const char* home = std::getenv("HOME")) const;
 };
 
-// Where a shot is written until it is whole and named: a file of the folder's without a name
-// (O_TMPFILE), which the system takes back if the program dies midway, where the folder's file
-// system and /proc allow it, else a hidden file of the shot's own; or always the hidden file.
-enum class ShotTemporary { UnnamedWherePossible, Hidden };
+// Where a shot is written until it is whole and named: a file without a name where the folder
+// allows it, else a hidden file of the shot's own; or always the hidden file.
+using ShotTemporary = whole_file::Temporary;
 
 // Writes picture (5-6-5 pixels, rows at its pitch) into folder under the name for time. A name
 // already taken, as by a second shot in the same second, gets -2, -3, ... before the .png: no
@@ -91,21 +94,27 @@ ScreenshotResult WriteScreenshot(const ScreenPicture& picture, const std::filesy
 ScreenshotResult TakeScreenshot(const ScreenPicture& picture);
 
 // Takes shots at once and writes them on a thread of its own; the screen collects each outcome
-// later, once: for every Take, TakeOutcome gives exactly one result.
+// later, once: for every Take, TakeOutcome gives exactly one result. Nothing the thread waits on
+// (a folder on a disk that hangs, a user-dirs.dirs that never answers) holds up the end of the
+// program for long: once EndSoon is said, a shot not written within EndingWait is given up.
 class ScreenshotWriter {
 public:
     // A shot being written and one waiting: enough for two presses in quick succession, while a
     // disk that takes seconds a shot does not pile up copies of the picture.
     static constexpr int MostUnfinishedShots = 2;
+    // How long the end of the program waits for the shots not yet written.
+    static constexpr std::chrono::milliseconds EndingWait{2000};
 
     // outcomeReady, when given, is called (on any thread) as each outcome becomes ready, so that
     // a loop waiting for events can wake up to collect it.
     explicit ScreenshotWriter(std::function<void()> outcomeReady = {});
     // chooseFolder and writeBytes run on the writer's thread, once for each shot, so that neither
-    // a slow folder nor a slow disk holds up the caller.
+    // a slow folder nor a slow disk holds up the caller. A shot given up may leave them running
+    // after the writer is gone: they hold nothing of the caller's that goes before the process.
     ScreenshotWriter(std::function<ScreenshotFolderChoice()> chooseFolder, ByteWriter writeBytes,
                      std::function<void()> outcomeReady);
-    // Waits for the shots not yet written: one taken just before the end is kept.
+    // Waits for the shots not yet written, so that one taken just before the end is kept; at
+    // most EndingWait from EndSoon (or from now), after which they are given up unreported.
     ~ScreenshotWriter();
     ScreenshotWriter(const ScreenshotWriter&) = delete;
     ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
@@ -113,29 +122,18 @@ public:
     // Copies the picture and returns at once. Refused, with the refusal as its outcome, when
     // there is no picture or MostUnfinishedShots are not yet written.
     void Take(const ScreenPicture& picture, std::time_t time);
-    // The oldest outcome not collected yet; nullopt when there is none.
+    // The oldest outcome not collected yet; nullopt when there is none. Past the end's wait, each
+    // shot not yet written is given up, its outcome "a screenshot was still being written to
+    // 'PATH'; it was not kept", and nothing of it is named after.
     std::optional<ScreenshotResult> TakeOutcome();
+    // The program is ending: the shots not written within EndingWait from the first call are
+    // given up. Said again, it changes nothing.
+    void EndSoon();
 
 private:
-    struct Shot {
-        std::vector<std::uint16_t> pixels; // rows without padding
-        ScreenPicture picture;             // its size and layout, pointing into pixels
-        std::time_t time = 0;
-    };
+    struct State;
 
-    void Run();
-    void Finish(ScreenshotResult result);
-
-    std::function<ScreenshotFolderChoice()> chooseFolder_;
-    ByteWriter writeBytes_;
-    std::function<void()> outcomeReady_;
-    std::mutex mutex_;
-    std::condition_variable shotTaken_;
-    std::deque<Shot> shots_;
-    int unfinished_ = 0; // waiting in shots_ or being written
-    bool ending_ = false;
-    std::deque<ScreenshotResult> outcomes_;
-    std::thread thread_; // started by the first shot
+    std::shared_ptr<State> state_; // shared with the thread, which may outlive a shot given up
 };
 
 } // namespace platform

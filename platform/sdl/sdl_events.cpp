@@ -12,6 +12,7 @@
 // events redraw or change, and whose screenshots and notices the event loop looks after.
 #include "platform/startup/termination.h"
 #include "platform/sdl/hot_keys.h"
+#include "platform/sdl/lost_connection.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 
@@ -43,7 +44,9 @@ void SdlScreen::Take(const SDL_Event& event)
     switch (event.type) {
     case SDL_QUIT:
         // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
-        // followed by this), SIGINT, SIGTERM and SIGHUP all arrive here, each once.
+        // followed by this), SIGINT, SIGTERM and SIGHUP all arrive here, each once; so does a
+        // Wayland connection that failed, which ends the program instead.
+        EndIfWaylandConnectionLost(window_);
         Queue({ScreenEventType::CloseRequest});
         CloseRequestTaken();
         break;

@@ -104,6 +104,7 @@ void SdlScreen::FinishScreenshots()
     // A shot taken just before the end is written and reported all the same; the writer goes
     // before SDL does, since its outcomes wake SDL's event queue.
     while (shotsPending_ > 0) {
+        screenshots_->EndSoon();
         CollectScreenshots();
         if (shotsPending_ > 0) {
             SDL_Delay(5);

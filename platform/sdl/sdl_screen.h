@@ -45,6 +45,9 @@ ScaleMode ScaleModeOf(PictureScale scale);
 // Nanoseconds on the monotonic clock, as clock_nanosleep's deadlines count them.
 std::int64_t MonotonicNanoseconds();
 
+// The SDL screen, made for what the command line asked of it (platform/wayland chooses it).
+std::unique_ptr<Screen> MakeSdlScreen(const ProgramOptions& options);
+
 // The program's window as the window manager lists it.
 constexpr const char* WindowTitle = "Lumiblend";
 

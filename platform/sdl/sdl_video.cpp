@@ -1,7 +1,8 @@
 // The display: SDL's video started on the display server the environment names, the monitor
 // the program covers, and what its window is drawn through. Each display named (DISPLAY, then
 // WAYLAND_DISPLAY, as SDL prefers them) is first asked whether it answers at all
-// (platform/sdl/display_probe.h); one that does not within a few seconds ends the start, named,
+// (platform/sdl/display_probe.h); one that does not within a few seconds, or answers in another
+// protocol, ends the start, named,
 // and one that answers is given to its own driver alone (x11 or wayland), so that when the
 // driver fails, its own reason is told. SDL_VIDEODRIVER, when set, chooses instead. SDL's
 // signal handlers are off: the platform's own take the terminating signals. The program's
@@ -21,6 +22,7 @@
 #include "platform/kernel/diagnostics.h"
 #include "platform/startup/termination.h"
 #include "platform/sdl/display_probe.h"
+#include "platform/sdl/lost_connection.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
 
@@ -36,6 +38,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -62,10 +66,11 @@ struct NamedDisplay {
     const char* driver;
     const char* variable;
     const char* server; // what the lines call it
+    const char* kind;   // what it must answer as
 };
 constexpr NamedDisplay NamedDisplays[] = {
-    {"x11", "DISPLAY", "the X server"},
-    {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor"},
+    {"x11", "DISPLAY", "the X server", "an X server"},
+    {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor", "a Wayland compositor"},
 };
 
 // "the X server at DISPLAY=':1'"
@@ -85,10 +90,36 @@ DisplayProbe Probe(const NamedDisplay& named)
                                   DisplayAnswerDeadline);
 }
 
-std::string SilentLine(const NamedDisplay& named)
+// Why the start ends on a display that took the connection and did not answer as one; empty
+// for any other answer.
+std::string RefusedLine(const NamedDisplay& named, const DisplayProbe& probe)
 {
-    return ServerAt(named) + " did not answer within " + std::to_string(DisplayAnswerDeadline.count()) +
-           " seconds";
+    switch (probe.answer) {
+    case DisplayAnswer::Silent:
+        return ServerAt(named) + " did not answer within " + std::to_string(DisplayAnswerDeadline.count()) +
+               " seconds";
+    case DisplayAnswer::NotAServer:
+        return ServerAt(named) + " did not answer as " + named.kind + " (" + probe.reason + ")";
+    case DisplayAnswer::Answers:
+    case DisplayAnswer::Unreachable: break;
+    }
+    return {};
+}
+
+// "DISPLAY and WAYLAND_DISPLAY are unset", "DISPLAY is set but empty and WAYLAND_DISPLAY is
+// unset": an empty variable is a mistake of its own, often of a script that meant to set it.
+std::string WhyNoDisplayIsNamed()
+{
+    const auto state = [](const NamedDisplay& named) {
+        return std::getenv(named.variable) == nullptr ? "unset" : "set but empty";
+    };
+    const std::string first = state(NamedDisplays[0]);
+    const std::string second = state(NamedDisplays[1]);
+    if (first == second) {
+        return std::string(NamedDisplays[0].variable) + " and " + NamedDisplays[1].variable + " are " + first;
+    }
+    return std::string(NamedDisplays[0].variable) + " is " + first + " and " + NamedDisplays[1].variable +
+           " is " + second;
 }
 
 // Whether SDL_VIDEODRIVER's list names a driver.
@@ -157,7 +188,7 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     } else if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
         // SDL could only fall back to a driver that shows nothing, and its Wayland probe would
         // complain on standard error first.
-        noDisplay_ = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        noDisplay_ = "no display (" + WhyNoDisplayIsNamed() + ")";
     } else {
         xScreenChosen = StartVideoOnNamedDisplay(options.display);
     }
@@ -192,9 +223,10 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
         if (Unset(named.variable)) {
             continue;
         }
+        // Its connection is held until SDL has its own (display_probe.h says why).
         const DisplayProbe probe = Probe(named);
-        if (probe.answer == DisplayAnswer::Silent) {
-            noDisplay_ = SilentLine(named);
+        noDisplay_ = RefusedLine(named, probe);
+        if (!noDisplay_.empty()) {
             return false;
         }
         std::string reason;
@@ -202,8 +234,11 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             reason = "cannot connect to " + ServerAt(named) + " (" + probe.reason + ")";
         } else {
             // Only a server that answered is asked about its screens: that asking cannot time out.
+            // The lines name the display as the user gave it, before a screen is chosen in it.
+            const std::string serverAt = ServerAt(named);
+            const bool x11 = std::strcmp(named.driver, "x11") == 0;
             XScreenConnection xScreen;
-            if (std::strcmp(named.driver, "x11") == 0) {
+            if (x11) {
                 xScreen = ConnectToChosenXScreen(requestedMonitor);
                 if (!xScreen.error.empty()) {
                     noDisplay_ = xScreen.error;
@@ -217,10 +252,11 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
             if (started == 0) {
                 videoStarted_ = true;
+                EndOnLostConnection(serverAt);
                 return xScreen.connected;
             }
-            reason = std::string("SDL's ") + named.driver + " video driver failed on " + ServerAt(named) +
-                     ": " + SDL_GetError();
+            reason = std::string("SDL's ") + named.driver + " video driver failed on " + serverAt + ": " +
+                     SDL_GetError();
         }
         reasons += reasons.empty() ? reason : ", and " + reason;
     }
@@ -233,11 +269,16 @@ void SdlScreen::StartNamedVideoDriver()
     // The user's choice stands; only the displays of the drivers it names are asked first, so
     // that none of them can hold the start for ever.
     const std::string_view drivers = std::getenv("SDL_VIDEODRIVER");
+    // Each answer's connection is held until SDL has its own (display_probe.h says why).
+    std::vector<DisplayProbe> answered;
     for (const NamedDisplay& named : NamedDisplays) {
-        if (Names(drivers, named.driver) && !Unset(named.variable) &&
-            Probe(named).answer == DisplayAnswer::Silent) {
-            noDisplay_ = SilentLine(named);
-            return;
+        if (Names(drivers, named.driver) && !Unset(named.variable)) {
+            DisplayProbe probe = Probe(named);
+            noDisplay_ = RefusedLine(named, probe);
+            if (!noDisplay_.empty()) {
+                return;
+            }
+            answered.push_back(std::move(probe));
         }
     }
     ChooseWindowSurface(drivers);
@@ -247,6 +288,11 @@ void SdlScreen::StartNamedVideoDriver()
     }
     videoStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
+    for (const NamedDisplay& named : NamedDisplays) {
+        if (std::strcmp(driver, named.driver) == 0) {
+            EndOnLostConnection(ServerAt(named));
+        }
+    }
     if (ShowsNothing(driver)) {
         noDisplay_ = std::string("no display (SDL's video driver ") + Quoted(driver) + " shows nothing)";
     }
@@ -264,7 +310,7 @@ SdlScreen::~SdlScreen()
     SDL_Quit();
 }
 
-std::unique_ptr<Screen> MakeProgramScreen(const ProgramOptions& options)
+std::unique_ptr<Screen> MakeSdlScreen(const ProgramOptions& options)
 {
     return std::make_unique<SdlScreen>(options);
 }

@@ -1,6 +1,7 @@
 #include "platform/startup/command_line.h"
 
 #include "platform/kernel/diagnostics.h"
+#include "platform/user/load_image.h"
 
 #include <charconv>
 #include <cstddef>
@@ -11,7 +12,7 @@
 namespace platform {
 namespace {
 
-enum class OptionId { Version, Windowed, NoVsync, Display, Scale };
+enum class OptionId { Version, Windowed, NoVsync, Display, Scale, Pictures };
 
 struct LongOption {
     std::string_view name; // without the leading dashes
@@ -22,7 +23,7 @@ struct LongOption {
 constexpr LongOption LongOptions[] = {
     {"version", OptionId::Version, false},  {"windowed", OptionId::Windowed, false},
     {"no-vsync", OptionId::NoVsync, false}, {"display", OptionId::Display, true},
-    {"scale", OptionId::Scale, true},
+    {"scale", OptionId::Scale, true},       {"pictures", OptionId::Pictures, true},
 };
 
 struct ScaleName {
@@ -50,10 +51,15 @@ std::string HelpText(std::string_view program)
 {
     std::string text = "Usage: ";
     text += program;
-    text += " [OPTION]... [FOLDER]\n"
-            "Cross-fade between the pictures bmp1.bmp and bmp2.bmp in FOLDER (the current\n"
-            "folder by default), full-screen at 640x480, with the frame rate in red.\n"
+    text += " [OPTION]... [FOLDER | FIRST SECOND]\n"
+            "Cross-fade between two pictures, full-screen at 640x480, with the frame rate in\n"
+            "red: the files FIRST and SECOND, or bmp1.bmp and bmp2.bmp in FOLDER (the\n"
+            "current folder by default). A picture is a BMP, PNG, JPEG, WebP or GIF file,\n"
+            "whatever its name; it is scaled to 640x480.\n"
             "\n"
+            "      --pictures=FOLDER\n"
+            "                      take bmp1.bmp and bmp2.bmp from FOLDER when no operand\n"
+            "                        names the pictures\n"
             "      --windowed      start in a window instead of full-screen\n"
             "      --display=N     cover monitor N when full-screen; 0 is the first one\n"
             "                        (default: the one with the pointer, else the primary)\n"
@@ -76,8 +82,8 @@ std::string HelpText(std::string_view program)
             "\n"
             "Exit status:\n"
             " 0  if OK,\n"
-            " 1  if the program could not start (no display, no monitor N, or a picture\n"
-            "      missing or unreadable),\n"
+            " 1  if the program could not start (no display, no monitor N, a picture\n"
+            "      missing or unreadable, or more than two pictures named),\n"
             " 2  if the command line is wrong or FOLDER cannot be entered.\n";
     return text;
 }
@@ -195,6 +201,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
     using Kind = CommandLineArgument::Kind;
     CommandLine result;
     std::vector<std::string_view> operands;
+    std::filesystem::path folder = ".";
     CommandLineReader reader(arguments, [](std::string_view name) -> std::optional<bool> {
         const LongOption* const option = FindLongOption(name);
         return option ? std::optional<bool>(option->takesArgument) : std::nullopt;
@@ -231,17 +238,43 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
             result.options.scale = *scale;
             break;
         }
+        case OptionId::Pictures: folder = value; break;
         }
     }
 
-    // Counted only now, so that a --help after the folders still answers.
-    if (operands.size() > 1) {
-        return Failure(program, "extra operand " + Quoted(operands[1]));
-    }
-    if (!operands.empty()) {
-        result.options.folder = operands.front();
-    }
+    // Read only now, so that a --help after the operands still answers.
+    result.options.pictures = PicturesFromOperands(operands, std::move(folder));
     return result;
+}
+
+NamedPictures PicturesFromOperands(std::span<const std::string_view> operands, std::filesystem::path folder)
+{
+    NamedPictures named;
+    named.folder = std::move(folder);
+    switch (operands.size()) {
+    case 0: break;
+    case 1: named.folder = operands[0]; break;
+    case 2: named.files.emplace(operands[0], operands[1]); break;
+    default:
+        named.wrong = std::to_string(operands.size()) +
+                      " pictures named: the program shows two (FIRST SECOND), or bmp1.bmp and bmp2.bmp "
+                      "in one FOLDER";
+        break;
+    }
+    return named;
+}
+
+bool UseNamedPictures(const NamedPictures& named, std::string& error)
+{
+    if (!named.wrong.empty()) {
+        RefusePictureFiles(named.wrong);
+        return true;
+    }
+    if (named.files) {
+        NamePictureFiles(named.files->first, named.files->second);
+        return true;
+    }
+    return EnterPicturesFolder(named.folder, error);
 }
 
 bool EnterPicturesFolder(const std::filesystem::path& folder, std::string& error)

@@ -1,6 +1,6 @@
 // The program's command line on Linux, read by the start-up before WinMain: where the pictures
 // are and how the screen shows them. GNU conventions: long options, `--display N` or
-// `--display=N`, options and the folder in any order, `--` ends the options. The parser prints
+// `--display=N`, options and operands in any order, `--` ends the options. The parser prints
 // nothing and touches no file, so the caller decides where each text goes.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -48,12 +49,32 @@ private:
 // pixels left over blended at block edges, in whole multiples only on black, or filtered.
 enum class PictureScale { Sharp, Integer, Smooth };
 
+// What a command line's operands say the program's two pictures are, for the program and the
+// headless tools alike: bmp1.bmp and bmp2.bmp in a folder, or two files of the person's own.
+struct NamedPictures {
+    std::filesystem::path folder = "."; // holds bmp1.bmp and bmp2.bmp; the program runs there
+    // FIRST and SECOND, which stand for bmp1.bmp and bmp2.bmp, as given; the program then runs in
+    // the folder it was started in.
+    std::optional<std::pair<std::string, std::string>> files;
+    // With more operands than two: what is wrong, which the start then fails on as on a picture
+    // that cannot be loaded, so that a desktop's "Open With" on three files shows the failure box.
+    std::string wrong;
+};
+
+// None: bmp1.bmp and bmp2.bmp in `folder`; one: that folder; two: FIRST and SECOND; more: wrong.
+NamedPictures PicturesFromOperands(std::span<const std::string_view> operands, std::filesystem::path folder);
+
+// Makes the pictures the program loads what `named` says: enters its folder, or has the loader
+// take its two files for bmp1.bmp and bmp2.bmp, or refuse them with what is wrong. False, as
+// EnterPicturesFolder, when the folder cannot be entered.
+bool UseNamedPictures(const NamedPictures& named, std::string& error);
+
 // What the command line asks the program to do when it runs.
 struct ProgramOptions {
-    std::filesystem::path folder = "."; // holds bmp1.bmp and bmp2.bmp; the program runs there
-    bool windowed = false;              // start in a window instead of full-screen
-    bool vsync = true;                  // false: every flip is taken at once, as fast as it can
-    std::optional<int> display;         // the monitor full-screen covers, counted from 0
+    NamedPictures pictures;
+    bool windowed = false;      // start in a window instead of full-screen
+    bool vsync = true;          // false: every flip is taken at once, as fast as it can
+    std::optional<int> display; // the monitor full-screen covers, counted from 0
     PictureScale scale = PictureScale::Sharp;
 };
 
@@ -73,7 +94,7 @@ struct CommandLine {
 
 // arguments are the command line after the program's name; program names the program in the
 // texts, and version is what --version reports. Options are taken in order: the first --help
-// or --version, or the first wrong option, decides; the folder is checked for count only.
+// or --version, or the first wrong option, decides; the operands are only counted.
 CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string_view program,
                              std::string_view version);
 

@@ -1,7 +1,7 @@
 // The process start-up: what the platform does around WinMain. The command line is read first:
 // help and the version are answered, a wrong command line or a pictures' folder that cannot be
 // entered ends the program with exit code 2, all before any window opens. The program then runs
-// in that folder on the screen the executable links, made for the options, is started without a
+// in that folder, or on the two files named, on the screen the executable links, made for the options, is started without a
 // show command of its own (so SW_SHOWDEFAULT), and WinMain's result is the exit code.
 #include "platform/startup/command_line.h"
 #include "platform/kernel/diagnostics.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     case platform::CommandLine::Action::Run: break;
     }
-    if (std::string error; !platform::EnterPicturesFolder(parsed.options.folder, error)) {
+    if (std::string error; !platform::UseNamedPictures(parsed.options.pictures, error)) {
         platform::ReportProblem(error);
         return platform::UsageErrorExitCode;
     }
@@ -111,6 +111,7 @@ int main(int argc, char** argv)
         platform::ReportProblem("no screen to run on");
         return 1;
     }
+    platform::ConnectServices();
     platform::InstallScreen(screen.get());
     const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     // The screen goes before anything can reach it through the platform again.

@@ -1,9 +1,11 @@
-// LoadImageA for bitmaps: a BMP file, or a bitmap resource of a module, read by the stand-in's
-// BMP reader and handed back as a 32-bit DIB section, whatever LR_CREATEDIBSECTION says. A size
-// asked for is reached with the same filter StretchBlt uses. Every failure is a NULL result;
-// the program's debugger output carries only its own texts. A file that cannot be loaded is
-// also named on standard error with the folder it was looked for in and the reason, once for
-// as long as the reason stays the same: a lost surface reloads its picture at every restore.
+// LoadImageA for bitmaps: a picture file (BMP, PNG, JPEG, WebP or GIF, by its content) read by
+// the stand-in's picture reader, or a bitmap resource of a module read by its BMP reader, handed
+// back as a 32-bit DIB section, whatever LR_CREATEDIBSECTION says. A size asked for is reached
+// with the same filter StretchBlt uses. Every failure is a NULL result; the program's debugger
+// output carries only its own texts. A file that cannot be loaded is also named on standard
+// error with the folder it was looked for in (or as the person named it, for bmp1.bmp and
+// bmp2.bmp standing for files of theirs) and the reason, once for as long as the reason stays
+// the same: a lost surface reloads its picture at every restore.
 // A missing resource says nothing, since the program tries one before every file.
 //
 // A file that loaded once and then cannot be read (being copied over, on a drive that went
@@ -13,6 +15,7 @@
 #include "platform/user/load_image.h"
 
 #include "platform/bmp/bmp_reader.h"
+#include "platform/pictures/picture_reader.h"
 #include "platform/kernel/diagnostics.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kernel/modules.h"
@@ -38,10 +41,11 @@
 namespace platform {
 namespace {
 
-// The largest file a picture the reader accepts can need: at most four bytes a pixel (rows are
-// padded to four bytes, so a one-pixel row of any depth takes four), and room for the headers,
-// masks, a palette and an embedded colour profile. A bigger file is refused before it is read.
-constexpr std::uint64_t MaxBmpFileBytes = MaxPicturePixels * 4 + (std::uint64_t{16} << 20);
+// The largest file a picture within the pixel limit can need: a BMP's, at most four bytes a
+// pixel (rows are padded to four bytes, so a one-pixel row of any depth takes four), and room for
+// the headers, masks, a palette and an embedded colour profile; the compressed kinds take less.
+// A bigger file is refused before it is read.
+constexpr std::uint64_t MaxPictureFileBytes = MaxPicturePixels * 4 + (std::uint64_t{16} << 20);
 
 // A picture file's bytes, or why there are none.
 struct FileContents {
@@ -88,7 +92,7 @@ std::string OpenProblem(const char* path, int error)
 
 // Opened once and checked as opened, so the name cannot be swapped for something else in
 // between. Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
-FileContents ReadBmpFile(const char* path)
+FileContents ReadWholeFile(const char* path)
 {
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
@@ -104,7 +108,7 @@ FileContents ReadBmpFile(const char* path)
     if (!S_ISREG(status.st_mode))
         return Problem(NotRegular(status.st_mode));
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    if (size > MaxBmpFileBytes)
+    if (size > MaxPictureFileBytes)
         return Problem("larger than the pixel limit: a file of " + std::to_string(size) +
                        " bytes, more than any picture within the limit takes");
 
@@ -153,6 +157,13 @@ struct PictureFile {
 
 std::map<std::string, PictureFile> pictureFiles;
 
+// What the person named bmp1.bmp and bmp2.bmp to be, when they named files of their own.
+std::optional<std::pair<std::string, std::string>> namedFiles;
+
+// Why every picture is refused, when they were named in a way that names no two; told once.
+std::string refusal;
+bool refusalTold = false;
+
 void Report(const std::string& location, PictureFile& file, const std::string& problem)
 {
     if (file.reportedProblem == problem)
@@ -162,31 +173,49 @@ void Report(const std::string& location, PictureFile& file, const std::string& p
                   (file.lastGood ? "; its last good reading stands in until it loads" : ""));
 }
 
-// Decodes the file's bytes, or says why they are no picture.
-std::optional<Picture> Decoded(const std::vector<std::uint8_t>& bytes, std::string& problem)
+// Decodes the file's bytes for a picture to be shown at width x height, or says why they are no
+// picture.
+std::optional<Picture> Decoded(const std::vector<std::uint8_t>& bytes, int width, int height,
+                               std::string& problem)
 {
-    BmpReading reading = ReadBmp(bytes);
+    PictureReading reading = ReadPicture(bytes, width, height);
     if (!reading.picture)
-        problem = Describe(reading.rejection);
+        problem = std::move(reading.problem);
     return std::move(reading.picture);
 }
 
-std::optional<Picture> ReadPictureFile(const char* name)
+// The file a picture's name stands for, and how it is named in what is told of it.
+std::pair<std::string, std::string> FileOf(const char* name)
 {
-    const std::string location = Location(name);
+    if (namedFiles && std::strcmp(name, "bmp1.bmp") == 0)
+        return {namedFiles->first, Quoted(namedFiles->first)};
+    if (namedFiles && std::strcmp(name, "bmp2.bmp") == 0)
+        return {namedFiles->second, Quoted(namedFiles->second)};
+    return {name, Location(name)};
+}
+
+std::optional<Picture> ReadPictureFile(const char* name, int width, int height)
+{
+    if (!refusal.empty()) {
+        if (!refusalTold)
+            ReportProblem(refusal);
+        refusalTold = true;
+        return std::nullopt;
+    }
+    const auto [path, location] = FileOf(name);
     PictureFile& record = pictureFiles[location];
     const DWORD now = timeGetTime();
     // Between retries the disk is left alone. The clock wraps, so the time left is taken signed.
     if (record.failing && static_cast<std::int32_t>(record.nextTry - now) > 0) {
         std::string ignored;
-        return Decoded(*record.lastGood, ignored);
+        return Decoded(*record.lastGood, width, height, ignored);
     }
 
-    FileContents file = ReadBmpFile(name);
+    FileContents file = ReadWholeFile(path.c_str());
     std::string problem = std::move(file.problem);
     std::optional<Picture> picture;
     if (file.bytes)
-        picture = Decoded(*file.bytes, problem);
+        picture = Decoded(*file.bytes, width, height, problem);
     if (picture) {
         record.lastGood = std::move(file.bytes);
         record.reportedProblem.clear();
@@ -198,7 +227,7 @@ std::optional<Picture> ReadPictureFile(const char* name)
         return std::nullopt;
     record.failing = true;
     record.nextTry = now + RetryMilliseconds;
-    return Decoded(*record.lastGood, problem);
+    return Decoded(*record.lastGood, width, height, problem);
 }
 
 // The picture at width x height (0 keeps that axis's own size); nothing for a size beyond what
@@ -221,9 +250,23 @@ std::optional<Picture> ScaledTo(Picture picture, int width, int height)
 
 } // namespace
 
+void NamePictureFiles(std::string first, std::string second)
+{
+    namedFiles.emplace(std::move(first), std::move(second));
+}
+
+void RefusePictureFiles(std::string reason)
+{
+    refusal = std::move(reason);
+    refusalTold = false;
+}
+
 void ForgetPictureFiles()
 {
     pictureFiles.clear();
+    namedFiles.reset();
+    refusal.clear();
+    refusalTold = false;
 }
 
 } // namespace platform
@@ -239,7 +282,7 @@ extern "C" HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int
         // A file is named by a path; a bare name is taken from the current directory.
         if (IS_INTRESOURCE(name))
             return nullptr;
-        picture = ReadPictureFile(name);
+        picture = ReadPictureFile(name, cx, cy);
     } else {
         if (!hInst)
             return nullptr;

@@ -50,15 +50,12 @@ HCURSOR cursor = nullptr;
 bool cursorShown = true;
 const DisplayListener* displayListener = nullptr;
 
-// Everything here, and the queued messages, belong to the screen they were made on. The
-// listener is named as the process starts, before any screen can be installed, and this file
-// is linked into every program that can make a window or post a message.
+// Everything here, and the queued messages, belong to the screen they were made on.
 void ForgetTheOldScreen()
 {
     ResetWindowManager();
     ResetMessageQueue();
 }
-[[maybe_unused]] const bool forgetsTheOldScreen = (ListenForScreenChange(ForgetTheOldScreen), true);
 
 Window* WindowOf(HWND handle)
 {
@@ -148,6 +145,11 @@ void ResetWindowManager()
     SetProgramActivation(false);
     cursor = nullptr;
     cursorShown = true;
+}
+
+void ConnectWindowManager()
+{
+    ListenForScreenChange(ForgetTheOldScreen);
 }
 
 void ListenForDisplay(const DisplayListener* listener)

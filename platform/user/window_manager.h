@@ -16,9 +16,14 @@ HWND ProgramWindow();
 // window gets WM_ACTIVATEAPP; without a window the program cannot become active.
 void SetProgramActivation(bool active);
 
+// Names the window manager as the screen's change listener: from then on, installing a screen
+// first forgets the classes, the window, the activation and the queued messages of the one
+// before. ConnectServices (platform/ddraw) calls it.
+void ConnectWindowManager();
+
 // What the display hears from the window manager: a change of activation, and the display
-// taking all surface memory away, as on a mode change. DirectDraw names itself when it makes
-// its first object, so the window manager needs nothing of the display.
+// taking all surface memory away, as on a mode change. DirectDraw names itself, so the window
+// manager needs nothing of the display.
 struct DisplayListener {
     void (*activationChanged)(bool active);
     void (*surfacesLost)();

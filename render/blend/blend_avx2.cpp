@@ -1,4 +1,5 @@
-// The AVX2 path: sixteen pixels per vector.
+// The AVX2 path: sixteen pixels per vector. Its byte unpacking and packing both work within each
+// 128-bit half, so the pixels come back in their order.
 #include "render/blend/blend_lanes.h"
 #include "render/blend/blend_rows.h"
 
@@ -10,6 +11,7 @@ struct Avx2Lanes {
     using Vector = __m256i;
     static constexpr std::size_t Pixels = 16;
     static constexpr bool MasksPixels = false;
+    static constexpr bool MultipliesBytePairs = true;
 
     static Vector Load(const unsigned char* at)
     {
@@ -22,6 +24,16 @@ struct Avx2Lanes {
     static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector MulLow(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
     static Vector MulHighSigned(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
+    static Vector MulHigh(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
+    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector UnpackLowBytes(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
+    static Vector UnpackHighBytes(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
+    // Unsigned bytes of the first times signed bytes of the second, each pair's sum in 16 bits.
+    static Vector MulAddBytePairs(Vector bytes, Vector weights)
+    {
+        return _mm256_maddubs_epi16(bytes, weights);
+    }
+    static Vector PackUnsigned(Vector low, Vector high) { return _mm256_packus_epi16(low, high); }
     template <int Bits>
     static Vector ShiftLeft(Vector v)
     {

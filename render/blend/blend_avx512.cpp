@@ -10,6 +10,7 @@ struct Avx512Lanes {
     using Vector = __m512i;
     static constexpr std::size_t Pixels = 32;
     static constexpr bool MasksPixels = true;
+    static constexpr bool MultipliesBytePairs = false;
 
     static Vector Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
     static void Store(unsigned char* at, Vector v) { _mm512_storeu_si512(at, v); }

@@ -21,6 +21,16 @@
 #include <cstdint>
 #include <cstring>
 
+// Where the instruction set multiplies bytes and adds them in pairs (AVX2's vpmaddubsw), the top
+// and bottom fields take one such multiply per pair of pictures: the two pictures' bytes are
+// interleaved, so each 16-bit lane holds one field of both, and the multiply by the byte pair
+// (w, 32 - w) gives w * c1 + (32 - w) * c2 at once, below 8,192, so nothing saturates. Shifted
+// down by 5 and packed back, the bottom field is exact; the top field came in at its place in
+// its byte and leaves its fraction in the bits below it, which the mask clears. Green is
+// w * g1 + (32 - w) * g2 as the sum of two unsigned high-half products with (w << 11) and
+// ((32 - w) << 11), the sum below 2,048 and floored by the mask. At weight 0 the second
+// multiplier would be 2^16, so weight 0 takes the form below.
+//
 // The layouts differ in the top field's place, bits 11-15 in 5-6-5 and 10-14 in 5-5-5, where
 // bit 15 carries no colour; green's place and width come from the ChannelMask.
 template <int TopShift>
@@ -37,11 +47,34 @@ struct ChannelWeights {
           TopWeight(Lanes::Splat(static_cast<std::uint16_t>(weight << (TopShift - 5)))),
           Bottom(Lanes::Splat(0x001F)), Green(Lanes::Splat(static_cast<std::uint16_t>(channelMask >> 16))),
           TopAndAbove(Lanes::Splat(TopFieldAndAbove<TopShift>)),
-          Colours(Lanes::Splat(static_cast<std::uint16_t>(channelMask | channelMask >> 16)))
+          Colours(Lanes::Splat(static_cast<std::uint16_t>(channelMask | channelMask >> 16))),
+          TopAndBottom(Lanes::Splat(static_cast<std::uint16_t>(channelMask))),
+          BytePairWeights(Lanes::Splat(static_cast<std::uint16_t>((32 - weight) << 8 | weight))),
+          GreenWeight1(Lanes::Splat(static_cast<std::uint16_t>(weight << 11))),
+          GreenWeight2(Lanes::Splat(static_cast<std::uint16_t>((32 - weight) << 11)))
     {}
 
     Vector Weight, GreenWeight, TopWeight, Bottom, Green, TopAndAbove, Colours;
+    Vector TopAndBottom, BytePairWeights, GreenWeight1, GreenWeight2;
 };
+
+template <class Lanes, int TopShift>
+[[gnu::always_inline]] inline typename Lanes::Vector
+BlendLanesByBytePairs(typename Lanes::Vector picture1, typename Lanes::Vector picture2,
+                      const ChannelWeights<Lanes, TopShift>& k)
+{
+    using L = Lanes;
+    const auto topAndBottom1 = L::And(picture1, k.TopAndBottom);
+    const auto topAndBottom2 = L::And(picture2, k.TopAndBottom);
+    const auto low = L::MulAddBytePairs(L::UnpackLowBytes(topAndBottom1, topAndBottom2), k.BytePairWeights);
+    const auto high = L::MulAddBytePairs(L::UnpackHighBytes(topAndBottom1, topAndBottom2), k.BytePairWeights);
+    const auto topAndBottom = L::And(
+        L::PackUnsigned(L::template ShiftRight<5>(low), L::template ShiftRight<5>(high)), k.TopAndBottom);
+    const auto green = L::And(L::Add(L::MulHigh(L::And(picture1, k.Green), k.GreenWeight1),
+                                     L::MulHigh(L::And(picture2, k.Green), k.GreenWeight2)),
+                              k.Green);
+    return L::Or(topAndBottom, green);
+}
 
 // Inlined wherever it is used, as is BlendVector, so that the weights stay in registers for
 // the whole row.
@@ -118,18 +151,30 @@ template <class Vector>
     return v;
 }
 
-template <class Lanes, int TopShift>
+// The two forms of the blend, chosen once per row.
+template <class Lanes, int TopShift, bool ByBytePairs>
+[[gnu::always_inline]] inline typename Lanes::Vector BlendIn(typename Lanes::Vector picture1,
+                                                             typename Lanes::Vector picture2,
+                                                             const ChannelWeights<Lanes, TopShift>& k)
+{
+    if constexpr (ByBytePairs)
+        return BlendLanesByBytePairs<Lanes, TopShift>(picture1, picture2, k);
+    else
+        return BlendLanes<Lanes, TopShift>(picture1, picture2, k);
+}
+
+template <class Lanes, int TopShift, bool ByBytePairs>
 [[gnu::always_inline]] inline void BlendVector(unsigned char* out, const unsigned char* in,
                                                const ChannelWeights<Lanes, TopShift>& k)
 {
     const auto picture1 = HeldInRegister(Lanes::Load(out));
     const auto picture2 = HeldInRegister(Lanes::Load(in));
-    Lanes::Store(out, BlendLanes<Lanes, TopShift>(picture1, picture2, k));
+    Lanes::Store(out, BlendIn<Lanes, TopShift, ByBytePairs>(picture1, picture2, k));
 }
 
-template <class Lanes, int TopShift>
-void BlendRowOfLayout(void* destination, const void* source, std::size_t count, int weight,
-                      std::uint32_t channelMask)
+template <class Lanes, int TopShift, bool ByBytePairs>
+void BlendRowInForm(void* destination, const void* source, std::size_t count, int weight,
+                    std::uint32_t channelMask)
 {
     const ChannelWeights<Lanes, TopShift> k(weight, channelMask);
     auto* out = static_cast<unsigned char*>(destination);
@@ -143,18 +188,29 @@ void BlendRowOfLayout(void* destination, const void* source, std::size_t count, 
         // the loop.
 #pragma GCC unroll 4
         for (std::size_t at = 0; at < CacheLineBytes; at += vectorBytes)
-            BlendVector<Lanes, TopShift>(out + at, in + at, k);
+            BlendVector<Lanes, TopShift, ByBytePairs>(out + at, in + at, k);
         out += CacheLineBytes;
         in += CacheLineBytes;
     }
     for (; bytes >= vectorBytes; bytes -= vectorBytes, out += vectorBytes, in += vectorBytes)
-        BlendVector<Lanes, TopShift>(out, in, k);
+        BlendVector<Lanes, TopShift, ByBytePairs>(out, in, k);
     if (bytes > 0) {
         const std::size_t pixels = bytes / 2;
-        const auto blended =
-            BlendLanes<Lanes, TopShift>(LoadLast<Lanes>(out, pixels), LoadLast<Lanes>(in, pixels), k);
+        const auto blended = BlendIn<Lanes, TopShift, ByBytePairs>(LoadLast<Lanes>(out, pixels),
+                                                                   LoadLast<Lanes>(in, pixels), k);
         StoreLast<Lanes>(out, blended, pixels);
     }
+}
+
+template <class Lanes, int TopShift>
+void BlendRowOfLayout(void* destination, const void* source, std::size_t count, int weight,
+                      std::uint32_t channelMask)
+{
+    if (Lanes::MultipliesBytePairs && weight > 0)
+        BlendRowInForm<Lanes, TopShift, Lanes::MultipliesBytePairs>(destination, source, count, weight,
+                                                                    channelMask);
+    else
+        BlendRowInForm<Lanes, TopShift, false>(destination, source, count, weight, channelMask);
 }
 
 // A mask that SelectChannelMask never returns still gets BlendPixel's result, from the plain

@@ -12,6 +12,7 @@ struct Simd128Lanes {
     using Vector = v128_t;
     static constexpr std::size_t Pixels = 8;
     static constexpr bool MasksPixels = false;
+    static constexpr bool MultipliesBytePairs = false;
 
     static Vector Load(const unsigned char* at) { return wasm_v128_load(at); }
     static void Store(unsigned char* at, Vector v) { wasm_v128_store(at, v); }

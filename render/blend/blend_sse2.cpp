@@ -10,6 +10,7 @@ struct Sse2Lanes {
     using Vector = __m128i;
     static constexpr std::size_t Pixels = 8;
     static constexpr bool MasksPixels = false;
+    static constexpr bool MultipliesBytePairs = false;
 
     static Vector Load(const unsigned char* at)
     {

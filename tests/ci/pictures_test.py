@@ -6,8 +6,9 @@ import zlib
 
 from synthetic import Pictures
 
-from screencheck.pictures import PNG_SIGNATURE, read_picture, write_png, write_ppm
+from screencheck.pictures import read_picture, write_png, write_ppm
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 # Three pixels across, two down: a row of 9 bytes, which BMP pads to 12 and PNG filters.
 WIDTH, HEIGHT = 3, 2
 PIXELS = [[(255, 0, 0), (0, 255, 0), (0, 0, 255)],
@@ -15,13 +16,16 @@ PIXELS = [[(255, 0, 0), (0, 255, 0), (0, 0, 255)],
 RGB = bytes(c for row in PIXELS for pixel in row for c in pixel)
 
 
-def xwd(byte_order):
-    """32-bit TrueColor ZPixmap, red in bits 16-23, as an X server writes it, in either byte order."""
+def xwd(byte_order, bits=32):
+    """TrueColor ZPixmap of 32- or 24-bit pixels, red in bits 16-23, as an X server writes it, in
+    either byte order."""
     order = "little" if byte_order == 0 else "big"
-    header = struct.pack(">25I", 100, 7, 2, 24, WIDTH, HEIGHT, 0, byte_order, 32, byte_order, 32, 32, WIDTH * 4 + 4,
-                         4, 0xFF0000, 0xFF00, 0xFF, 8, 256, 0, WIDTH, HEIGHT, 0, 0, 0)
+    size = bits // 8
+    header = struct.pack(">25I", 100, 7, 2, 24, WIDTH, HEIGHT, 0, byte_order, 32, byte_order, 32, bits,
+                         WIDTH * size + 4, 4, 0xFF0000, 0xFF00, 0xFF, 8, 256, 0, WIDTH, HEIGHT, 0, 0, 0)
     # Each line carries a padding word, which the reader must step over by bytes_per_line.
-    lines = [b"".join((r << 16 | g << 8 | b).to_bytes(4, order) for r, g, b in row) + b"\xee" * 4 for row in PIXELS]
+    lines = [b"".join((r << 16 | g << 8 | b).to_bytes(size, order) for r, g, b in row) + b"\xee" * 4
+             for row in PIXELS]
     return header + b"".join(lines)
 
 
@@ -70,6 +74,8 @@ class Readers(Pictures):
         cases = [
             ("XWD, least significant byte first", self.file("lsb.xwd", xwd(0))),
             ("XWD, most significant byte first", self.file("msb.xwd", xwd(1))),
+            ("XWD of 24-bit pixels, least significant byte first", self.file("lsb24.xwd", xwd(0, bits=24))),
+            ("XWD of 24-bit pixels, most significant byte first", self.file("msb24.xwd", xwd(1, bits=24))),
             ("BMP, bottom-up", self.file("up.bmp", bmp(top_down=False))),
             ("BMP, top-down", self.file("down.bmp", bmp(top_down=True))),
             ("PPM", ppm),
@@ -91,8 +97,8 @@ class Readers(Pictures):
             ("cut.xwd", xwd(0)[:-8]),
             ("cut.bmp", bmp(top_down=False)[:-4]),
             ("cut.ppm", b"P6\n3 2\n255\n" + RGB[:-1]),
-            ("sixteen-bit.ppm", b"P6\n3 2\n65535\n" + RGB * 2),
-            ("cut.png", whole_png[:60]),
+            ("cut.png", whole_png[:50]),
+            ("foreign.gif", b"GIF89a\x03\x00\x02\x00\x00\x00\x00;"),
             ("eight-bit.bmp", bmp(top_down=False)[:28] + b"\x08" + bmp(top_down=False)[29:]),
             ("grey.png", whole_png[:25] + b"\x00" + whole_png[26:]),
             ("empty.xwd", b""),

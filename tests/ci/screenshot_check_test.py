@@ -72,7 +72,8 @@ class Fade(Pictures):
                 self.assertTrue(any(failing in line for line in failed_checks(output)), output)
 
     def test_unreadable_pictures_fail_with_the_reason(self):
-        cut = self.write("cut.ppm", WIDTH, HEIGHT, FRAME[:1000])
+        cut = self.folder / "cut.ppm"
+        cut.write_bytes(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + FRAME[:1000])
         (self.folder / "text.txt").write_text("not a picture\n")
         for shot in (cut, self.folder / "text.txt", self.folder / "missing.xwd"):
             with self.subTest(str(shot)):

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -68,19 +69,20 @@ TEST(Icons, ShowTheFirstSampleAboveTheDiagonalAndTheSecondBelow)
     ASSERT_EQ(first.height, 480);
     ASSERT_EQ(second.width, 640);
     ASSERT_EQ(second.height, 480);
-    for (const int size : {48, 128, 256}) {
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const std::optional<RgbPicture> icon =
             ReadPng(std::string(LUMIBLEND_ICONS) + "/" + name + "/lumiblend.png");
         ASSERT_TRUE(icon) << name;
         ASSERT_EQ(icon->width, size);
         ASSERT_EQ(icon->height, size);
-        // The squares are 480 pixels wide from column 80. A corner block of a sixteenth of the
-        // icon's side is a corner block of 30 pixels of its picture, scaled: the same mean.
-        const int corner = size / 16;
-        ExpectClose(Mean(*icon, 0, 0, corner), Mean(first, 80, 0, 30), name + " top left");
-        ExpectClose(Mean(*icon, size - corner, size - corner, corner), Mean(second, 530, 450, 30),
-                    name + " bottom right");
+        // The squares are 480 pixels wide from column 80. A corner block of about a sixteenth of
+        // the icon's side is a corner block of its picture, scaled: the same mean.
+        const int corner = std::max(size / 16, 1);
+        const int side = corner * 480 / size;
+        ExpectClose(Mean(*icon, 0, 0, corner), Mean(first, 80, 0, side), name + " top left");
+        ExpectClose(Mean(*icon, size - corner, size - corner, corner),
+                    Mean(second, 560 - side, 480 - side, side), name + " bottom right");
     }
 }
 

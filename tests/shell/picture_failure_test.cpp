@@ -93,7 +93,7 @@ const PictureCase PictureCases[] = {
      [](const auto& path) {
          WriteBytes(path, {'h', 'e', 'l', 'l', 'o', '\n'});
      },
-     "not a BMP file"},
+     "not a BMP, PNG, JPEG, WebP or GIF file"},
     {"TwoBitsPerPixel", "bmp1.bmp", Patched(BitCountAt, {2, 0}),
      "a BMP this reader does not take: 2 bits per pixel"},
     {"Jpeg", "bmp1.bmp", Patched(CompressionAt, {4, 0, 0, 0}),
@@ -212,7 +212,7 @@ TEST(PictureLostWhileRunning, IsReportedOncePerReasonHoweverOftenItIsReloaded)
     EXPECT_EQ(step, 5);
     const std::string standsIn = "; its last good reading stands in until it loads";
     EXPECT_EQ(report, Line("bmp2.bmp", "no such file" + standsIn) +
-                          Line("bmp2.bmp", "not a BMP file" + standsIn) +
+                          Line("bmp2.bmp", "not a BMP, PNG, JPEG, WebP or GIF file" + standsIn) +
                           Line("bmp2.bmp", "no such file" + standsIn));
     EXPECT_TRUE(run.screen.DebugLines().empty()) << "a reload failed";
 }

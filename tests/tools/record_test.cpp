@@ -1,5 +1,6 @@
 // The recorder, run as a user runs it: the whole program headless, written out as a GIF.
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell_word.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 
 std::string Quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    return test_support::ShellWord(path.string());
 }
 
 // The recorder run on the sample pictures with some options, into a folder of its own, and the

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -269,8 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCommandLine{Frames, {"--frames", "5"}, "unrecognized option '--frames'"},
         WrongCommandLine{Recorder, {"--count", "5"}, "unrecognized option '--count'"},
         WrongCommandLine{Recorder, {"-x"}, "invalid option -- 'x'"},
-        WrongCommandLine{Recorder, {"out.gif"}, "unexpected argument 'out.gif'"},
-        WrongCommandLine{Frames, {"--", "frames"}, "unexpected argument 'frames'"},
+        // The pictures are one folder or two files.
+        WrongCommandLine{Recorder, {"a.jpg", "b.png", "out.gif"}, "extra operand 'out.gif'"},
+        WrongCommandLine{Frames, {"--", "a", "b", "frames"}, "extra operand 'frames'"},
         WrongCommandLine{Recorder, {"--frames"}, "option '--frames' requires an argument"},
         WrongCommandLine{Frames, {"--pictures"}, "option '--pictures' requires an argument"},
         WrongCommandLine{Recorder, {"--half=yes"}, "option '--half' doesn't allow an argument"},
@@ -289,7 +291,8 @@ TEST(ToolHelp, GoesToStandardOutputWithExitCode0)
             const ToolRun run = RunTool(tool, arguments);
             EXPECT_EQ(run.exitCode, 0) << Name(tool) << " " << arguments[0];
             EXPECT_EQ(run.err, "") << Name(tool) << " " << arguments[0];
-            EXPECT_EQ(run.out.rfind("Usage: " + Name(tool) + " [OPTION]...\n", 0), 0u) << run.out;
+            EXPECT_EQ(run.out.rfind("Usage: " + Name(tool) + " [OPTION]... [FOLDER | FIRST SECOND]\n", 0), 0u)
+                << run.out;
             EXPECT_NE(run.out.find("  -h, --help "), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
         }
@@ -361,6 +364,44 @@ TEST(ToolCommandLineValues, AreTakenWithOrWithoutTheEqualsSignAndTheLastOneCount
     ASSERT_EQ(stat((scratch / "frame-00.ppm").c_str(), &info), 0);
     // Made as a temporary readable by its owner alone, the file ends as any new file would.
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// The pictures as the program's own operands name them: a folder, or two files of any names,
+// which give the frames the folder of the same pictures gives; a missing one is named as given.
+TEST(ToolPictureOperands, AreAFolderOrTwoFilesAsForTheProgram)
+{
+    const test_support::ScratchFolder scratch;
+    std::filesystem::copy_file(std::string(Samples) + "/bmp1.bmp", scratch / "lake.bmp");
+    std::filesystem::copy_file(std::string(Samples) + "/bmp2.bmp", scratch / "planet.bmp");
+    std::filesystem::create_directories(scratch / "folder");
+    std::filesystem::create_directories(scratch / "files");
+    for (const char* tool : {Recorder, Frames}) {
+        SCOPED_TRACE(Name(tool));
+        const bool recorder = tool == Recorder;
+        const auto output = [&](const char* where) {
+            return recorder ? (scratch / where / "out.gif").string() : (scratch / where).string();
+        };
+        const std::string count = recorder ? "--frames" : "--count";
+        const ToolRun folder = RunTool(tool, {count, "3", Samples, "--output", output("folder")});
+        ASSERT_EQ(folder.exitCode, 0) << folder.err;
+        const ToolRun files =
+            RunTool(tool, {count, "3", "--output", output("files"), (scratch / "lake.bmp").string(),
+                           (scratch / "planet.bmp").string()});
+        ASSERT_EQ(files.exitCode, 0) << files.err;
+        for (const std::string& name : Listing(scratch / "folder")) {
+            std::ifstream a(scratch / "folder" / name, std::ios::binary),
+                b(scratch / "files" / name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+                      std::string(std::istreambuf_iterator<char>(b), {}))
+                << name;
+        }
+        const ToolRun missing =
+            RunTool(tool, {count, "1", "--output", output("files"), "holiday/IMG_2041.jpg", Samples});
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_NE(missing.err.find(Name(tool) + ": cannot load 'holiday/IMG_2041.jpg': no such file\n"),
+                  std::string::npos)
+            << missing.err;
+    }
 }
 
 // Where the output cannot be written the tool says so, naming the file and the reason, ends
@@ -471,24 +512,60 @@ TEST(ToolOutput, InAFolderThatCannotBeWrittenFailsAndLeavesNothing)
 
 class ToolOutputEndedBy : public testing::TestWithParam<int> {};
 
+// Whether the process has a file of the folder open: one without a name there shows as
+// "FOLDER/#INODE (deleted)", a hidden one by its name.
+bool HasFileOpenIn(pid_t process, const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        const fs::path opened = fs::read_symlink(entry.path(), error);
+        if (!error && opened.native().starts_with(folder.native() + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a file without a name can be made in the folder and linked into it by /proc, as the
+// tools' outputs are where they can be.
+bool KeepsUnnamedFiles(const fs::path& folder)
+{
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool named = access(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), F_OK) == 0;
+    close(descriptor);
+    return named;
+}
+
 // A signal in the middle of a recording (the output is opened at the start) ends the recorder
-// as it would any program, and takes the temporary with it. SIGXFSZ, which the tool ignores so
-// that the write fails and is reported, is shown by the writes that fail part of the way above.
+// as it would any program, and takes what it was writing with it; SIGKILL too, which no
+// handler hears, where the folder takes files without a name. SIGXFSZ, which the tool ignores
+// so that the write fails and is reported, is shown by the writes that fail part of the way
+// above.
 TEST_P(ToolOutputEndedBy, SignalLeavesNoTemporary)
 {
     const int signal = GetParam();
     const test_support::ScratchFolder scratch;
     const test_support::ScratchFolder output;
+    if (signal == SIGKILL && !KeepsUnnamedFiles(output.Path())) {
+        GTEST_SKIP() << "this folder takes no files without a name";
+    }
     const pid_t child =
         Start(scratch, Recorder,
               {"--frames", "512", "--pictures", Samples, "--output", (output / "out.gif").string()});
     ASSERT_GT(child, 0);
-    // Waits for the temporary to appear; the recording of 512 frames takes far longer.
-    for (int i = 0; i < 1000 && Listing(output.Path()).empty(); ++i) {
+    // Waits for the output to be open; the recording of 512 frames takes far longer.
+    for (int i = 0; i < 1000 && !HasFileOpenIn(child, output.Path()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(Listing(output.Path()).size(), 1u);
-    EXPECT_EQ(Listing(output.Path())[0].rfind("out.gif.", 0), 0u);
+    ASSERT_TRUE(HasFileOpenIn(child, output.Path()));
+    // Nothing stands under a name a reader looks at, however it is written.
+    for (const std::string& name : Listing(output.Path())) {
+        EXPECT_EQ(name.rfind(".out.gif.", 0), 0u) << name;
+    }
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -497,7 +574,7 @@ TEST_P(ToolOutputEndedBy, SignalLeavesNoTemporary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ToolOutputEndedBy,
-                         testing::Values(SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM),
+                         testing::Values(SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(sigabbrev_np(info.param));
                          });

@@ -1,7 +1,10 @@
 #include "platform/sdl/present/picture_scaler.h"
 
+#include "platform/sdl/present/scale_rows.h"
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -10,10 +13,6 @@ namespace {
 // Larger sides than any display has; below this every coordinate product fits 64 bits with
 // room, and every table index 32.
 constexpr int LargestSide = 1 << 15;
-
-// A vector's worth past the row's end, so that a path may load the run of pixels starting at
-// any of them; they are never picked.
-constexpr std::size_t SpareWidePixels = 16;
 
 bool ChannelShift(int shift)
 {
@@ -94,6 +93,47 @@ void SetTap(AxisTaps& taps, int at, std::int32_t first, std::int32_t second, std
     taps.first[index] = first;
     taps.second[index] = weight == 0 ? first : second;
     taps.weight[index] = static_cast<std::uint32_t>(weight) * 0x01010101u;
+}
+
+// Each blend of the taps even, between a pixel and the next, or none.
+bool EvenOrNone(const AxisTaps& taps)
+{
+    for (std::size_t at = 0; at < taps.weight.size(); ++at) {
+        if (taps.weight[at] != 0 && (taps.weight[at] != EvenWeight || taps.second[at] != taps.first[at] + 1))
+            return false;
+    }
+    return true;
+}
+
+// The widening of a layout whose fields are each one run of bits within 16, in the form the
+// vector paths compute: for a field of b bits, value v raised to v << (16 - b) and multiplied by
+// R << (b - s), R the repetition of b-bit ones that WidenField makes and s the bits it drops
+// below 8, has v * R >> s in its high half, exactly WidenField's result.
+std::optional<PixelWidening> LaneWidening(const ScreenFormat& layout, const WindowFormat& format)
+{
+    PixelWidening widening;
+    widening.spareByte = SpareByte(format);
+    const std::uint32_t masks[] = {layout.redMask, layout.greenMask, layout.blueMask};
+    const int windowShifts[] = {format.redShift, format.greenShift, format.blueShift};
+    for (int c = 0; c < 3; ++c) {
+        ChannelWidening& channel = widening.channels[c];
+        channel.windowShift = windowShifts[c];
+        if (masks[c] == 0)
+            continue;
+        const Field field = Field::Of(masks[c]);
+        const std::uint32_t ones = (std::uint32_t{1} << field.bits) - 1;
+        if (masks[c] != ones << field.shift || field.shift + field.bits > 16)
+            return std::nullopt;
+        const int copies = (8 + field.bits - 1) / field.bits;
+        std::uint32_t repetition = 0;
+        for (int i = 0; i < copies; ++i)
+            repetition = repetition << field.bits | 1;
+        const int dropped = copies * field.bits - 8;
+        channel.raise = 16 - field.shift - field.bits;
+        channel.fieldMask = static_cast<std::uint16_t>(ones << (16 - field.bits));
+        channel.factor = static_cast<std::uint16_t>(repetition << (field.bits - dropped));
+    }
+    return widening;
 }
 
 } // namespace
@@ -183,9 +223,23 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
             widened_[pixel] = WindowPixel(WidenPixel(pixel, setup.layout), setup.windowFormat);
         }
     }
-    wideRow_.resize(static_cast<std::size_t>(setup.pictureWidth) + SpareWidePixels);
+    wideRow_.resize(static_cast<std::size_t>(setup.pictureWidth) + PickSparePixels);
     for (auto& row : scaledRows_) {
         row.resize(static_cast<std::size_t>(placed_.width));
+    }
+    const std::optional<PixelWidening> widening = LaneWidening(setup.layout, setup.windowFormat);
+    evenly_ = widening && EvenOrNone(columns_) && EvenOrNone(rows_);
+    if (evenly_) {
+        widening_ = *widening;
+        std::vector<std::int32_t> picks(static_cast<std::size_t>(placed_.width));
+        for (std::size_t x = 0; x < picks.size(); ++x)
+            picks[x] = 2 * columns_.first[x] + (columns_.weight[x] != 0 ? 1 : 0);
+        picks_ = MakePickPlan(std::move(picks));
+        const std::size_t expandedPixels = 2 * static_cast<std::size_t>(setup.pictureWidth) + PickSparePixels;
+        expandedRow_.Resize(expandedPixels);
+        for (auto& row : pickedRows_)
+            row.resize(static_cast<std::size_t>(placed_.width));
+        evenRow_.resize(static_cast<std::size_t>(placed_.width));
     }
     setup_ = setup;
     prepared_ = true;
@@ -201,8 +255,12 @@ bool PictureScaler::Scale(const PixelView<const std::uint16_t>& picture,
         picture.pitch % 2 != 0 || window.pitch % 4 != 0) {
         return false;
     }
+    if (evenly_ && path.ExpandRow != nullptr && path.PickRow != nullptr) {
+        ScaleEvenly(picture, window, path);
+        return true;
+    }
     // Each frame brings new pixels: no row of the last one may be reused.
-    scaledRowOf_[0] = scaledRowOf_[1] = -1;
+    scaledSlots_ = {};
     const auto rowBytes = static_cast<std::size_t>(placed_.width) * sizeof(std::uint32_t);
     for (int y = 0; y < placed_.height; ++y) {
         const auto at = static_cast<std::size_t>(y);
@@ -221,13 +279,10 @@ bool PictureScaler::Scale(const PixelView<const std::uint16_t>& picture,
 const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
                                               const ScalePath& path)
 {
-    for (int slot = 0; slot < 2; ++slot) {
-        if (scaledRowOf_[slot] == sourceRow) {
-            return scaledRows_[slot].data();
-        }
+    if (const int held = scaledSlots_.Find(sourceRow); held >= 0) {
+        return scaledRows_[held].data();
     }
-    // Output rows go down the picture, so the row further up is the one not needed again.
-    const int slot = scaledRowOf_[0] < scaledRowOf_[1] ? 0 : 1;
+    const int slot = scaledSlots_.Replace(sourceRow);
     // A lookup per pixel: the table is the layout's own widening, computed once.
     const std::uint16_t* source = picture.Row(sourceRow);
     const std::uint32_t* widened = widened_.data();
@@ -238,8 +293,53 @@ const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_
     std::uint32_t* scaled = scaledRows_[slot].data();
     path.ScaleAcross(scaled, wideRow_.data(), columns_.first.data(), columns_.second.data(),
                      columns_.weight.data(), placed_.width);
-    scaledRowOf_[slot] = sourceRow;
     return scaled;
+}
+
+void PictureScaler::ScaleEvenly(const PixelView<const std::uint16_t>& picture,
+                                const PixelView<std::uint32_t>& window, const ScalePath& path)
+{
+    pickedSlots_ = {};
+    const auto rowBytes = static_cast<std::size_t>(placed_.width) * sizeof(std::uint32_t);
+    int evenUpper = -1;
+    int evenLower = -1;
+    for (int y = 0; y < placed_.height; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        const int upper = rows_.first[at];
+        const std::uint32_t* row = PickedRow(picture, upper, path);
+        if (rows_.weight[at] != 0) {
+            const int lower = rows_.second[at];
+            // Picking the lower row keeps the upper one: the slot it takes is the row above both.
+            if (upper != evenUpper || lower != evenLower) {
+                path.BlendDown(evenRow_.data(), row, PickedRow(picture, lower, path), EvenWeight,
+                               placed_.width);
+                evenUpper = upper;
+                evenLower = lower;
+            }
+            row = evenRow_.data();
+        }
+        std::memcpy(window.Row(placed_.y + y) + placed_.x, row, rowBytes);
+    }
+}
+
+const std::uint32_t* PictureScaler::PickedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                              const ScalePath& path)
+{
+    if (const int held = pickedSlots_.Find(sourceRow); held >= 0) {
+        return pickedRows_[held].data();
+    }
+    std::uint32_t* picked = pickedRows_[pickedSlots_.Replace(sourceRow)].data();
+    path.ExpandRow(expandedRow_.Data(), wideRow_.data(), picture.Row(sourceRow), picture.width, widening_);
+    path.PickRow(picked, expandedRow_.Data(), picks_, placed_.width);
+    return picked;
+}
+
+void PictureScaler::LinedPixels::Resize(std::size_t pixels)
+{
+    constexpr std::size_t LinePixels = 64 / sizeof(std::uint32_t);
+    pixels_.resize(pixels + LinePixels - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(pixels_.data());
+    first_ = pixels_.data() + (LinePixels - address / sizeof(std::uint32_t) % LinePixels) % LinePixels;
 }
 
 bool DrawBars(const PixelView<std::uint32_t>& window, const PictureRect& picture, const WindowFormat& format)

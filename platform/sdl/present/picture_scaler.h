@@ -33,6 +33,7 @@
 #include "platform/sdl/present/scale_paths.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -126,9 +127,32 @@ public:
                const ScalePath& path = BestScalePath());
 
 private:
+    // Which source rows two row buffers hold. Output rows go down the picture, so the row
+    // further up is the one not needed again.
+    struct RowSlots {
+        int rowOf[2] = {-1, -1};
+
+        int Find(int row) const { return rowOf[0] == row ? 0 : rowOf[1] == row ? 1 : -1; }
+        int Replace(int row)
+        {
+            const int slot = rowOf[0] < rowOf[1] ? 0 : 1;
+            rowOf[slot] = row;
+            return slot;
+        }
+    };
+
     // A window row of the picture: one source row widened and scaled across, kept for the
     // output rows that follow it. The cache holds the two source rows an output row blends.
     const std::uint32_t* ScaledRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                   const ScalePath& path);
+
+    // Where every blend is even or none, as in blocks of a whole factor: each source row is
+    // widened once and laid out beside its even blends with the next pixel, so that its window
+    // row is one pick per pixel from that; a row between two is the average of theirs, and every
+    // other output row a copy.
+    void ScaleEvenly(const PixelView<const std::uint16_t>& picture, const PixelView<std::uint32_t>& window,
+                     const ScalePath& path);
+    const std::uint32_t* PickedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
                                    const ScalePath& path);
 
     bool prepared_ = false;
@@ -140,7 +164,27 @@ private:
     std::vector<std::uint32_t> widened_;
     std::vector<std::uint32_t> wideRow_;
     std::vector<std::uint32_t> scaledRows_[2];
-    int scaledRowOf_[2] = {-1, -1};
+    RowSlots scaledSlots_;
+
+    // Pixels whose first sits on a cache line, so that a path picking from them loads whole lines.
+    class LinedPixels {
+    public:
+        void Resize(std::size_t pixels);
+        std::uint32_t* Data() { return first_; }
+
+    private:
+        std::vector<std::uint32_t> pixels_;
+        std::uint32_t* first_ = nullptr;
+    };
+
+    bool evenly_ = false;
+    PixelWidening widening_;
+    // Each output column's place in an expanded row.
+    PickPlan picks_;
+    LinedPixels expandedRow_;
+    std::vector<std::uint32_t> pickedRows_[2];
+    RowSlots pickedSlots_;
+    std::vector<std::uint32_t> evenRow_;
 };
 
 // Paints all of the window but the picture's rectangle black: once per change of size, since

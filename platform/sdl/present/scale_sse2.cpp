@@ -9,7 +9,7 @@ namespace {
 struct Sse2Lanes {
     using Vector = __m128i;
     static constexpr int Pixels = 4;
-    static constexpr bool Picks = false;
+    static constexpr int PickReach = 0;
 
     static Vector Load(const std::uint32_t* at)
     {
@@ -34,6 +34,8 @@ struct Sse2Lanes {
     static Vector Sub16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector Mul16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
     static Vector ShiftRight8(Vector v) { return _mm_srli_epi16(v, 8); }
+    static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector Average(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
 };
 
 } // namespace

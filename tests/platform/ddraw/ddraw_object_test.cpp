@@ -459,3 +459,34 @@ TEST_F(DirectDrawReleaseTest, ScreenKeepsTheLastPictureOnceEverythingIsGone)
 }
 
 } // namespace
+
+namespace {
+
+using ConnectedServicesTest = ddraw_test::DirectDrawTest;
+
+// Installed one after the other, each screen's arrival is heard by the window manager, which
+// forgets the window and classes of the one before, and through it by DirectDraw, which loses
+// the display it held there; going back to the first screen forgets the second's in turn.
+TEST_F(ConnectedServicesTest, EachScreenInstalledHearsOfTheOneBefore)
+{
+    SetUpDisplay();
+    platform::MemoryScreen second;
+    HWND secondWindow = nullptr;
+    {
+        const test_support::InstalledScreen installed(&second);
+        EXPECT_FALSE(platform::IsWindowHandle(window));
+        EXPECT_FALSE(platform::ProgramIsActive());
+        DDSURFACEDESC lock{};
+        lock.dwSize = sizeof lock;
+        EXPECT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+        // The class is registered anew: the first screen's is forgotten too.
+        secondWindow = MakeWindow();
+        ASSERT_NE(secondWindow, nullptr);
+        EXPECT_NE(secondWindow, window);
+        EXPECT_TRUE(platform::ProgramIsActive());
+    }
+    EXPECT_FALSE(platform::IsWindowHandle(secondWindow));
+    EXPECT_FALSE(platform::ProgramIsActive());
+}
+
+} // namespace

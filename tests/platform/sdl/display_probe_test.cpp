@@ -33,18 +33,52 @@ const struct ServerCase {
     DisplayAnswer answer;
 } ServerCases[] = {
     {"answers", Behaviour::Answers, DisplayAnswer::Answers},
-    {"closes", Behaviour::Closes, DisplayAnswer::Unreachable},
+    {"closes", Behaviour::Closes, DisplayAnswer::NotAServer},
     {"silent", Behaviour::Silent, DisplayAnswer::Silent},
 };
 
-TEST(ProbeXServer, TellsAnAnswerFromSilenceAndFromAClosedConnection)
+std::string Bytes(std::initializer_list<unsigned char> bytes)
 {
-    for (const ServerCase& c : ServerCases) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Only an answer in the X protocol is one: a refusal, an acceptance or a request for more
+// authentication, each with the length its kind has; junk, or a connection closed at once or
+// inside the header, is something else on the X server's socket. Only an answer's connection is
+// kept.
+TEST(ProbeXServer, TellsAnAnswerFromSilenceFromJunkAndFromAClosedConnection)
+{
+    const struct {
+        const char* name;
+        Behaviour behaviour;
+        std::string answer;
+        DisplayAnswer verdict;
+    } cases[] = {
+        {"a refusal", Behaviour::Answers, FakeDisplayServer::XRefusal(), DisplayAnswer::Answers},
+        {"an acceptance", Behaviour::Answers, Bytes({1, 0, 0, 11, 0, 0, 0, 8}), DisplayAnswer::Answers},
+        {"more authentication", Behaviour::Answers, Bytes({2, 0, 0, 0, 0, 0, 0, 2}), DisplayAnswer::Answers},
+        {"junk", Behaviour::Answers, "HTTP/1.1 400 Bad Request\r\n\r\n", DisplayAnswer::NotAServer},
+        {"another status", Behaviour::Answers, Bytes({3, 0, 0, 11, 0, 0, 0, 8}), DisplayAnswer::NotAServer},
+        {"another protocol", Behaviour::Answers, Bytes({1, 0, 0, 10, 0, 0, 0, 8}), DisplayAnswer::NotAServer},
+        {"an acceptance too short", Behaviour::Answers, Bytes({1, 0, 0, 11, 0, 0, 0, 7}),
+         DisplayAnswer::NotAServer},
+        {"a refusal longer than its reason", Behaviour::Answers, Bytes({0, 2, 0, 11, 0, 0, 0, 2}),
+         DisplayAnswer::NotAServer},
+        {"a refusal shorter than its reason", Behaviour::Answers, Bytes({0, 5, 0, 11, 0, 0, 0, 1}),
+         DisplayAnswer::NotAServer},
+        {"closed inside the header", Behaviour::Answers, Bytes({1, 0, 0, 11}), DisplayAnswer::NotAServer},
+        {"closed at once", Behaviour::Closes, "", DisplayAnswer::NotAServer},
+        {"silent", Behaviour::Silent, "", DisplayAnswer::Silent},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FakeDisplayServer server(c.behaviour);
+        const FakeDisplayServer server(c.behaviour, c.answer);
         for (const std::string& name :
              {server.Display(), server.Display() + ".0", "unix" + server.Display()}) {
-            EXPECT_EQ(platform::ProbeXServer(name, Deadline).answer, c.answer) << name;
+            const platform::DisplayProbe probe = platform::ProbeXServer(name, Deadline);
+            EXPECT_EQ(probe.answer, c.verdict) << name;
+            // Held open while the real connection is made, so the server keeps a client.
+            EXPECT_EQ(probe.held.Descriptor() >= 0, c.verdict == DisplayAnswer::Answers) << name;
         }
     }
 }
@@ -165,6 +199,13 @@ TEST(ProbeWaylandCompositor, FindsTheSocketInTheRuntimeFolderOrAtAnAbsolutePath)
             platform::ProbeWaylandCompositor((runtime / "wayland-test").string(), "/nonexistent", Deadline)
                 .answer,
             c.answer);
+        std::filesystem::remove(runtime / "wayland-test");
+    }
+    // Junk, or an event from an object the request did not name.
+    for (const std::string& junk : {std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), std::string(12, '\0')}) {
+        const FakeDisplayServer server(Behaviour::Answers, runtime / "wayland-test", junk);
+        EXPECT_EQ(platform::ProbeWaylandCompositor("wayland-test", runtime.Path().string(), Deadline).answer,
+                  DisplayAnswer::NotAServer);
         std::filesystem::remove(runtime / "wayland-test");
     }
     EXPECT_EQ(platform::ProbeWaylandCompositor("wayland-absent", runtime.Path().string(), Deadline).answer,

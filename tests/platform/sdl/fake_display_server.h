@@ -1,6 +1,7 @@
 // A display server's socket that the tests control: it takes connections and never answers (a
 // stopped X server, a dead forward), or answers each with the bytes given and closes it, or
-// closes each at once. On an X display number of its own in the abstract namespace, where no
+// closes each at once. By default it answers as its protocol would: an X server refusing the
+// connection, a Wayland compositor with the header of its registry's first global. On an X display number of its own in the abstract namespace, where no
 // real server is, or at a path (a Wayland socket).
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -26,7 +28,7 @@ public:
     enum class Behaviour { Silent, Answers, Closes };
 
     // An X display ":N" of its own, N found free.
-    explicit FakeDisplayServer(Behaviour behaviour, std::string answer = std::string(1, '\0'))
+    explicit FakeDisplayServer(Behaviour behaviour, std::string answer = XRefusal())
         : behaviour_(behaviour), answer_(std::move(answer))
     {
         for (int number = 4000 + getpid() % 1000; number < 6000 && listening_ < 0; ++number) {
@@ -39,7 +41,7 @@ public:
 
     // A socket at a path: a Wayland compositor's.
     FakeDisplayServer(Behaviour behaviour, const std::filesystem::path& path,
-                      std::string answer = std::string(12, '\0'))
+                      std::string answer = WaylandGlobal())
         : behaviour_(behaviour), answer_(std::move(answer))
     {
         Listen(path.string(), false);
@@ -58,6 +60,16 @@ public:
     }
     FakeDisplayServer(const FakeDisplayServer&) = delete;
     FakeDisplayServer& operator=(const FakeDisplayServer&) = delete;
+
+    // "no" as the reason, most significant byte first: status 0, the reason's length, protocol
+    // 11.0, one word of reason.
+    static std::string XRefusal() { return std::string("\0\x02\0\x0b\0\0\0\x01no\0\0", 12); }
+    // wl_registry (object 2) .global (event 0), 24 bytes, in the machine's own order.
+    static std::string WaylandGlobal()
+    {
+        const std::uint32_t header[2] = {2, 24u << 16};
+        return std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(16, '\0');
+    }
 
     // The X display's name, for DISPLAY.
     const std::string& Display() const { return display_; }

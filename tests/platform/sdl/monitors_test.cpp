@@ -75,29 +75,52 @@ TEST(ChooseDisplay, NamesTheCountForADisplayThatIsNotThere)
 }
 
 // Each screen of an X server is a monitor of its own.
-TEST(ChooseScreen, TakesTheNamedOneElseThePointersElseTheDisplayNamesOne)
+TEST(ChooseScreen, TakesTheRequestedOneElseTheDisplayNamesOneElseThePointers)
 {
     const struct {
         const char* what;
         int screens;
         std::optional<int> requested;
+        bool screenNamed;
         std::optional<int> pointerScreen;
         int defaultScreen;
         int expected;
         const char* error;
     } cases[] = {
-        {"named", 2, 1, 0, 0, 1, ""},
-        {"named first, the display names the second", 2, 0, 1, 1, 0, ""},
-        {"the pointer's", 3, std::nullopt, 2, 0, 2, ""},
-        {"the pointer's unknown: the display's", 2, std::nullopt, std::nullopt, 1, 1, ""},
-        {"not there", 2, 2, 0, 0, -1, "--display 2: there are 2 monitors (0 and 1)"},
-        {"negative", 2, -1, 0, 0, -1, "--display -1: there are 2 monitors (0 and 1)"},
+        {"requested", 2, 1, false, 0, 0, 1, ""},
+        {"requested first, the display names the second", 2, 0, true, 1, 1, 0, ""},
+        {"the display names one, the pointer is on another", 2, std::nullopt, true, 0, 1, 1, ""},
+        {"the display names none: the pointer's", 3, std::nullopt, false, 2, 0, 2, ""},
+        {"the pointer's unknown: the server's default", 2, std::nullopt, false, std::nullopt, 1, 1, ""},
+        {"not there", 2, 2, false, 0, 0, -1, "--display 2: there are 2 monitors (0 and 1)"},
+        {"negative", 2, -1, true, 0, 0, -1, "--display -1: there are 2 monitors (0 and 1)"},
     };
     for (const auto& c : cases) {
         const platform::DisplayChoice choice =
-            platform::ChooseScreen(c.screens, c.requested, c.pointerScreen, c.defaultScreen);
+            platform::ChooseScreen(c.screens, c.requested, c.screenNamed, c.pointerScreen, c.defaultScreen);
         EXPECT_EQ(choice.display, c.expected) << c.what;
         EXPECT_EQ(choice.error, c.error) << c.what;
+    }
+}
+
+TEST(ParseXDisplayName, TellsTheServerAndWhetherAScreenIsNamed)
+{
+    const struct {
+        const char* display;
+        const char* server; // nullptr: not an X display name
+        bool screenNamed;
+    } cases[] = {
+        {":5", ":5", false},        {":5.1", ":5", true},        {"unix:5.0", "unix:5", true},
+        {"::1:7.2", "::1:7", true}, {"host:0", "host:0", false}, {"", nullptr, false},
+        {":5.", nullptr, false},    {":x.1", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<platform::XDisplayName> name = platform::ParseXDisplayName(c.display);
+        ASSERT_EQ(name.has_value(), c.server != nullptr) << c.display;
+        if (name) {
+            EXPECT_EQ(name->server, c.server) << c.display;
+            EXPECT_EQ(name->screenNamed, c.screenNamed) << c.display;
+        }
     }
 }
 

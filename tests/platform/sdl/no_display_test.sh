@@ -1,7 +1,8 @@
 #!/bin/sh
 # The program where no display can be had: creating its window fails, the screen says so in one
 # line on standard error, and the program ends as after any failed start, with exit code 1. With
-# no display named the line says so; with one named where no X server listens, it names it.
+# no display named the line says so, and tells an empty variable from one that is unset; with one
+# named where no X server listens, it names it.
 program=$1
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
@@ -26,6 +27,10 @@ expect_one_line() {  # expect_one_line WHAT TEXT [VARIABLE=VALUE]...
   fi
 }
 
-expect_one_line "no display" "no display"
+expect_one_line "no display" "no display (DISPLAY and WAYLAND_DISPLAY are unset)"
+expect_one_line "an empty DISPLAY" "no display (DISPLAY is set but empty and WAYLAND_DISPLAY is unset)" DISPLAY=
+expect_one_line "both empty" "no display (DISPLAY and WAYLAND_DISPLAY are set but empty)" DISPLAY= WAYLAND_DISPLAY=
+expect_one_line "an empty WAYLAND_DISPLAY" "no display (DISPLAY is unset and WAYLAND_DISPLAY is set but empty)" \
+  WAYLAND_DISPLAY=
 expect_one_line "an X server that cannot be reached" "cannot connect to the X server at DISPLAY=':4093'" DISPLAY=:4093
 exit $failed

@@ -28,10 +28,15 @@ using namespace std::chrono_literals;
 // Far beyond the answer's deadline and a prompt end alike: only a hang goes past it.
 constexpr auto Hang = 10s;
 
+using Behaviour = FakeDisplayServer::Behaviour;
+
 struct StartCase {
     const char* name;
     bool wayland; // else X
     int signal;   // 0: none sent
+    Behaviour behaviour = Behaviour::Silent;
+    const char* answer = ""; // what the server answers, as it answers
+    const char* line = " did not answer within 5 seconds\n";
 };
 
 void PrintTo(const StartCase& c, std::ostream* out)
@@ -39,15 +44,16 @@ void PrintTo(const StartCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ProgramOnASilentDisplay : public testing::TestWithParam<StartCase> {};
+// A display that keeps silent, answers with junk or closes the connection at once.
+class ProgramOnADisplayThatIsNone : public testing::TestWithParam<StartCase> {};
 
-TEST_P(ProgramOnASilentDisplay, EndsWithinTheDeadlineOrAtOnceOnASignal)
+TEST_P(ProgramOnADisplayThatIsNone, EndsWithinTheDeadlineOrAtOnceOnASignal)
 {
     const StartCase& c = GetParam();
     const test_support::ScratchFolder scratch;
     const FakeDisplayServer server =
-        c.wayland ? FakeDisplayServer(FakeDisplayServer::Behaviour::Silent, scratch / "wayland-9")
-                  : FakeDisplayServer(FakeDisplayServer::Behaviour::Silent);
+        c.wayland ? FakeDisplayServer(c.behaviour, scratch / "wayland-9", std::string(c.answer))
+                  : FakeDisplayServer(c.behaviour, std::string(c.answer));
     const std::string errors = (scratch / "errors").string();
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -91,14 +97,25 @@ TEST_P(ProgramOnASilentDisplay, EndsWithinTheDeadlineOrAtOnceOnASignal)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     const std::string named =
         c.wayland ? "WAYLAND_DISPLAY='wayland-9'" : "DISPLAY='" + server.Display() + "'";
-    EXPECT_NE(text.str().find(named + " did not answer within 5 seconds\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(named + c.line), std::string::npos) << text.str();
 }
 
+constexpr const char* Junk = "HTTP/1.1 400 Bad Request\r\n\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    , ProgramOnASilentDisplay,
-    testing::Values(StartCase{"X", false, 0}, StartCase{"XThenSIGINT", false, SIGINT},
-                    StartCase{"XThenSIGTERM", false, SIGTERM}, StartCase{"XThenSIGHUP", false, SIGHUP},
-                    StartCase{"Wayland", true, 0}, StartCase{"WaylandThenSIGTERM", true, SIGTERM}),
+    , ProgramOnADisplayThatIsNone,
+    testing::Values(
+        StartCase{"X", false, 0}, StartCase{"XThenSIGINT", false, SIGINT},
+        StartCase{"XThenSIGTERM", false, SIGTERM}, StartCase{"XThenSIGHUP", false, SIGHUP},
+        StartCase{"Wayland", true, 0}, StartCase{"WaylandThenSIGTERM", true, SIGTERM},
+        StartCase{"XJunk", false, 0, Behaviour::Answers, Junk,
+                  " did not answer as an X server (its answer is not of the protocol)\n"},
+        StartCase{"XClosing", false, 0, Behaviour::Closes, "",
+                  " did not answer as an X server (it closed the connection without an answer)\n"},
+        StartCase{"WaylandJunk", true, 0, Behaviour::Answers, Junk,
+                  " did not answer as a Wayland compositor (its answer is not of the protocol)\n"},
+        StartCase{"WaylandClosing", true, 0, Behaviour::Closes, "",
+                  " did not answer as a Wayland compositor (it closed the connection without an answer)\n"}),
     [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 } // namespace

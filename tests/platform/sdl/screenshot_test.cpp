@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +166,32 @@ TEST(ScreenshotFolder, ThisProcessTakesOnlyFoldersItCanWriteInto)
     EXPECT_EQ(lookups.currentFolder, fs::current_path());
 }
 
+// What is in the place of user-dirs.dirs is read only when it is a regular file of a sane size,
+// and a FIFO or a device there is passed over at once: opening a FIFO without a writer, or
+// reading a device, would wait for ever.
+TEST(ScreenshotFolder, ThisProcessReadsOnlyARegularFileOfSaneSize)
+{
+    test_support::ScratchFolder scratch;
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    std::ofstream(scratch / "at the limit") << std::string(64 * 1024, '#');
+    std::ofstream(scratch / "too large") << std::string(64 * 1024 + 1, '#');
+    const platform::ScreenshotFolderLookups lookups = platform::ProcessFolderLookups();
+    const struct {
+        const char* what;
+        fs::path file;
+        std::optional<std::size_t> size;
+    } cases[] = {
+        {"a FIFO nobody writes", scratch / "fifo", std::nullopt},
+        {"a device", "/dev/zero", std::nullopt},
+        {"a file past 64 KiB", scratch / "too large", std::nullopt},
+        {"a file of 64 KiB", scratch / "at the limit", 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> text = lookups.readFile(c.file);
+        EXPECT_EQ(text ? std::optional<std::size_t>(text->size()) : std::nullopt, c.size) << c.what;
+    }
+}
+
 TEST(ScreenshotResult, SaysWhereOrWhyInALineAndInShort)
 {
     platform::ScreenshotResult written;
@@ -170,29 +199,58 @@ TEST(ScreenshotResult, SaysWhereOrWhyInALineAndInShort)
     written.path = "/home/me/Pictures/lumiblend-20261218-230509.png";
     platform::ScreenshotResult oddFolder = written;
     oddFolder.path = "/home/me/a\nb/lumiblend-20261218-230509.png";
+    platform::ScreenshotResult elsewhere = written;
+    elsewhere.path = "/srv/shots/lumiblend-20261218-230509.png";
     platform::ScreenshotResult failed;
     failed.error = "cannot write '/home/me/Pictures/lumiblend-20261218-230509.png': No space left on device";
     failed.reason = "No space left on device";
+    platform::ScreenshotResult givenUp;
+    givenUp.givenUp = true;
+    givenUp.error =
+        "a screenshot was still being written to '/home/me/Pictures/lumiblend-20261218-230509.png'; "
+        "it was not kept";
+    givenUp.reason = "it was not kept";
     const struct {
         const char* what;
         const platform::ScreenshotResult& result;
+        const char* home;
         const char* line;
         const char* notice;
     } cases[] = {
-        {"written", written, "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
-         "lumiblend-20261218-230509.png"},
-        {"written into a folder whose name breaks a line", oddFolder,
+        {"written", written, "/home/me",
+         "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "saved ~/Pictures/lumiblend-20261218-230509.png"},
+        {"written, HOME with a trailing separator", written, "/home/me/",
+         "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "saved ~/Pictures/lumiblend-20261218-230509.png"},
+        {"written into a folder whose name breaks a line", oddFolder, "/home/me",
          "screenshot written to $'/home/me/a\\nb/lumiblend-20261218-230509.png'",
-         "lumiblend-20261218-230509.png"},
-        {"not written", failed,
+         "saved ~/a\nb/lumiblend-20261218-230509.png"},
+        {"written outside the home folder", elsewhere, "/home/me",
+         "screenshot written to '/srv/shots/lumiblend-20261218-230509.png'",
+         "saved /srv/shots/lumiblend-20261218-230509.png"},
+        {"written beside a home folder of a longer name", written, "/home/m",
+         "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "saved /home/me/Pictures/lumiblend-20261218-230509.png"},
+        {"written, the home folder the root", written, "/",
+         "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "saved /home/me/Pictures/lumiblend-20261218-230509.png"},
+        {"written, no HOME", written, nullptr,
+         "screenshot written to '/home/me/Pictures/lumiblend-20261218-230509.png'",
+         "saved /home/me/Pictures/lumiblend-20261218-230509.png"},
+        {"not written", failed, "/home/me",
          "cannot take a screenshot: cannot write '/home/me/Pictures/lumiblend-20261218-230509.png': No space "
-         "left "
-         "on device",
+         "left on device",
          "No space left on device"},
+        {"given up at the end", givenUp, "/home/me",
+         "a screenshot was still being written to '/home/me/Pictures/lumiblend-20261218-230509.png'; it was "
+         "not "
+         "kept",
+         "it was not kept"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result.Line(), c.line) << c.what;
-        EXPECT_EQ(c.result.Notice(), c.notice) << c.what;
+        EXPECT_EQ(c.result.Notice(c.home), c.notice) << c.what;
     }
 }
 
@@ -518,7 +576,7 @@ TEST_F(ScreenshotWriter, WritesOffTheCallersThreadAndGivesEachOutcomeOnce)
     WaitForOutcomes(2 + platform::ScreenshotWriter::MostUnfinishedShots);
     const std::optional<platform::ScreenshotResult> again = writer.TakeOutcome();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->Notice(), "lumiblend-20261218-230509-3.png") << again->error;
+    EXPECT_EQ(again->path, folder / "lumiblend-20261218-230509-3.png") << again->error;
 }
 
 TEST_F(ScreenshotWriter, RefusesAPictureAndAFolderItCannotUse)
@@ -540,6 +598,90 @@ TEST_F(ScreenshotWriter, RefusesAPictureAndAFolderItCannotUse)
     EXPECT_EQ(outcome->Line(), "cannot take a screenshot: nowhere at all");
     EXPECT_EQ(outcome->Notice(), "nowhere");
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Something the writer's thread waits on that never answers (the test lets it go only at its
+// end), shared with the thread, which outlives the writer when a shot is given up.
+struct Hang {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    void Wait()
+    {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    void WaitUntilEntered()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    void Release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// At the end a shot stuck in a folder or a disk that never answers (user-dirs.dirs on a network
+// home that stopped, a FIFO's reader gone) is given up, with the one waiting behind it: each says
+// where it was going, and the writer goes without waiting for them.
+TEST_F(Screenshot, WriterGivesUpAtTheEndWhatNeverFinishes)
+{
+    const std::string name = "lumiblend-20261218-230509.png";
+    const struct {
+        const char* what;
+        bool folderHangs; // else the disk
+        std::string where;
+    } cases[] = {
+        {"a folder that never answers", true, name},
+        {"a disk that never answers", false, (folder / name).string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto hang = std::make_shared<Hang>();
+        std::optional<platform::ScreenshotWriter> writer;
+        const bool folderHangs = c.folderHangs;
+        writer.emplace(
+            [hang, folderHangs, into = folder] {
+                if (folderHangs) {
+                    hang->Wait();
+                }
+                return platform::ScreenshotFolderChoice{true, into, {}, {}};
+            },
+            [hang, folderHangs](int descriptor, std::span<const std::uint8_t> png, std::string& reason) {
+                if (!folderHangs) {
+                    hang->Wait();
+                }
+                return WriteAll(descriptor, png, reason);
+            },
+            [] {});
+        writer->Take(picture.shown, time);
+        writer->Take(picture.shown, time);
+        hang->WaitUntilEntered();
+        writer->EndSoon();
+        std::vector<std::string> lines;
+        // Far beyond the end's wait, against a hang.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lines.size() < 2 && std::chrono::steady_clock::now() < giveUp) {
+            if (const std::optional<platform::ScreenshotResult> outcome = writer->TakeOutcome()) {
+                lines.push_back(outcome->Line());
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "a screenshot was still being written to '" + c.where + "'; it was not kept",
+                             "a screenshot was still being written to '" + name + "'; it was not kept"}));
+        writer.reset();
+        EXPECT_EQ(Names(folder), std::vector<std::string>{});
+        hang->Release();
+    }
 }
 
 // A shot taken just before the end is written, not dropped.

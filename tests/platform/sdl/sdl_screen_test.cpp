@@ -2,6 +2,7 @@
 // SDL's events (pushed into SDL's own queue, as its drivers would) into screen events.
 #include "platform/startup/command_line.h"
 #include "platform/screen/screen.h"
+#include "platform/sdl/sdl_screen.h"
 #include "platform/startup/termination.h"
 #include "tests/platform/sdl/fake_display_server.h"
 #include "tests/support/scratch_folder.h"
@@ -43,7 +44,7 @@ public:
         if (runtimeFolder != nullptr) {
             Set("XDG_RUNTIME_DIR", runtimeFolder);
         }
-        screen = platform::MakeProgramScreen(platform::ProgramOptions{});
+        screen = platform::MakeSdlScreen(platform::ProgramOptions{});
     }
     ~ScreenOnDriver()
     {

@@ -34,7 +34,7 @@ std::string UsageError(const std::string& reason)
 ProgramOptions Options(std::filesystem::path folder, bool windowed, bool vsync, std::optional<int> display)
 {
     ProgramOptions options;
-    options.folder = std::move(folder);
+    options.pictures.folder = std::move(folder);
     options.windowed = windowed;
     options.vsync = vsync;
     options.display = display;
@@ -45,6 +45,25 @@ ProgramOptions Scaled(PictureScale scale)
 {
     ProgramOptions options;
     options.scale = scale;
+    return options;
+}
+
+// Two operands: the files that stand for bmp1.bmp and bmp2.bmp, the folder left as it is.
+ProgramOptions Files(const char* first, const char* second, std::filesystem::path folder = ".")
+{
+    ProgramOptions options;
+    options.pictures.folder = std::move(folder);
+    options.pictures.files.emplace(first, second);
+    return options;
+}
+
+// More than two: the start is to fail, saying so.
+ProgramOptions TooMany(std::size_t count)
+{
+    ProgramOptions options;
+    options.pictures.wrong = std::to_string(count) +
+                             " pictures named: the program shows two (FIRST SECOND), or bmp1.bmp and "
+                             "bmp2.bmp in one FOLDER";
     return options;
 }
 
@@ -61,7 +80,9 @@ TEST_P(CommandLineRuns, GivesTheOptions)
     const CommandLine result = Parse(GetParam().arguments);
     const ProgramOptions& expected = GetParam().expected;
     ASSERT_EQ(result.action, Action::Run) << result.message;
-    EXPECT_EQ(result.options.folder, expected.folder);
+    EXPECT_EQ(result.options.pictures.folder, expected.pictures.folder);
+    EXPECT_EQ(result.options.pictures.files, expected.pictures.files);
+    EXPECT_EQ(result.options.pictures.wrong, expected.pictures.wrong);
     EXPECT_EQ(result.options.windowed, expected.windowed);
     EXPECT_EQ(result.options.vsync, expected.vsync);
     EXPECT_EQ(result.options.display, expected.display);
@@ -91,7 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--", "--windowed"},
                 Options("--windowed", false, true, std::nullopt)},
         RunCase{"OptionsBeforeTheEnd", {"--windowed", "--", "-h"}, Options("-h", true, true, std::nullopt)},
-        RunCase{"HelpAfterTheEndIsAFolder", {"--", "--help"}, Options("--help", false, true, std::nullopt)}),
+        RunCase{"HelpAfterTheEndIsAFolder", {"--", "--help"}, Options("--help", false, true, std::nullopt)},
+        RunCase{"PicturesOption", {"--pictures", "samples"}, Options("samples", false, true, std::nullopt)},
+        RunCase{"FolderOverThePicturesOption",
+                {"--pictures=samples", "mine"},
+                Options("mine", false, true, std::nullopt)},
+        RunCase{"TwoFiles", {"holiday/IMG_2041.jpg", "b.png"}, Files("holiday/IMG_2041.jpg", "b.png")},
+        RunCase{"TwoFilesOverThePicturesOption",
+                {"--pictures", "samples", "a.jpg", "b.png"},
+                Files("a.jpg", "b.png", "samples")},
+        RunCase{"TwoFilesAfterTheEnd", {"--", "a", "--windowed"}, Files("a", "--windowed")},
+        RunCase{"FileWithAQuote", {"a", "it's"}, Files("a", "it's")},
+        RunCase{"ThreeOperands", {"a", "b", "c"}, TooMany(3)},
+        RunCase{"SevenOperands", {"1", "2", "3", "4", "5", "6", "7"}, TooMany(7)}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 struct FailCase {
@@ -144,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid monitor number '--windowed' for '--display'"},
         FailCase{"SwitchWithValue", {"--windowed=yes"}, "option '--windowed' doesn't allow an argument"},
         FailCase{"HelpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
-        FailCase{"TwoFolders", {"a", "b"}, "extra operand 'b'"},
-        FailCase{"TwoFoldersAfterTheEnd", {"--", "a", "--windowed"}, "extra operand '--windowed'"},
+        FailCase{"PicturesWithoutFolder", {"--pictures"}, "option '--pictures' requires an argument"},
         FailCase{"ErrorBeforeHelp", {"--foo", "--help"}, "unrecognized option '--foo'"},
         // Outside text is quoted so that it cannot drive the terminal or split the line.
         FailCase{
@@ -153,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"ShortOptionThatIsAControlCharacter", {"-\x1b"}, "invalid option -- $'\\033'"},
         FailCase{"MonitorNumberWithANewline",
                  {"--display=1\n2"},
-                 "invalid monitor number $'1\\n2' for '--display'"},
-        FailCase{"OperandWithAQuote", {"a", "it's"}, "extra operand 'it'\\''s'"}),
+                 "invalid monitor number $'1\\n2' for '--display'"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -198,10 +229,12 @@ TEST(CommandLine, VersionIsTheNameAndTheVersionGiven)
 TEST(CommandLine, HelpShowsTheUsageEveryOptionAndTheControls)
 {
     const std::string help = Parse({"--help"}).message;
-    EXPECT_TRUE(help.starts_with("Usage: lumiblend [OPTION]... [FOLDER]\n")) << help;
-    for (const char* mention : {"--windowed", "--display=N", "--no-vsync", "--scale=MODE", "sharp", "integer",
-                                "smooth", "-h, --help", "--version", "bmp1.bmp", "bmp2.bmp", "Esc",
-                                "Alt+Enter", "F11", "PrintScreen", "F12", "focus", "Exit status"}) {
+    EXPECT_TRUE(help.starts_with("Usage: lumiblend [OPTION]... [FOLDER | FIRST SECOND]\n")) << help;
+    for (const char* mention :
+         {"--windowed", "--display=N", "--no-vsync", "--scale=MODE", "sharp",      "integer",
+          "smooth",     "-h, --help",  "--version",  "bmp1.bmp",     "bmp2.bmp",   "--pictures=FOLDER",
+          "PNG",        "JPEG",        "WebP",       "GIF",          "Esc",        "Alt+Enter",
+          "F11",        "PrintScreen", "F12",        "focus",        "Exit status"}) {
         EXPECT_NE(help.find(mention), std::string::npos) << "the help does not mention " << mention;
     }
     // A terminal of 80 columns shows it without wrapping.

@@ -1,4 +1,5 @@
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell_word.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,11 @@ class StartupTest : public testing::Test {
 protected:
     ProbeRun Probe(const std::string& arguments, const std::string& redirections = "")
     {
-        const std::string command = "cd '" + scratch_.Path().string() + "' && '" STARTUP_PROBE "' " +
-                                    arguments + " >'" + (scratch_ / "out").string() + "' 2>'" +
-                                    (scratch_ / "err").string() + "' " + redirections;
+        using test_support::ShellWord;
+        const std::string command = "cd " + ShellWord(scratch_.Path().string()) + " && " +
+                                    ShellWord(STARTUP_PROBE) + " " + arguments + " >" +
+                                    ShellWord((scratch_ / "out").string()) + " 2>" +
+                                    ShellWord((scratch_ / "err").string()) + " " + redirections;
         const int status = std::system(command.c_str());
         ProbeRun run;
         EXPECT_TRUE(WIFEXITED(status)) << arguments;
@@ -77,6 +80,9 @@ TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResult
         {"--display=1 --windowed pictures", "pictures", true, true},
         // A folder named like an option, after the end of the options.
         {"--no-vsync -- --windowed", "--windowed", false, false},
+        // Two files: the program runs where it was started, whatever folder --pictures names.
+        {"--pictures=pictures first.jpg pictures/second.png", ".", false, true},
+        {"--pictures pictures", "pictures", false, true},
     };
     for (const auto& c : cases) {
         const ProbeRun run = Probe(c.arguments);
@@ -105,7 +111,8 @@ TEST_F(StartupTest, HelpAndVersionGoToStandardOutputAndNothingRuns)
             EXPECT_EQ(run.output.rfind("lumiblend ", 0), 0u) << run.output;
             EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
         } else {
-            EXPECT_EQ(run.output.rfind("Usage: lumiblend [OPTION]... [FOLDER]\n", 0), 0u) << run.output;
+            EXPECT_EQ(run.output.rfind("Usage: lumiblend [OPTION]... [FOLDER | FIRST SECOND]\n", 0), 0u)
+                << run.output;
         }
     }
 }
@@ -130,7 +137,6 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
         {"--bogus",
          "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
         {"--display", "option '--display' requires an argument"},
-        {"one two", "extra operand 'two'"},
         {"missing", "cannot use 'missing' as the pictures' folder: No such file or directory\n"},
         {"--windowed a-file", "cannot use 'a-file' as the pictures' folder: Not a directory\n"},
     };

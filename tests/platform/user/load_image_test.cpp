@@ -282,7 +282,7 @@ TEST_F(LoadImage, TellsEachReasonForAFileOnce)
 {
     const std::filesystem::path path = folder_ / "bmp1.bmp";
     const std::string missing = Line(path, "no such file");
-    const std::string notBmp = Line(path, "not a BMP file");
+    const std::string notBmp = Line(path, "not a BMP, PNG, JPEG, WebP or GIF file");
     EXPECT_EQ(ReportOfLoading(path.string()), missing);
     EXPECT_EQ(ReportOfLoading(path.string()), "");
     Write("bmp1.bmp", {'h', 'e', 'l', 'l', 'o'});
@@ -323,7 +323,7 @@ TEST_F(LoadImage, ServesTheLastGoodReadingWhileAFileCannotBeReadAndRetriesFourTi
 
     Write("bmp1.bmp", {'h', 'e', 'l', 'l', 'o'});
     EXPECT_EQ(PixelsLoaded(path, report), Picture4x2);
-    EXPECT_EQ(report, Line(path, "not a BMP file" + standsIn));
+    EXPECT_EQ(report, Line(path, "not a BMP, PNG, JPEG, WebP or GIF file" + standsIn));
 
     Write("bmp1.bmp", BmpFile(4, 2, newer));
     screen.AdvanceClock(249);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cmath>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iomanip>
@@ -316,6 +317,83 @@ TEST(PictureScaler, RefusesWhatItCannotDrawAndLeavesTheWindowAlone)
         for (const std::uint32_t pixel : w->pixels)
             ASSERT_EQ(pixel, Sentinel);
     EXPECT_FALSE(platform::DrawBars(window.View(), {700, 0, 200, 600}, WindowFormat{}));
+}
+
+// A picture of the 16-bit values in turn, shuffled: at 640x480 every value four times or more,
+// each beside other neighbours.
+test_support::PaddedPixels EveryValuePicture(int width, int height, platform::ScreenFormat layout)
+{
+    test_support::PaddedPixels picture(width, height, layout, 5);
+    std::vector<std::uint16_t> values(static_cast<std::size_t>(width) * height);
+    for (std::size_t at = 0; at < values.size(); ++at)
+        values[at] = static_cast<std::uint16_t>(at);
+    std::shuffle(values.begin(), values.end(), std::mt19937(7));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.At(x, y) = values[static_cast<std::size_t>(y) * width + x];
+    return picture;
+}
+
+// Every path against the plain loop, pixel for pixel, where the paths take their own ways: the
+// even blends of sharp blocks, whole multiples, 1:1 copies and halving, for the layouts a screen reports
+// (and odd ones whose fields are 8, 4 and 1 bits wide), the window formats SDL offers, and
+// pictures narrower than a vector or not a whole number of vectors wide.
+TEST(PictureScaler, EveryPathGivesThePlainLoopsPixelsForEveryValueLayoutAndFormat)
+{
+    const struct {
+        const char* name;
+        platform::ScreenFormat layout;
+    } layouts[] = {
+        {"5-6-5", platform::Rgb565},
+        {"5-5-5", platform::Rgb555},
+        {"8-4-4", platform::FormatForGreenMask(0x00F0)},
+        {"14-1-1", platform::FormatForGreenMask(0x0002)},
+    };
+    const WindowFormat formats[] = {{4, 16, 8, 0}, {4, 0, 8, 16}, {4, 24, 16, 8}};
+    const struct {
+        int pictureWidth, pictureHeight, windowWidth, windowHeight;
+        ScaleMode mode;
+    } sizes[] = {
+        {640, 480, 1920, 1080, ScaleMode::Sharp},
+        {640, 480, 3840, 2160, ScaleMode::Sharp},
+        {640, 480, 2560, 1440, ScaleMode::Sharp},
+        {640, 480, 1366, 768, ScaleMode::Sharp},
+        {640, 480, 1920, 1080, ScaleMode::Integer},
+        {640, 480, 640, 480, ScaleMode::Smooth},
+        {7, 5, 100, 61, ScaleMode::Sharp},
+        {37, 29, 211, 150, ScaleMode::Sharp},
+        {37, 29, 99, 80, ScaleMode::Integer},
+        // Halved, every blend is even and a run of pixels spreads over four times its width.
+        {640, 480, 320, 240, ScaleMode::Smooth},
+    };
+    const ScalePath& plain = ScalePaths().back();
+    for (const auto& layout : layouts)
+        for (const WindowFormat& format : formats)
+            for (const auto& size : sizes) {
+                // The large windows once, in the format SDL gives by default.
+                if (size.windowWidth > 2000 && !(format == WindowFormat{}))
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << layout.name << " red at " << format.redShift << ", " << size.pictureWidth
+                             << "x" << size.pictureHeight << " into " << size.windowWidth << "x"
+                             << size.windowHeight << " " << NameOf(size.mode));
+                const test_support::PaddedPixels picture =
+                    EveryValuePicture(size.pictureWidth, size.pictureHeight, layout.layout);
+                platform::PictureScaler scaler;
+                ASSERT_TRUE(scaler.Prepare({size.pictureWidth, size.pictureHeight, layout.layout,
+                                            size.windowWidth, size.windowHeight, format, size.mode}));
+                Window want(size.windowWidth, size.windowHeight);
+                ASSERT_TRUE(scaler.Scale(picture.View(), want.View(), plain));
+                for (const ScalePath& path : ScalePaths()) {
+                    if (!path.Runnable || &path == &plain)
+                        continue;
+                    SCOPED_TRACE(path.Name);
+                    Window window(size.windowWidth, size.windowHeight);
+                    ASSERT_TRUE(scaler.Scale(picture.View(), window.View(), path));
+                    EXPECT_TRUE(WindowMatches(
+                        window, scaler.Placed(), [&](int x, int y) { return want.At(x, y); }, Sentinel));
+                }
+            }
 }
 
 // The taps along one axis in the case that matters: a whole factor gives nearest blocks, and at
