@@ -61,10 +61,9 @@ class Page(Polling):
         self.browser, self.context = browser, context
         self.heard = None
 
-    def navigate(self, url, wait=True):
-        """Goes to the address and returns once the page has loaded, or at once."""
-        self.browser.send("browsingContext.navigate", context=self.context, url=url,
-                          wait="complete" if wait else "none")
+    def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
+        self.browser.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
     def evaluate(self, expression, await_promise=False):
         result = self.browser.send("script.evaluate", expression=expression, target={"context": self.context},
