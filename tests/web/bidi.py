@@ -124,6 +124,10 @@ class Page(Polling):
 class Browser:
     """Headless Firefox with a profile of its own in `work`, ended when the block ends."""
 
+    # The share of a core its tab processes may take while no page does anything: more than
+    # Chromium's, as a fresh tab's process and the browser's own timers run in them too.
+    idle_share = 0.05
+
     def __init__(self, work, timeout=30):
         self.work, self.timeout = work, timeout
         self.next_id = 0

@@ -221,7 +221,7 @@ def check_hidden(browser, page, screen, args, report):
     presents_after, drawn_after = screen.get("presents"), screen.get("drawn")
     report.check(drawn_after == drawn and presents_after == presents, "a hidden page draws nothing",
                  f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 4 s hidden")
-    report.check(busy < 0.02, "a hidden page uses no processor time",
+    report.check(busy < browser.idle_share, "a hidden page uses no processor time",
                  f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("document.visibilityState === 'visible'", 5, "the page is shown again")
@@ -275,7 +275,7 @@ def check_background_tab(browser, url, report):
                  f"the tab was {hidden}; {drawn} pictures drawn")
     report.check(slowest < 0.1, "a page opened in a background tab answers at once",
                  f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
-    report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
+    report.check(busy < browser.idle_share, "a page opened in a background tab uses no processor time",
                  f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("lumiblend.screen.drawn > 10", 10, "brought to the front, the page fades")

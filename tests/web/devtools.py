@@ -170,6 +170,10 @@ class Page(Polling):
 class Browser:
     """Headless Chromium with a profile of its own in `work`, ended when the block ends."""
 
+    # The share of a core its page renderers may take while no page does anything: what a check
+    # of a page that should use no processor time allows.
+    idle_share = 0.02
+
     def __init__(self, work, timeout=30):
         self.work, self.timeout = work, timeout
         self.next_id = 0
