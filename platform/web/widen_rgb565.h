@@ -14,7 +14,8 @@ inline void WidenRgb565Row(const std::uint16_t* row, std::uint32_t* out, int wid
     for (int x = 0; x < width; ++x) {
         const std::uint32_t pixel = row[x];
         const std::uint32_t red = pixel >> 11, green = (pixel >> 5) & 0x3Fu, blue = pixel & 0x1Fu;
-        out[x] = 0xFF000000u | (blue << 3 | blue >> 2) << 16 | (green << 2 | green >> 4) << 8 | (red << 3 | red >> 2);
+        out[x] = 0xFF000000u | (blue << 3 | blue >> 2) << 16 | (green << 2 | green >> 4) << 8 |
+                 (red << 3 | red >> 2);
     }
 }
 
