@@ -207,7 +207,7 @@ if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
   done
   sleep 1
   : >"$work/box.err"
-  (cd "$empty" && unset DISPLAY && WAYLAND_DISPLAY=lumiblend-box SDL_VIDEODRIVER=wayland exec_program) \
+  (cd "$empty" && unset DISPLAY && WAYLAND_DISPLAY=lumiblend-box SDL_VIDEODRIVER=wayland,x11 exec_program) \
     2>"$work/box.err" &
   running=$!
   sleep 3

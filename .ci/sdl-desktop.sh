@@ -72,8 +72,15 @@ fade_at() {  # fade_at name place [screenshot_check option]...
   screenshot_check differ "$work/$name-1.xwd" "$work/$name-2.xwd" "$work/$name-3.xwd" --place "$place" "$@"
 }
 
+# Waits up to 10 seconds for the window to take the geometry given, as a window manager may
+# take its time to answer; then checks it.
 expect_geometry() {  # expect_geometry what WxH+X+Y
-  geometry "$window"
+  local _
+  for _ in $(seq 100); do
+    geometry "$window"
+    [ "${WIDTH}x${HEIGHT}+$X+$Y" = "$2" ] && break
+    sleep 0.1
+  done
   if [ "${WIDTH}x${HEIGHT}+$X+$Y" = "$2" ]; then
     result pass "$1: the window is $2"
   else
@@ -130,27 +137,31 @@ if [ "$WIDTH" -lt 1920 ] && [ "$HEIGHT" -lt 1080 ]; then
 else
   result fail "--windowed: a window smaller than the screen ($windowed)"
 fi
-# Twice the picture's size fits this screen's work area, and shows it at integer scale.
-if [ "${WIDTH}x${HEIGHT}" = 1280x960 ]; then
-  result pass "--windowed: the window starts at 1280x960"
+# The largest window of the picture's aspect whose frame fits the work area (the whole screen
+# here), in steps of 4x3; the frame is the one openbox drew.
+read -r left right top bottom <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+steps=$(((1920 - left - right) / 4 < (1080 - top - bottom) / 3 ? (1920 - left - right) / 4 : (1080 - top - bottom) / 3))
+if [ "${WIDTH}x${HEIGHT}" = "$((steps * 4))x$((steps * 3))" ]; then
+  result pass "--windowed: the window starts as the largest of the picture's aspect that fits (${WIDTH}x${HEIGHT})"
 else
-  result fail "--windowed: the window starts at ${WIDTH}x${HEIGHT}, not 1280x960"
+  result fail "--windowed: the window starts at ${WIDTH}x${HEIGHT}, not $((steps * 4))x$((steps * 3))"
 fi
 place="$X,$Y,$WIDTH,$HEIGHT"
 # shellcheck disable=SC2046
-fade_at windowed "$place" $(around "$place" 1920 1080)
+fade_at windowed "$place" $(around "$place" 1920 1080) --filtered
 
 for keys in alt+Return F11; do
   xdotool key --clearmodifiers "$keys"
-  sleep 1
   expect_geometry "$keys from the window" 1920x1080+0+0
   # 1920x1080 holds no whole multiple near filling it: 1440x1080, filtered.
+  wait_for_fade_at 240,0,1440,1080 --filtered || result fail "$keys: the fade shows full-screen"
   fade_at "full-$keys" 240,0,1440,1080 --filtered
   xdotool key --clearmodifiers "$keys"
-  sleep 1
   expect_geometry "$keys again, back to the window" "$windowed"
   # shellcheck disable=SC2046
-  fade_at "back-$keys" "$place" $(around "$place" 1920 1080)
+  wait_for_fade_at "$place" --filtered $(around "$place" 1920 1080) || result fail "$keys: the fade shows in the window again"
+  # shellcheck disable=SC2046
+  fade_at "back-$keys" "$place" $(around "$place" 1920 1080) --filtered
 done
 
 for key in Print F12; do
@@ -207,33 +218,51 @@ for key in Print F12; do
   fi
 done
 # The notice goes after about two seconds, leaving the fade as it was.
-sleep 2.5
-shot notice-gone
-rows=$(notice_rows "$work/notice-gone.xwd" "$place")
+for _ in $(seq 100); do
+  shot notice-gone
+  rows=$(notice_rows "$work/notice-gone.xwd" "$place")
+  [ "$rows" -eq 0 ] && break
+  sleep 0.1
+done
 if [ "$rows" -eq 0 ]; then
   result pass "the notice is gone after two seconds"
 else
   result fail "the notice is gone after two seconds ($rows rows of its band remain)"
 fi
 # shellcheck disable=SC2046
-fade_at "after-screenshots" "$place" $(around "$place" 1920 1080)
+fade_at "after-screenshots" "$place" $(around "$place" 1920 1080) --filtered
 
 # In a window as full-screen, another window's focus pauses the fade until the focus comes back.
 start_clock 100x100+20+20
 timeout 10 xdotool windowfocus --sync "$other"
-sleep 0.5
+wait_until_waiting || result fail "the window without the focus waits for its events"
 shot paused-1
 sleep 0.5
 shot paused-2
 # shellcheck disable=SC2046
 screenshot_check same "$work/paused-1.xwd" "$work/paused-2.xwd" --place "$place" $(around "$place" 1920 1080)
 timeout 10 xdotool windowfocus --sync "$window"
-sleep 0.5
 # shellcheck disable=SC2046
-fade_at "focus-back" "$place" $(around "$place" 1920 1080)
+wait_for_fade_at "$place" --filtered $(around "$place" 1920 1080) || result fail "the fade shows again once the focus came back"
+# shellcheck disable=SC2046
+fade_at "focus-back" "$place" $(around "$place" 1920 1080) --filtered
 stop_clock
 xdotool key --clearmodifiers Escape
 expect_exit "Esc ends the program"
+
+# With --scale=integer a window is a whole multiple of the picture's size: twice, which fits.
+start_program --windowed --scale=integer
+geometry "$window"
+if [ "${WIDTH}x${HEIGHT}" = 1280x960 ]; then
+  result pass "--windowed --scale=integer: the window starts at 1280x960"
+else
+  result fail "--windowed --scale=integer: the window starts at ${WIDTH}x${HEIGHT}, not 1280x960"
+fi
+place="$X,$Y,$WIDTH,$HEIGHT"
+# shellcheck disable=SC2046
+fade_at integer-window "$place" $(around "$place" 1920 1080)
+xdotool key --clearmodifiers Escape
+expect_exit "Esc ends the program run with --scale=integer"
 stop_wm
 unset XDG_PICTURES_DIR
 
@@ -245,11 +274,10 @@ start_program --windowed
 expect_geometry "--windowed" 1280x960+0+32
 for keys in alt+Return F11; do
   xdotool key --clearmodifiers "$keys"
-  sleep 1
   expect_geometry "$keys from the window, with nobody to answer a request for full-screen" 1280x1024+0+0
+  wait_for_fade_at 0,32,1280,960 || result fail "$keys: the fade shows full-screen without a window manager"
   fade_at "kiosk-full-$keys" 0,32,1280,960
   xdotool key --clearmodifiers "$keys"
-  sleep 1
   expect_geometry "$keys again, back to the window" 1280x960+0+32
 done
 xdotool key --clearmodifiers Escape
@@ -358,13 +386,16 @@ status=$?
 expect_no_monitor "--display 2 of 2" "$status" "$error"
 
 echo "-- on Wayland"
+# SDL's own Wayland driver: named alone, wayland chooses the program's own Wayland screen
+# (platform/wayland, checked by .ci/wayland.sh); in a list, the SDL screen, which tries it first.
+sdl_wayland=wayland,x11
 # The pointer elsewhere than the monitor --display names. Weston's panel on the other monitor
 # has a clock; the rest of that monitor must stand still.
 on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   local what=$1 pointer=$2 output=$3 place other
   shift 3
   point_at "$pointer"
-  (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+  (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
     DISPLAY='' exec_program "$@") 2>>"$work/lumiblend.err" &
   running=$!
   sleep 2.5
@@ -390,7 +421,7 @@ on_wayland "no --display, the pointer on monitor 1" 1 1
 # where SDL's driver alone would have ended it as if closed.
 echo "-- the compositor killed while the program runs"
 : >"$work/lost.err"
-(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=wayland \
+(cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
   DISPLAY='' exec_program) 2>"$work/lost.err" &
 running=$!
 for _ in $(seq 200); do

@@ -9,9 +9,10 @@
 # faster than the refresh: that run's figures are printed, not checked. On a stopped X server
 # the start ends within a few seconds with exit code 1 and a line naming the display, and at
 # once on SIGTERM; an X server stopped while the program runs lets a second SIGTERM end it at
-# once, and one killed ends it with exit code 1 and one line in the program's words. The failure box has checks of its own, in .ci/sdl-box.sh. Prints one PASS or
-# FAIL line per check and exits non-zero if any failed; the frame-rate corner of each pacing
-# run is kept as a PNG in $BUILD/sdl-smoke/.
+# once, and one killed ends it with exit code 1 and one line in the program's words; an X screen
+# of 256 colours is refused in one line. The failure box has checks of its own, in
+# .ci/sdl-box.sh. Prints one PASS or FAIL line per check and exits non-zero if any failed; the
+# frame-rate corner of each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
 #
 #   .ci/sdl-smoke.sh            uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
@@ -269,6 +270,20 @@ for signals in 2 1; do
   fi
   kill -CONT "$server"
 done
+
+# A desktop of 256 colours cannot show the program's 16-bit pictures: one line saying so, exit 1.
+echo "== an X screen of 256 colours"
+start_server 1280x1024x8
+(cd "$samples" && exec_program) 2>"$work/colours.err" &
+running=$!
+expect_exit "the program refuses a desktop of 256 colours" 1 10000
+expected="lumiblend: cannot open a window: the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more"
+if [ "$(cat "$work/colours.err")" = "$expected" ]; then
+  result pass "the one line says the desktop shows too few colours"
+else
+  result fail "the one line says the desktop shows too few colours (standard error: $(cat "$work/colours.err"))"
+fi
+start_server 1280x1024
 
 # The X server killed while the program runs: one line in the program's words, exit code 1.
 echo "== the X server killed while the program runs"

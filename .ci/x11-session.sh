@@ -47,12 +47,13 @@ screenshot_check() {
   counted python3 "$check" "$@"
 }
 
-# An X server on a free display with a screen of each size given, in order; the picture's place
-# on it follows.
-start_server() {  # start_server WxH [WxH]...
+# An X server on a free display with a screen of each size given, in order, 24 bits a pixel
+# unless the size names its depth; the picture's place on it follows.
+start_server() {  # start_server WxH[xD] [WxH[xD]]...
   local screens=() size
   for size in "$@"; do
-    screens+=(-screen "$((${#screens[@]} / 3))" "${size}x24")
+    [[ $size == *x*x* ]] || size=${size}x24
+    screens+=(-screen "$((${#screens[@]} / 3))" "$size")
   done
   stop_server
   rm -f "$work/display"
@@ -140,6 +141,19 @@ wait_for_fade() {
     sleep 0.2
   done
   return 1
+}
+
+# Waits, as wait_for_fade does, for the fade at a place given, with the checker's options.
+wait_for_fade_at() {  # wait_for_fade_at X,Y,W,H [screenshot_check option]...
+  local waited
+  fade_place=$1
+  shift
+  fade_options=("$@")
+  wait_for_fade
+  waited=$?
+  fade_place=
+  fade_options=()
+  return $waited
 }
 
 # Waits up to 10 seconds until the running program has sat in one wait on the X server for a

@@ -51,7 +51,7 @@ def first_picture(browser, url, network):
         kilobits, latency = network
         page.send("Network.emulateNetworkConditions", offline=False, latency=latency,
                   downloadThroughput=kilobits * 1000 / 8, uploadThroughput=kilobits * 1000 / 8)
-    page.navigate(url, wait=False)
+    page.navigate(url)
     page.wait_for(f"({PROGRAM_DRAWN}) > 0", 60, "the first picture")
     at = page.evaluate("lumiblend.screen.firstDrawnAt")
     page.close()

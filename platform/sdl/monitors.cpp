@@ -107,7 +107,7 @@ std::string DisplayOnScreen(std::string_view display, int screen)
 }
 
 WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& frame, int pictureWidth,
-                              int pictureHeight)
+                              int pictureHeight, WindowSizes sizes)
 {
     if (pictureWidth <= 0 || pictureHeight <= 0) {
         return {};
@@ -120,7 +120,7 @@ WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& fr
     int width = 0;
     int height = 0;
     const int whole = std::min(roomWidth / pictureWidth, roomHeight / pictureHeight);
-    if (whole >= 1) {
+    if (sizes == WindowSizes::WholeMultiples && whole >= 1) {
         width = whole * pictureWidth;
         height = whole * pictureHeight;
     } else {
@@ -202,13 +202,14 @@ DisplayChoice ChooseProgramDisplay(std::optional<int> requested)
 }
 
 WindowPlace ChooseProgramWindowPlace(int display, const WindowFrame& frame, int pictureWidth,
-                                     int pictureHeight)
+                                     int pictureHeight, WindowSizes sizes)
 {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
         usable = SDL_Rect{};
     }
-    return ChooseWindowPlace({usable.x, usable.y, usable.w, usable.h}, frame, pictureWidth, pictureHeight);
+    return ChooseWindowPlace({usable.x, usable.y, usable.w, usable.h}, frame, pictureWidth, pictureHeight,
+                             sizes);
 }
 
 } // namespace platform

@@ -74,12 +74,16 @@ struct WindowPlace {
     int height = 0;
 };
 
-// A window's first place for pictures of pictureWidth x pictureHeight: the largest whole multiple
-// of their size whose frame fits the display's usable bounds, frame and all centred in them; when
-// not even one fits, the largest size of the picture's exact aspect that does. Twice the
-// picture's size when the bounds are unknown (empty).
+// The sizes a window for the pictures may have: whole multiples of their size, which show each
+// picture pixel as a block of window pixels (--scale=integer), or any of their exact aspect.
+enum class WindowSizes { WholeMultiples, OfTheAspect };
+
+// A window's first place for pictures of pictureWidth x pictureHeight: the largest size of those
+// allowed whose frame fits the display's usable bounds, frame and all centred in them; where
+// not even one whole multiple fits, the largest of the picture's exact aspect that does. Twice
+// the picture's size when the bounds are unknown (empty).
 WindowPlace ChooseWindowPlace(const DisplayBounds& usable, const WindowFrame& frame, int pictureWidth,
-                              int pictureHeight);
+                              int pictureHeight, WindowSizes sizes = WindowSizes::WholeMultiples);
 
 struct XScreenConnection {
     bool connected = false; // SDL is to see the chosen screen alone, as its display 0
@@ -100,6 +104,6 @@ std::optional<DesktopPoint> QueryPointer();
 DisplayChoice ChooseProgramDisplay(std::optional<int> requested);
 // ChooseWindowPlace within what SDL reports as the display's usable bounds.
 WindowPlace ChooseProgramWindowPlace(int display, const WindowFrame& frame, int pictureWidth,
-                                     int pictureHeight);
+                                     int pictureHeight, WindowSizes sizes);
 
 } // namespace platform

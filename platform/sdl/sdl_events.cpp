@@ -33,9 +33,9 @@ void QueueCloseRequest()
 
 void SdlScreen::ListenForSignals()
 {
-    if (!listening_ && videoStarted_) {
+    if (!input_.listening && desktop_.videoStarted) {
         ListenForTermination(QueueCloseRequest);
-        listening_ = true;
+        input_.listening = true;
     }
 }
 
@@ -46,7 +46,7 @@ void SdlScreen::Take(const SDL_Event& event)
         // The window manager's close request (SDL_WINDOWEVENT_CLOSE on the only window is
         // followed by this), SIGINT, SIGTERM and SIGHUP all arrive here, each once; so does a
         // Wayland connection that failed, which ends the program instead.
-        EndIfWaylandConnectionLost(window_);
+        EndIfWaylandConnectionLost(window_.handle);
         Queue({ScreenEventType::CloseRequest});
         CloseRequestTaken();
         break;
@@ -55,7 +55,7 @@ void SdlScreen::Take(const SDL_Event& event)
         switch (KeyActionOf(key, event.key.repeat != 0)) {
         case KeyAction::PassOn: break;
         case KeyAction::Ignore: return;
-        case KeyAction::ToggleFullScreen: ToggleFullScreen(); return;
+        case KeyAction::ToggleFullScreen: ChangeCover(CoverStep::Toggle); return;
         case KeyAction::TakeScreenshot: SaveScreenshot(); return;
         }
         const unsigned virtualKey = VirtualKeyOf(key.sym);
@@ -72,10 +72,7 @@ void SdlScreen::Take(const SDL_Event& event)
             QueuePointerMoved();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (fullScreenOnFocus_ && window_ != nullptr) {
-                fullScreenOnFocus_ = false;
-                CoverMonitor();
-            }
+            ChangeCover(CoverStep::FirstFocus);
             Queue({ScreenEventType::Activate});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Queue({ScreenEventType::Deactivate}); break;
@@ -96,7 +93,7 @@ void SdlScreen::Take(const SDL_Event& event)
 void SdlScreen::QueuePointerMoved()
 {
     // A burst of motion asks the same question many times; one answer does.
-    if (events_.empty() || events_.back().type != ScreenEventType::PointerMoved) {
+    if (input_.events.empty() || input_.events.back().type != ScreenEventType::PointerMoved) {
         Queue({ScreenEventType::PointerMoved});
     }
 }
@@ -112,7 +109,7 @@ void SdlScreen::LookAfterNotices()
 bool SdlScreen::PollEvent(ScreenEvent& event)
 {
     ListenForSignals();
-    if (events_.empty() && videoStarted_) {
+    if (input_.events.empty() && desktop_.videoStarted) {
         // One look at the system per poll: the loop polls between every two frames.
         SDL_PumpEvents();
         SDL_Event sdlEvent;
@@ -121,27 +118,27 @@ bool SdlScreen::PollEvent(ScreenEvent& event)
         }
         LookAfterNotices();
     }
-    if (events_.empty()) {
+    if (input_.events.empty()) {
         return false;
     }
-    event = events_.front();
-    events_.pop_front();
+    event = input_.events.front();
+    input_.events.pop_front();
     return true;
 }
 
 void SdlScreen::WaitEvent()
 {
     ListenForSignals();
-    if (!videoStarted_) {
+    if (!desktop_.videoStarted) {
         return;
     }
     // Events the program does not hear of (exposure, key releases, a screenshot written) are
     // dealt with and the wait goes on, so the caller wakes only when there is something to poll.
     // A notice shown wakes it once more, when its time is up, to take it away.
-    while (events_.empty()) {
+    while (input_.events.empty()) {
         SDL_Event sdlEvent;
-        if (!notice_.empty()) {
-            const std::int64_t left = (noticeEnds_ - MonotonicNanoseconds()) / 1'000'000;
+        if (!shots_.notice.empty()) {
+            const std::int64_t left = (shots_.noticeEnds - MonotonicNanoseconds()) / 1'000'000;
             if (SDL_WaitEventTimeout(&sdlEvent,
                                      static_cast<int>(std::clamp<std::int64_t>(left, 1, 60'000))) != 0) {
                 Take(sdlEvent);

@@ -31,13 +31,13 @@ int SdlScreen::ShowMessageBox(const MessageBoxRequest& request)
         Report("%s: %s", request.caption.c_str(), request.text.c_str());
     }
     // The box needs the program's window: it is drawn inside it.
-    if (window_ == nullptr) {
+    if (window_.handle == nullptr) {
         return IDOK;
     }
     // A terminating signal ends the box as a close request does; after it, as before it.
     const TerminationListener before = ListenForTermination(QueueCloseRequest);
     std::string error;
-    const bool shown = RunFailureBox(window_, texts, error);
+    const bool shown = RunFailureBox(window_.handle, texts, error);
     ListenForTermination(before);
     if (!shown) {
         Report("cannot show the message box: %s", error.c_str());

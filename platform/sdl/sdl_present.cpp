@@ -1,8 +1,8 @@
 // The pictures the program flips, shown: each 16-bit picture converted and scaled in one pass
 // (platform/sdl/present) straight into the window's own 32-bit surface, the largest size that
 // keeps its aspect, centred on black bars, sharp, in whole multiples or smooth as --scale says,
-// and only the picture's rectangle pushed to the display. The bars are drawn once per change of
-// size, and then the whole window is pushed.
+// and only the rows of the picture's rectangle pushed to the display. The bars are drawn once
+// per change of size, and then the whole window is pushed.
 // PrintScreen and F12 write the picture last handed over, 640x480, as a PNG, on a thread of its
 // own (platform/sdl/screenshot); the event loop reports each outcome on standard error and
 // shows it for two seconds as a notice over the picture (platform/sdl/window_drawing.h), never
@@ -68,11 +68,11 @@ std::int64_t MonotonicNanoseconds()
 
 void SdlScreen::SaveScreenshot()
 {
-    if (!screenshots_) {
-        screenshotEvent_ = SDL_RegisterEvents(1);
-        const Uint32 type = screenshotEvent_;
+    if (!shots_.writer) {
+        shots_.event = SDL_RegisterEvents(1);
+        const Uint32 type = shots_.event;
         // Without an event of its own the outcome still comes, at the next look at the events.
-        screenshots_.emplace([type] {
+        shots_.writer.emplace([type] {
             if (type != static_cast<Uint32>(-1)) {
                 SDL_Event ready{};
                 ready.type = type;
@@ -80,20 +80,20 @@ void SdlScreen::SaveScreenshot()
             }
         });
     }
-    ++shotsPending_;
-    screenshots_->Take(shown_, std::time(nullptr));
+    ++shots_.pending;
+    shots_.writer->Take(present_.shown, std::time(nullptr));
 }
 
 void SdlScreen::CollectScreenshots()
 {
-    if (!screenshots_) {
+    if (!shots_.writer) {
         return;
     }
-    while (const std::optional<ScreenshotResult> outcome = screenshots_->TakeOutcome()) {
-        --shotsPending_;
+    while (const std::optional<ScreenshotResult> outcome = shots_.writer->TakeOutcome()) {
+        --shots_.pending;
         Report("%s", outcome->Line().c_str());
-        notice_ = outcome->Notice();
-        noticeEnds_ = MonotonicNanoseconds() + NoticeNanoseconds;
+        shots_.notice = outcome->Notice();
+        shots_.noticeEnds = MonotonicNanoseconds() + NoticeNanoseconds;
         // Shown at once, also while the fade is paused.
         DrawPicture(false);
     }
@@ -103,42 +103,42 @@ void SdlScreen::FinishScreenshots()
 {
     // A shot taken just before the end is written and reported all the same; the writer goes
     // before SDL does, since its outcomes wake SDL's event queue.
-    while (shotsPending_ > 0) {
-        screenshots_->EndSoon();
+    while (shots_.pending > 0) {
+        shots_.writer->EndSoon();
         CollectScreenshots();
-        if (shotsPending_ > 0) {
+        if (shots_.pending > 0) {
             SDL_Delay(5);
         }
     }
-    screenshots_.reset();
+    shots_.writer.reset();
 }
 
 bool SdlScreen::NoticeExpired()
 {
-    if (notice_.empty() || MonotonicNanoseconds() < noticeEnds_) {
+    if (shots_.notice.empty() || MonotonicNanoseconds() < shots_.noticeEnds) {
         return false;
     }
-    notice_.clear();
+    shots_.notice.clear();
     return true;
 }
 
 void SdlScreen::ChoosePacing()
 {
     SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(window_);
+    const int display = SDL_GetWindowDisplayIndex(window_.handle);
     const int refreshRate =
         display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    clock_.DisplayOpened(refreshRate);
+    present_.clock.DisplayOpened(refreshRate);
 }
 
 bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFormat& format)
 {
-    if (window_ == nullptr || bitsPerPixel != 16 || width <= 0 || height <= 0) {
+    if (window_.handle == nullptr || bitsPerPixel != 16 || width <= 0 || height <= 0) {
         return false;
     }
     // The window's pixels are known before the first picture, so that a surface the scaler
     // cannot draw refuses the mode instead of every picture.
-    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_.handle);
     if (surface == nullptr) {
         Report("cannot show pictures in the window: %s", SDL_GetError());
         return false;
@@ -148,10 +148,10 @@ bool SdlScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
         return false;
     }
     ForgetPicture();
-    modeWidth_ = width;
-    modeHeight_ = height;
+    present_.modeWidth = width;
+    present_.modeHeight = height;
     format = Rgb565;
-    clock_.ModeSet(MonotonicNanoseconds());
+    present_.clock.ModeSet(MonotonicNanoseconds());
     return true;
 }
 
@@ -160,41 +160,41 @@ void SdlScreen::RestoreDisplayMode()
     // A picture given back is read no more: nothing is waited for from here on, and the window
     // shows black.
     ForgetPicture();
-    modeWidth_ = 0;
-    modeHeight_ = 0;
-    clock_.ModeGivenBack();
+    present_.modeWidth = 0;
+    present_.modeHeight = 0;
+    present_.clock.ModeGivenBack();
     Draw();
 }
 
 bool SdlScreen::PictureTaken()
 {
-    return clock_.PictureTaken(MonotonicNanoseconds());
+    return present_.clock.PictureTaken(MonotonicNanoseconds());
 }
 
 void SdlScreen::WaitUntilPictureTaken()
 {
-    const std::int64_t takenAt = clock_.TakenAt();
-    if (takenAt != 0 && modeWidth_ != 0) {
+    const std::int64_t takenAt = present_.clock.TakenAt();
+    if (takenAt != 0 && present_.modeWidth != 0) {
         // One sleep to the refresh, at most a refresh long, resumed when a signal interrupts it.
         const timespec deadline{static_cast<time_t>(takenAt / 1'000'000'000),
                                 static_cast<long>(takenAt % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
     }
-    clock_.Waited();
+    present_.clock.Waited();
 }
 
 void SdlScreen::Present(const ScreenPicture& picture)
 {
-    if (modeWidth_ == 0 || picture.pixels == nullptr) {
+    if (present_.modeWidth == 0 || picture.pixels == nullptr) {
         return;
     }
-    shown_ = picture;
-    shown_.width = std::min(picture.width, modeWidth_);
-    shown_.height = std::min(picture.height, modeHeight_);
+    present_.shown = picture;
+    present_.shown.width = std::min(picture.width, present_.modeWidth);
+    present_.shown.height = std::min(picture.height, present_.modeHeight);
     NoticeExpired();
     DrawPicture(false);
-    clock_.Presented(MonotonicNanoseconds());
+    present_.clock.Presented(MonotonicNanoseconds());
 }
 
 void SdlScreen::Draw()
@@ -204,42 +204,46 @@ void SdlScreen::Draw()
 
 void SdlScreen::DrawPicture(bool wholeWindow)
 {
-    if (window_ == nullptr) {
+    if (window_.handle == nullptr) {
         return;
     }
     // SDL makes the surface afresh after the window's size changed; otherwise this is the one
     // drawn last, bars and all.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.handle);
     if (surface == nullptr) {
         ReportDrawFailure(SDL_GetError());
         return;
     }
-    const SurfaceChange change = drawing_.Draw(*surface, shown_, notice_, wholeWindow);
+    const SurfaceChange change = present_.drawing.Draw(*surface, present_.shown, shots_.notice, wholeWindow);
     if (!change.error.empty()) {
         ReportDrawFailure(change.error);
         return;
     }
-    const int updated = change.whole ? SDL_UpdateWindowSurface(window_)
-                                     : SDL_UpdateWindowSurfaceRects(window_, &change.rect, 1);
+    // Whole rows: the X server copies shared memory with a plain memcpy only where the rows
+    // start at the left edge and span the image; the picture's rectangle alone takes its
+    // general copy, which costs it more than the bars' few bytes more.
+    const SDL_Rect rows{0, change.rect.y, surface->w, change.rect.h};
+    const int updated = change.whole ? SDL_UpdateWindowSurface(window_.handle)
+                                     : SDL_UpdateWindowSurfaceRects(window_.handle, &rows, 1);
     if (updated != 0) {
         ReportDrawFailure(SDL_GetError());
         return;
     }
-    drawFailure_.clear();
+    present_.drawFailure.clear();
 }
 
 void SdlScreen::ReportDrawFailure(const std::string& reason)
 {
     // A window that cannot be drawn fails the same way at every refresh: the first time says it.
-    if (reason != drawFailure_) {
+    if (reason != present_.drawFailure) {
         Report("cannot show the picture: %s", reason.c_str());
-        drawFailure_ = reason;
+        present_.drawFailure = reason;
     }
 }
 
 void SdlScreen::ForgetPicture()
 {
-    shown_ = ScreenPicture{};
+    present_.shown = ScreenPicture{};
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@
 
 #include "platform/startup/command_line.h"
 #include "platform/screen/screen.h"
+#include "platform/sdl/monitors.h"
 #include "platform/sdl/present/picture_scaler.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/screenshot.h"
@@ -55,6 +56,19 @@ constexpr const char* WindowTitle = "Lumiblend";
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
 
+// How the window covers its monitor, if it does: the one state full-screen is in, changed only
+// by SdlScreen::ChangeCover (sdl_window.cpp).
+enum class Cover {
+    None,         // a window of its own size
+    OnFirstFocus, // mapped covering its monitor, and asking for full-screen at its first focus
+    BySdl,        // SDL's desktop full-screen
+    ByRequest,    // the X window manager asked for full-screen, without SDL
+    ByHand,       // its own place and size, where no window manager answers
+};
+
+// What changes the cover: the window's first focus, or the user's Alt+Enter or F11.
+enum class CoverStep { FirstFocus, Toggle };
+
 class SdlScreen final : public Screen {
 public:
     explicit SdlScreen(const ProgramOptions& options);
@@ -62,8 +76,8 @@ public:
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
 
-    int Width() const override { return desktopWidth_; }
-    int Height() const override { return desktopHeight_; }
+    int Width() const override { return desktop_.width; }
+    int Height() const override { return desktop_.height; }
     bool OpenWindow(int width, int height) override;
     void ShowWindow(bool visible) override;
     void CloseWindow() override;
@@ -79,7 +93,7 @@ public:
 
 private:
     // sdl_video.cpp: SDL's video on the display the environment names, or on the driver the
-    // user names in SDL_VIDEODRIVER; noDisplay_ says why not. On an X server of several
+    // user names in SDL_VIDEODRIVER; noDisplay says why not. On an X server of several
     // screens, SDL is shown the one holding the requested monitor alone, and true says so.
     bool StartVideoOnNamedDisplay(std::optional<int> requestedMonitor);
     void StartNamedVideoDriver();
@@ -87,14 +101,17 @@ private:
     // From the program's first look at its events on, a terminating signal is a close request.
     void ListenForSignals();
     void Take(const SDL_Event& event);
-    void Queue(ScreenEvent event) { events_.push_back(event); }
+    void Queue(ScreenEvent event) { input_.events.push_back(event); }
     void QueuePointerMoved();
     // The screenshots' outcomes collected, and a notice whose time is up taken away.
     void LookAfterNotices();
     // sdl_window.cpp
-    void ToggleFullScreen();
+    // The cover's every change: to full-screen or back to a window.
+    void ChangeCover(CoverStep step);
     // Full-screen on the window's monitor, by the window manager or, with none, by hand.
     void CoverMonitor();
+    // Back to the window it was, or to the one a --windowed start would have.
+    void UncoverMonitor();
     // A window started by --windowed, sized again for the frame it was given.
     void FitToFrame();
     // sdl_present.cpp
@@ -119,68 +136,69 @@ private:
     void ForgetPicture();
 
     // The display (sdl_video.cpp).
-    bool videoStarted_ = false;
-    // Empty while there is a display to show things on; otherwise why there is none.
-    std::string noDisplay_;
-    // The monitor the window goes on, and its size: the desktop the program covers.
-    int display_ = 0;
-    int desktopWidth_ = 0;
-    int desktopHeight_ = 0;
+    struct Desktop {
+        bool videoStarted = false;
+        // Empty while there is a display to show things on; otherwise why there is none.
+        std::string noDisplay;
+        // The monitor the window goes on, and its size: the desktop the program covers.
+        int monitor = 0;
+        int width = 0;
+        int height = 0;
+        // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
+        bool monitorNamed = false;
+    } desktop_;
 
     // The window (sdl_window.cpp).
-    // A window of the desktop's size is shown in a window of its own size instead.
-    bool windowed_ = false;
-    // Whether --display named the monitor; else, on Wayland, the compositor chooses it.
-    bool displayNamed_ = false;
-    SDL_Window* window_ = nullptr;
-    // Whether the window covers its monitor now: SDL's flag says, or the X window manager was
-    // asked, or it does so by hand, or it is to at its first focus. While it does, where it was as a window and whether it had a
-    // frame (unknown for one that started full-screen).
-    bool FullScreen() const
-    {
-        return fullScreenOnFocus_ || coversByRequest_ || coversByHand_ ||
-               (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    }
-    bool fullScreenOnFocus_ = false;
-    // Covering its monitor at the X window manager's hands, asked without SDL.
-    bool coversByRequest_ = false;
-    // Covering its monitor by its own place and size, where no window manager answers.
-    bool coversByHand_ = false;
-    bool windowedPlaceKnown_ = false;
-    SDL_Rect windowedPlace_{};
-    bool windowedBordered_ = true;
-    // Until it is first shown, a --windowed window's size allows for a frame only assumed.
-    bool fitToFrame_ = false;
+    struct Window {
+        SDL_Window* handle = nullptr;
+        // --windowed: a window of the desktop's size is shown in a window of its own size.
+        bool windowed = false;
+        // The sizes such a window may have, as --scale shows the picture best.
+        WindowSizes sizes = WindowSizes::OfTheAspect;
+        Cover cover = Cover::None;
+        // While it covers its monitor: where it was as a window, and whether it had a frame
+        // (unknown for one that started full-screen).
+        std::optional<SDL_Rect> windowedPlace;
+        bool windowedBordered = true;
+        // Until it is first shown, a --windowed window's size allows for a frame only assumed.
+        bool fitToFrame = false;
+    } window_;
 
     // The pictures (sdl_present.cpp).
-    // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
-    int modeWidth_ = 0;
-    int modeHeight_ = 0;
-    WindowDrawing drawing_;
-    // The picture last handed over, at most the mode's size, valid until the next one or until
-    // the mode is given back: what the window shows, and what a screenshot writes. No pixels
-    // while there is none.
-    ScreenPicture shown_;
-    // Why the window could not be drawn, as last reported: one line for a run of failures.
-    std::string drawFailure_;
+    struct Presenting {
+        Presenting(ScaleMode mode, bool vsync) : drawing(mode), clock(vsync) {}
+        // The mode's size while one is set (0 otherwise): pictures are shown at most this large.
+        int modeWidth = 0;
+        int modeHeight = 0;
+        WindowDrawing drawing;
+        // The picture last handed over, at most the mode's size, valid until the next one or
+        // until the mode is given back: what the window shows, and what a screenshot writes. No
+        // pixels while there is none.
+        ScreenPicture shown;
+        // Why the window could not be drawn, as last reported: one line for a run of failures.
+        std::string drawFailure;
+        // The window's surface never waits for the display, so its refreshes are kept by the
+        // clock.
+        RefreshClock clock;
+    } present_;
 
     // Screenshots (sdl_present.cpp): written on a thread of their own, made at the first shot;
-    // each outcome wakes the event loop with an event of screenshotEvent_'s type. Shots taken
-    // whose outcome is not collected yet.
-    std::optional<ScreenshotWriter> screenshots_;
-    Uint32 screenshotEvent_ = 0;
-    int shotsPending_ = 0;
-    // The notice over the picture, and when it goes on the monotonic clock; empty when none.
-    std::string notice_;
-    std::int64_t noticeEnds_ = 0;
+    // each outcome wakes the event loop with an event of `event`'s type.
+    struct Screenshots {
+        std::optional<ScreenshotWriter> writer;
+        Uint32 event = 0;
+        // Shots taken whose outcome is not collected yet.
+        int pending = 0;
+        // The notice over the picture, and when it goes on the monotonic clock; empty when none.
+        std::string notice;
+        std::int64_t noticeEnds = 0;
+    } shots_;
 
-    // The refresh (sdl_present.cpp): the window's surface never waits for the display, so its
-    // refreshes are kept by the clock.
-    RefreshClock clock_;
-
-    // The events (sdl_events.cpp).
-    std::deque<ScreenEvent> events_;
-    bool listening_ = false;
+    // The events and keys (sdl_events.cpp).
+    struct Input {
+        std::deque<ScreenEvent> events;
+        bool listening = false;
+    } input_;
 };
 
 } // namespace platform

@@ -25,6 +25,7 @@
 #include "platform/sdl/lost_connection.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
@@ -106,6 +107,9 @@ std::string RefusedLine(const NamedDisplay& named, const DisplayProbe& probe)
     return {};
 }
 
+constexpr const char* FewColours =
+    "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more";
+
 // "DISPLAY and WAYLAND_DISPLAY are unset", "DISPLAY is set but empty and WAYLAND_DISPLAY is
 // unset": an empty variable is a mistake of its own, often of a script that meant to set it.
 std::string WhyNoDisplayIsNamed()
@@ -171,10 +175,12 @@ bool Unset(const char* variable)
     return value == nullptr || value[0] == '\0';
 }
 
-SdlScreen::SdlScreen(const ProgramOptions& options)
-    : windowed_(options.windowed), displayNamed_(options.display.has_value()),
-      drawing_(ScaleModeOf(options.scale)), clock_(options.vsync)
+SdlScreen::SdlScreen(const ProgramOptions& options) : present_(ScaleModeOf(options.scale), options.vsync)
 {
+    desktop_.monitorNamed = options.display.has_value();
+    window_.windowed = options.windowed;
+    window_.sizes =
+        options.scale == PictureScale::Integer ? WindowSizes::WholeMultiples : WindowSizes::OfTheAspect;
     // A full-screen SDL window minimises itself when it loses focus; the program's window
     // stays where it is, as a DirectDraw program's does.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -188,29 +194,39 @@ SdlScreen::SdlScreen(const ProgramOptions& options)
     } else if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
         // SDL could only fall back to a driver that shows nothing, and its Wayland probe would
         // complain on standard error first.
-        noDisplay_ = "no display (" + WhyNoDisplayIsNamed() + ")";
+        desktop_.noDisplay = "no display (" + WhyNoDisplayIsNamed() + ")";
     } else {
         xScreenChosen = StartVideoOnNamedDisplay(options.display);
     }
-    if (!noDisplay_.empty()) {
+    if (!desktop_.noDisplay.empty()) {
         return;
     }
     // One monitor, never the whole desktop: a window covering two would split the picture at
     // their seam.
     const DisplayChoice choice = ChooseProgramDisplay(xScreenChosen ? std::nullopt : options.display);
     if (!choice.error.empty()) {
-        noDisplay_ = choice.error;
+        desktop_.noDisplay = choice.error;
         return;
     }
-    display_ = choice.display;
+    desktop_.monitor = choice.display;
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(display_, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
-        noDisplay_ = std::string("the size of monitor ") + std::to_string(display_) + " is unknown (" +
-                     SDL_GetError() + ")";
+    if (SDL_GetDisplayBounds(desktop_.monitor, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+        desktop_.noDisplay = std::string("the size of monitor ") + std::to_string(desktop_.monitor) +
+                             " is unknown (" + SDL_GetError() + ")";
         return;
     }
-    desktopWidth_ = bounds.w;
-    desktopHeight_ = bounds.h;
+    desktop_.width = bounds.w;
+    desktop_.height = bounds.h;
+    // SDL makes no window pixels of a palette, and the program's own pictures are 16-bit. It
+    // knows no format for an X screen of 256 colours: there X is asked.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(desktop_.monitor, &mode) == 0 && mode.format == SDL_PIXELFORMAT_UNKNOWN &&
+        std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        const std::optional<XScreens> screens = QueryXScreens();
+        if (screens && screens->defaultDepth <= 8) {
+            desktop_.noDisplay = FewColours;
+        }
+    }
 }
 
 bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
@@ -225,8 +241,8 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
         }
         // Its connection is held until SDL has its own (display_probe.h says why).
         const DisplayProbe probe = Probe(named);
-        noDisplay_ = RefusedLine(named, probe);
-        if (!noDisplay_.empty()) {
+        desktop_.noDisplay = RefusedLine(named, probe);
+        if (!desktop_.noDisplay.empty()) {
             return false;
         }
         std::string reason;
@@ -241,7 +257,7 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             if (x11) {
                 xScreen = ConnectToChosenXScreen(requestedMonitor);
                 if (!xScreen.error.empty()) {
-                    noDisplay_ = xScreen.error;
+                    desktop_.noDisplay = xScreen.error;
                     return false;
                 }
             }
@@ -251,7 +267,7 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
             const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
             if (started == 0) {
-                videoStarted_ = true;
+                desktop_.videoStarted = true;
                 EndOnLostConnection(serverAt);
                 return xScreen.connected;
             }
@@ -260,7 +276,7 @@ bool SdlScreen::StartVideoOnNamedDisplay(std::optional<int> requestedMonitor)
         }
         reasons += reasons.empty() ? reason : ", and " + reason;
     }
-    noDisplay_ = reasons;
+    desktop_.noDisplay = reasons;
     return false;
 }
 
@@ -274,8 +290,8 @@ void SdlScreen::StartNamedVideoDriver()
     for (const NamedDisplay& named : NamedDisplays) {
         if (Names(drivers, named.driver) && !Unset(named.variable)) {
             DisplayProbe probe = Probe(named);
-            noDisplay_ = RefusedLine(named, probe);
-            if (!noDisplay_.empty()) {
+            desktop_.noDisplay = RefusedLine(named, probe);
+            if (!desktop_.noDisplay.empty()) {
                 return;
             }
             answered.push_back(std::move(probe));
@@ -283,10 +299,10 @@ void SdlScreen::StartNamedVideoDriver()
     }
     ChooseWindowSurface(drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        noDisplay_ = std::string("SDL could not start its video (") + SDL_GetError() + ")";
+        desktop_.noDisplay = std::string("SDL could not start its video (") + SDL_GetError() + ")";
         return;
     }
-    videoStarted_ = true;
+    desktop_.videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const NamedDisplay& named : NamedDisplays) {
         if (std::strcmp(driver, named.driver) == 0) {
@@ -294,14 +310,15 @@ void SdlScreen::StartNamedVideoDriver()
         }
     }
     if (ShowsNothing(driver)) {
-        noDisplay_ = std::string("no display (SDL's video driver ") + Quoted(driver) + " shows nothing)";
+        desktop_.noDisplay =
+            std::string("no display (SDL's video driver ") + Quoted(driver) + " shows nothing)";
     }
 }
 
 SdlScreen::~SdlScreen()
 {
     // No close request can reach SDL once it has gone: a signal ends the process again.
-    if (listening_) {
+    if (input_.listening) {
         ListenForTermination(nullptr);
     }
     // The window goes first: the shots' outcomes still to come are reported, not drawn.

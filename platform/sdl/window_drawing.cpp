@@ -73,6 +73,10 @@ std::optional<WindowFormat> DrawableFormat(const SDL_PixelFormat& pixels)
 
 std::string UndrawableReason(const SDL_PixelFormat& pixels)
 {
+    if (pixels.BitsPerPixel <= 8) {
+        // A palette of 256: the program's own pictures, 16-bit, could never be shown.
+        return "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more";
+    }
     return std::string("the window's pixels (") + SDL_GetPixelFormatName(pixels.format) +
            ") are not four bytes with a byte to each colour";
 }

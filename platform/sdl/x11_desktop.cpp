@@ -66,6 +66,7 @@ std::optional<XScreens> QueryXScreens()
     XScreens screens;
     screens.count = ScreenCount(display);
     screens.defaultScreen = DefaultScreen(display);
+    screens.defaultDepth = DefaultDepth(display, screens.defaultScreen);
     for (int screen = 0; screen < screens.count && !screens.pointerScreen; ++screen) {
         ::Window root = 0;
         ::Window child = 0;

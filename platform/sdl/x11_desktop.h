@@ -18,6 +18,7 @@ struct XScreens {
     int count = 1;
     int defaultScreen = 0; // the one the display's name gives
     std::optional<int> pointerScreen;
+    int defaultDepth = 24; // bits a pixel of the default screen's root window
 };
 
 // The screens of the X server DISPLAY names, on a connection of its own; nothing when no X

@@ -26,7 +26,7 @@ LAYERS = {
     "images": [],
     "render/blend": [],
     "samples": [],
-    "png": [],
+    "png": ["whole_file"],
     "whole_file": [],
     "packaging": ["png", "platform/bmp"],
     "tools": ["shell", "render", "display", "images", "render/blend", "samples", "platform/memory",

@@ -61,10 +61,9 @@ class Page(Polling):
         self.browser, self.context = browser, context
         self.heard = None
 
-    def navigate(self, url, wait=True):
-        """Goes to the address and returns once the page has loaded, or at once."""
-        self.browser.send("browsingContext.navigate", context=self.context, url=url,
-                          wait="complete" if wait else "none")
+    def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
+        self.browser.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
     def evaluate(self, expression, await_promise=False):
         result = self.browser.send("script.evaluate", expression=expression, target={"context": self.context},
@@ -124,6 +123,10 @@ class Page(Polling):
 
 class Browser:
     """Headless Firefox with a profile of its own in `work`, ended when the block ends."""
+
+    # The share of a core its tab processes may take while no page does anything: more than
+    # Chromium's, as a fresh tab's process and the browser's own timers run in them too.
+    idle_share = 0.05
 
     def __init__(self, work, timeout=30):
         self.work, self.timeout = work, timeout

@@ -14,7 +14,8 @@ uses no processor time and answers at once, and fades once brought to the front.
 chosen with the page's button take the place of the pictures, in the order of their names, as
 BMP files and as PNG files the browser decodes; a pair with one file refused (one file, a file
 that is no picture, a picture beyond the pixel limit, a file of 2 GiB) is refused whole, the
-line naming the file, and the fade goes on between the pictures as they were. F11 and
+line naming the file, and the fade goes on between the pictures as they were; text dragged onto
+the page is left to the browser. F11 and
 Alt+Enter switch the page to full-screen and back; Tab reaches the page's control; Esc ends the
 program with exit code 0 and the page offers to start it again, which Enter and the button do,
 on the pair last chosen; a good run leaves the console empty. The picture is centred and as
@@ -220,7 +221,7 @@ def check_hidden(browser, page, screen, args, report):
     presents_after, drawn_after = screen.get("presents"), screen.get("drawn")
     report.check(drawn_after == drawn and presents_after == presents, "a hidden page draws nothing",
                  f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 4 s hidden")
-    report.check(busy < 0.02, "a hidden page uses no processor time",
+    report.check(busy < browser.idle_share, "a hidden page uses no processor time",
                  f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("document.visibilityState === 'visible'", 5, "the page is shown again")
@@ -274,7 +275,7 @@ def check_background_tab(browser, url, report):
                  f"the tab was {hidden}; {drawn} pictures drawn")
     report.check(slowest < 0.1, "a page opened in a background tab answers at once",
                  f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
-    report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
+    report.check(busy < browser.idle_share, "a page opened in a background tab uses no processor time",
                  f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("lumiblend.screen.drawn > 10", 10, "brought to the front, the page fades")
@@ -363,6 +364,40 @@ def check_own_pictures(page, screen, args, report):
         fade_shows(page, args, report, f"two {kind} files chosen take the pictures' place, in the order of their names",
                    chosen)
     return chosen
+
+
+# Text dragged onto the page and dropped there, as from another window: the page leaves it to the
+# browser and says nothing.
+DROP_TEXT = """(() => {
+  const carried = new DataTransfer();
+  carried.setData('text/plain', 'IMG_2041.jpg');
+  const before = document.getElementById('status').textContent;
+  const taken = ['dragenter', 'dragover', 'drop'].map((type) =>
+      !document.body.dispatchEvent(new DragEvent(type, {dataTransfer: carried, bubbles: true, cancelable: true})));
+  return {taken: taken.some(Boolean), dragging: document.body.classList.contains('dragging'),
+          said: document.getElementById('status').textContent !== before};
+})()"""
+
+
+# What a screen reader or a browser without scripts has of the page.
+NAMES = """({canvas: document.getElementById('screen').getAttribute('role') + ': ' +
+                   document.getElementById('screen').getAttribute('aria-label'),
+           dialog: document.getElementById(document.getElementById('message-box').getAttribute('aria-labelledby'))
+                       .textContent,
+           noscript: document.querySelector('noscript') ? document.querySelector('noscript').textContent.trim() : ''})"""
+
+
+def check_names(page, report):
+    names = page.evaluate(NAMES)
+    report.check(names["canvas"].startswith("img: Lumiblend") and names["dialog"] == "Lumiblend" and
+                 "JavaScript" in names["noscript"],
+                 "the canvas and the dialog have accessible names, and a browser without scripts a line", str(names))
+
+
+def check_dragged_text(page, report):
+    seen = page.evaluate(DROP_TEXT)
+    report.check(seen == {"taken": False, "dragging": False, "said": False},
+                 "text dragged onto the page is left to the browser, the page saying nothing", str(seen))
 
 
 def check_tab(page, screen, report):
@@ -503,15 +538,22 @@ class StallingHandler(SiteHandler):
         self.released.wait()
 
 
+# The status line while the files come, once some of them has: "Loading… 0.8 of 2.1 MB", or
+# without the whole where the server does not say it.
+LOADING_SAID = """(() => {
+  const said = document.getElementById('status').textContent;
+  const loaded = /^Loading… ([0-9.]+)( of [0-9.]+)? MB$/.exec(said);
+  return loaded && parseFloat(loaded[1]) > 0 ? said : null;
+})()"""
+
+
 def check_stalled_server(browser, args, report):
     server, url = serve(args.site, handler=StallingHandler)
     try:
         page = browser.open_page(*VIEWPORT)
-        page.navigate(url, wait=False)
-        progress = page.wait_for("/^Loading… [0-9.]+( of [0-9.]+)? MB$/.test(document.getElementById('status')"
-                                 ".textContent) && parseFloat(document.getElementById('status').textContent.split("
-                                 "'… ')[1]) > 0 && document.getElementById('status').textContent", 20,
-                                 "the page says how far its loading has come")
+        # The page loads whole while its script's fetches go on.
+        page.navigate(url)
+        progress = page.wait_for(LOADING_SAID, 20, "the page says how far its loading has come")
         report.check(True, "loading says how far it has come", progress)
         page.wait_for("document.getElementById('message-box').open", 60, "a stalled picture ends in the failure box")
         cause = page.evaluate("document.getElementById('message-cause').textContent")
@@ -591,6 +633,8 @@ def main():
             browser.activate(page)
             pair = check_own_pictures(page, screen, args, report)
             check_full_screen(page, screen, report)
+            check_names(page, report)
+            check_dragged_text(page, report)
             check_tab(page, screen, report)
             check_escape(page, report)
             check_start_again(page, args, report, pair)

@@ -111,12 +111,11 @@ class Page(Polling):
     def send(self, method, **params):
         return self.browser.send(method, session=self.session, **params)
 
-    def navigate(self, url, wait=True):
-        """Goes to the address and returns once the page has loaded, or at once."""
+    def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
         self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
         self.send("Page.navigate", url=url)
-        if wait:
-            self.browser.wait_event("Page.loadEventFired", self.session)
+        self.browser.wait_event("Page.loadEventFired", self.session)
 
     def evaluate(self, expression, await_promise=False):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -170,6 +169,10 @@ class Page(Polling):
 
 class Browser:
     """Headless Chromium with a profile of its own in `work`, ended when the block ends."""
+
+    # The share of a core its page renderers may take while no page does anything: what a check
+    # of a page that should use no processor time allows.
+    idle_share = 0.02
 
     def __init__(self, work, timeout=30):
         self.work, self.timeout = work, timeout

@@ -33,7 +33,6 @@
 #include "platform/sdl/present/scale_paths.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace platform {

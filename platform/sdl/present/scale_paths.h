@@ -63,7 +63,8 @@ struct ScalePath {
     BlendDownFunction BlendDown;
     // Where every blend is even or none (blocks of a whole factor), each output row is picked
     // from an expanded row. Null on the plain path, which keeps to the rows above and is what
-    // every other path is checked against.
+    // every other path is checked against, and on SSE2, which cannot pick lanes by index and
+    // does better by the rows above.
     ExpandRowFunction ExpandRow;
     PickRowFunction PickRow;
 };

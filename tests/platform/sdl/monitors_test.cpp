@@ -150,15 +150,19 @@ TEST(DisplayOnScreen, NamesTheScreenOfTheSameServer)
     }
 }
 
-TEST(ChooseWindowPlace, TheLargestWholeMultipleWhoseFrameFitsElseTheLargestOfItsAspect)
+// With --scale=integer, the largest whole multiple whose frame fits, else the largest of the
+// picture's aspect; otherwise the largest of its aspect always.
+TEST(ChooseWindowPlace, TheLargestWholeMultipleOrOfTheAspectWhoseFrameFits)
 {
     // openbox's: a title bar of 20 pixels, 1 at the sides, 5 at the foot.
     constexpr platform::WindowFrame Openbox{20, 1, 5, 1};
     constexpr platform::WindowFrame None{};
+    constexpr auto Aspect = platform::WindowSizes::OfTheAspect;
     const struct {
         DisplayBounds usable;
         platform::WindowFrame frame;
         platform::WindowPlace expected;
+        platform::WindowSizes sizes = platform::WindowSizes::WholeMultiples;
     } cases[] = {
         {{0, 0, 3840, 2160}, Openbox, {640, 127, 2560, 1920}}, // four times: as high as fits
         {{0, 0, 3840, 2160}, None, {640, 120, 2560, 1920}},
@@ -174,9 +178,16 @@ TEST(ChooseWindowPlace, TheLargestWholeMultipleWhoseFrameFitsElseTheLargestOfIts
         {{0, 0, 800, 400}, None, {134, 0, 532, 399}},
         {{0, 0, 3, 3}, None, {0, 0, 4, 3}},         // never nothing
         {{0, 0, 0, 0}, Openbox, {0, 0, 1280, 960}}, // the work area is unknown
+        // Of the aspect: as high (or as wide) as the frame allows.
+        {{0, 0, 1280, 1024}, Openbox, {2, 41, 1276, 957}, Aspect}, // where twice was 2 pixels too wide
+        {{0, 0, 1920, 1050}, Openbox, {278, 21, 1364, 1023}, Aspect},
+        {{0, 0, 1366, 768}, platform::AssumedFrame, {195, 32, 976, 732}, Aspect}, // a laptop's
+        {{0, 0, 1280, 1024}, None, {0, 32, 1280, 960}, Aspect},                   // twice is the largest
+        {{0, 0, 3840, 2160}, None, {480, 0, 2880, 2160}, Aspect},
+        {{0, 0, 0, 0}, Openbox, {0, 0, 1280, 960}, Aspect},
     };
     for (const auto& c : cases) {
-        const platform::WindowPlace place = platform::ChooseWindowPlace(c.usable, c.frame, 640, 480);
+        const platform::WindowPlace place = platform::ChooseWindowPlace(c.usable, c.frame, 640, 480, c.sizes);
         const std::string what = std::to_string(c.usable.width) + "x" + std::to_string(c.usable.height) +
                                  "+" + std::to_string(c.usable.x) + "+" + std::to_string(c.usable.y) +
                                  ", frame " + std::to_string(c.frame.top) + " " +
@@ -215,8 +226,8 @@ TEST(ChooseProgramDisplay, AsksSdlForTheDisplays)
     const platform::DisplayChoice first = platform::ChooseProgramDisplay(std::nullopt);
     EXPECT_EQ(first.display, 0) << first.error;
     EXPECT_EQ(platform::ChooseProgramDisplay(1).error, "--display 1: there is 1 monitor (0)");
-    const platform::WindowPlace place =
-        platform::ChooseProgramWindowPlace(0, platform::AssumedFrame, 640, 480);
+    const platform::WindowPlace place = platform::ChooseProgramWindowPlace(
+        0, platform::AssumedFrame, 640, 480, platform::WindowSizes::WholeMultiples);
     EXPECT_EQ(place.width, 640);
     EXPECT_EQ(place.height, 480);
     SDL_VideoQuit();

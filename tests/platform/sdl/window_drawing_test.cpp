@@ -226,4 +226,35 @@ TEST(LayOutNotice, TakesAWholeFactorOfTheHeightThatFitsTheWidthAndCutsOnlyWhereN
     }
 }
 
+// Which window pixels are drawn, and what is said of the others: a desktop of 256 colours in
+// the words a person knows it by.
+TEST(DrawableFormat, TakesFourBytesWithAByteToEachColourAndNamesTheRest)
+{
+    const struct {
+        Uint32 format;
+        bool drawable;
+        const char* reason;
+    } cases[] = {
+        {SDL_PIXELFORMAT_RGB888, true, ""},
+        {SDL_PIXELFORMAT_BGR888, true, ""},
+        {SDL_PIXELFORMAT_ARGB8888, true, ""},
+        {SDL_PIXELFORMAT_RGB565, false,
+         "the window's pixels (SDL_PIXELFORMAT_RGB565) are not four bytes with a byte to each colour"},
+        {SDL_PIXELFORMAT_ARGB2101010, false,
+         "the window's pixels (SDL_PIXELFORMAT_ARGB2101010) are not four bytes with a byte to each colour"},
+        {SDL_PIXELFORMAT_INDEX8, false,
+         "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more"},
+    };
+    for (const auto& c : cases) {
+        SDL_PixelFormat* pixels = SDL_AllocFormat(c.format);
+        ASSERT_NE(pixels, nullptr) << SDL_GetError();
+        EXPECT_EQ(platform::DrawableFormat(*pixels).has_value(), c.drawable)
+            << SDL_GetPixelFormatName(c.format);
+        if (!c.drawable) {
+            EXPECT_EQ(platform::UndrawableReason(*pixels), c.reason);
+        }
+        SDL_FreeFormat(pixels);
+    }
+}
+
 } // namespace
