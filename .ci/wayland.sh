@@ -16,7 +16,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps weston python3 || exit 1
+# The screenshot checks read through Pillow and NumPy; wqy-microhei has every character of the
+# failure box's message.
+scripts/need-packages xvfb xdotool x11-apps weston python3 python3-pil python3-numpy fonts-wqy-microhei ||
+  exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
