@@ -3,13 +3,13 @@
 # without a seat: it runs, SIGTERM ends it with exit code 0, and the compositor going away ends
 # it with exit code 1 and a line saying so. On Weston's X11 back end inside Xvfb (the pixman
 # renderer), screenshots of the Xvfb: the fade full-screen, centred on black at the output's own
-# pixels at scale 1 and 2, in each scaling mode; F11 and Alt+Enter to a window and back with the fade going on; F12
-# writes a PNG and shows its notice; another window's focus pauses the fade until it comes back;
-# Esc ends it with exit code 0; with the pictures missing, the failure box centred on a dark
-# screen, Return and SIGTERM ending it with exit code 1; of two outputs, --display 1 shows the fade on the second and
-# --display 2 ends the start with exit code 1 naming the outputs there are. Keys go the way a
-# user's do, into Weston's window on the Xvfb. Prints one PASS or FAIL line per check and exits
-# non-zero if any failed.
+# pixels at scale 1 and 2, in each scaling mode; F11 and Alt+Enter to a window and back with the
+# fade going on; F12 writes a PNG and shows its notice; another window's focus pauses the fade
+# until it comes back; Esc ends it with exit code 0; with the pictures missing, the failure box
+# centred on a dark screen, Return and SIGTERM ending it with exit code 1; of two outputs,
+# --display 1 shows the fade on the second and --display 2 ends the start with exit code 1
+# naming the outputs there are. Keys go the way a user's do, into Weston's window on the Xvfb.
+# Prints one PASS or FAIL line per check and exits non-zero if any failed.
 #
 #   .ci/wayland.sh              uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
