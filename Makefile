@@ -1,7 +1,8 @@
 # The newcomer's entry points. `make test` installs what is missing (Debian/Ubuntu), builds and
 # runs every test, printing one line for each step, then only the tests' failures and the
-# summary; each step's whole output is in a log in $(BUILD) (install.log, configure.log,
-# build.log, ctest.log). Run again with nothing changed, it only re-checks.
+# summary; each step's whole output is in a log in $(BUILD) (install.log, to which each install
+# adds its own under a header, configure.log, build.log, ctest.log). Run again with nothing
+# changed, it only re-checks.
 
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
@@ -60,15 +61,22 @@ configure: $(BUILD)/CMakeCache.txt
 build: deps configure
 	@$(call build_step,$(BUILD),everything)
 
+# Of CTest's log only the failures and the summary are shown; the skipped tests are listed after
+# it once each, with their reasons, from the JUnit file CTest writes beside the log; the dots
+# CTest pads names with are left out.
 test: build
 	@echo "Testing (log: $(BUILD)/ctest.log)"
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure > ctest.log 2>&1; status=$$?; \
-	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed)|^Test project' ctest.log; exit $$status
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --output-junit ctest.xml > ctest.log 2>&1; status=$$?; \
+	  grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .*( Passed|\*\*\*Skipped))|^Test project' ctest.log | \
+	    awk '/^The following tests did not run:/ { listed = 1; next } listed && /^\t/ { next } { listed = 0; print }' | \
+	    sed -E 's/ \.{8,}/ /'; \
+	  "$(CURDIR)/scripts/skipped-tests" ctest.xml; exit $$status
 
 bench: build
 	@$(BUILD)/bench/lumiblend_blend_bench
 	@$(BUILD)/bench/lumiblend_frame_bench
 	@$(BUILD)/bench/lumiblend_scaler_bench
+	@$(BUILD)/bench/lumiblend_decode_bench
 	@$(BUILD)/bench/lumiblend-bench
 
 # The program full-screen, among the sample pictures (Esc ends it). With no display to show it

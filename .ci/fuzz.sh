@@ -7,6 +7,10 @@
 # - the whole program: a command line, a script of keys, focus changes, surface losses, faults
 #   and unreadable pictures, and the two picture files, run through WinMain on the in-memory
 #   screen, seeded with tests/fuzz/program_seeds.
+# Each prints its executions and their rate, one beside the other. A run of the whole program is
+# mostly the program's own work on its two pictures (scaling them to 640x480 and converting them
+# to 16 bits, at the start and after every loss), so that is what is kept out of the coverage
+# below, and the pictures are kept in memory (tests/fuzz/program_fuzz.cpp).
 # A crash, a leak, a timeout or an allocation beyond the limits fails the run and leaves the
 # input in build-fuzz/; replay it with `build-fuzz/bmp_reader_fuzz <file>`,
 # `build-fuzz/program_fuzz <file>` or `build-fuzz/picture_reader_fuzz <file>` (or, built by g++,
@@ -70,8 +74,11 @@ for source in shell/*.cpp display/*.cpp images/*.cpp render/frame.cpp render/fra
   *) program+=("$source") ;;
   esac
 done
+# The blitter's per-pixel loops and the standard library's code (the fills and copies of the
+# pictures' buffers) are left out of the coverage for the same reason: every picture goes
+# through them at least twice a run, and no input steers them but by their size.
 for source in "${program[@]}"; do
-  compile "$source" -O1 -fsanitize=fuzzer-no-link
+  compile "$source" -O1 -fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=tests/fuzz/pixel_loops.ignore
 done
 built
 clang++ "${flags[@]}" -O1 -fsanitize=fuzzer platform/bmp/bmp_reader.cpp tests/fuzz/bmp_reader_fuzz.cpp \
@@ -142,6 +149,7 @@ for target in bmp_reader_fuzz:$reader program_fuzz:$whole picture_reader_fuzz:$p
     continue
   fi
   grep '^stat::' "$out/$name.log" | sed "s/^/$name /"
-  echo "$name: executions in $seconds s: $(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log")"
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log")
+  echo "$name: $executions executions in $seconds s, $((executions / seconds)) a second"
 done
 exit "$failed"

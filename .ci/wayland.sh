@@ -5,7 +5,8 @@
 # renderer), screenshots of the Xvfb: the fade full-screen, centred on black at the output's own
 # pixels at scale 1 and 2; F11 and Alt+Enter to a window and back with the fade going on; F12
 # writes a PNG and shows its notice; another window's focus pauses the fade until it comes back;
-# Esc ends it with exit code 0; of two outputs, --display 1 shows the fade on the second and
+# Esc ends it with exit code 0; with the pictures missing, the failure box centred on a dark
+# screen, Return and SIGTERM ending it with exit code 1; of two outputs, --display 1 shows the fade on the second and
 # --display 2 ends the start with exit code 1 naming the outputs there are. Keys go the way a
 # user's do, into Weston's window on the Xvfb. Prints one PASS or FAIL line per check and exits
 # non-zero if any failed.
@@ -98,7 +99,7 @@ expect_exit "without a seat, SIGTERM ends the program"
 start_on_weston
 stop_weston
 expect_exit "the compositor going away ends the program" 1 5000
-if grep -q "^lumiblend: lost the connection to the Wayland compositor at WAYLAND_DISPLAY='$socket'" \
+if grep -qx "lumiblend: the Wayland compositor at WAYLAND_DISPLAY='$socket' closed the connection" \
   "$work/lumiblend.err"; then
   result pass "the compositor going away: one line says so"
 else
@@ -181,6 +182,44 @@ start_on_weston
 fade_at scale-2 "$full" --filtered
 kill -TERM "$running"
 expect_exit "at scale 2, SIGTERM ends the program"
+stop_weston
+
+# ---------------------------------------------------------------------------------------------
+echo "== the failure box, the pictures missing (Weston's X11 back end at 1920x1080)"
+empty=$work/empty
+mkdir -p "$empty"
+start_weston --backend=x11-backend.so --use-pixman --width=1920 --height=1080
+show_box() {
+  (cd "$empty" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket DISPLAY='' exec_program) \
+    2>>"$work/lumiblend.err" &
+  running=$!
+  sleep 2.5
+}
+show_box
+# Weston draws its own pointer, shown over the box: off in a corner it hides nothing of it. Its
+# X11 back end moves it by the X pointer's steps, so one step across the screen puts it there.
+xdotool mousemove 0 0 sleep 0.2 mousemove 1919 1079 sleep 0.3
+shot box
+measures=$(python3 "$check" measure-box "$work/box.xwd" "$work/box.png")
+read -r x y w h <<<"$(awk '$1 == "BOX" { print $2, $3, $4, $5 }' <<<"$measures")"
+read -r dark _ of <<<"$(awk '$1 == "DARK" { print $2, $3, $4 }' <<<"$measures")"
+if [ -n "$x" ] && [ "$x" != none ] && [ $((2 * x + w - 1920)) -ge -2 ] && [ $((2 * x + w - 1920)) -le 2 ] &&
+  [ $((2 * y + h - 1080)) -ge -2 ] && [ $((2 * y + h - 1080)) -le 2 ] && [ "$dark" = "$of" ]; then
+  result pass "the box (${w}x${h}) is centred on a dark screen ($dark of $of samples black)"
+else
+  result fail "the box is centred on a dark screen ($measures)"
+fi
+press Return 1919 1079
+expect_exit "Return dismisses the box and ends the program" 1
+if grep -q "cannot load bmp1.bmp" "$work/lumiblend.err"; then
+  result pass "standard error names the missing picture"
+else
+  result fail "standard error names the missing picture ($(cat "$work/lumiblend.err"))"
+fi
+show_box
+kill -TERM "$running"
+expect_exit "SIGTERM ends the program while the box is up" 1
+: >"$work/lumiblend.err"
 stop_weston
 stop_server
 

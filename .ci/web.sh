@@ -3,10 +3,11 @@
 # that the stand-in tells names from resource numbers in wasm's memory and that every blend path
 # the web build carries (SIMD128 among them) gives the plain blend's result exactly, checks that
 # `make serve-web` on a port another program holds says so and exits 2, and shows the site in
-# headless Chromium, driven over the DevTools protocol by tests/web/browser_check.py (which says
-# what it checks). The in-memory screen's frames it compares with come from lumiblend-frames of
-# the Linux build, made from the site's own pictures. Screenshots, the frames and the browser's
-# log stay in build-web/browser-check.
+# headless Chromium, driven over the DevTools protocol, and in headless Firefox ESR, driven over
+# WebDriver BiDi, both by tests/web/browser_check.py (which says what it checks). The in-memory
+# screen's frames it compares with come from lumiblend-frames of the Linux build, made from the
+# site's own pictures. Screenshots, the frames and each browser's log stay in
+# build-web/browser-check/chromium and .../firefox.
 #
 #   .ci/web.sh      uses build-web/ and, for the frames, build/ (WEB_BUILD and BUILD name others)
 set -uo pipefail
@@ -18,9 +19,11 @@ work=$PWD/$WEB_BUILD/browser-check
 # shellcheck source=.ci/report.sh
 source .ci/report.sh
 
-# The checks run on Debian's own Python, where Debian's python3-websocket is installed.
+# The checks run on Debian's own Python, where Debian's python3-websocket, python3-pil and
+# python3-numpy are installed.
 python=/usr/bin/python3
-scripts/need-packages chromium python3 python3-websocket || fatal "installing chromium"
+scripts/need-packages chromium firefox-esr python3 python3-websocket python3-pil python3-numpy ||
+  fatal "installing the browsers"
 make -s web WEB_BUILD="$WEB_BUILD" || fatal "make web"
 node --no-experimental-fetch "$WEB_BUILD/tests/web/lumiblend-web-static-data-check.js" ||
   fatal "names and resource numbers in wasm"
@@ -54,5 +57,8 @@ fi
 
 "$BUILD/tools/lumiblend-frames" --count 32 --pictures "$WEB_BUILD/site" --output "$work/frames" >/dev/null ||
   fatal "writing the in-memory screen's frames"
-counted "$python" tests/web/browser_check.py --site "$WEB_BUILD/site" --frames "$work/frames" --work "$work"
+for browser in chromium firefox; do
+  counted "$python" tests/web/browser_check.py --browser "$browser" --site "$WEB_BUILD/site" \
+    --frames "$work/frames" --work "$work/$browser"
+done
 finish_report web.sh "$work"

@@ -23,10 +23,12 @@ namespace {
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
 
+// Each size with the ratio to its floor that sharp mode on the AVX-512BW path is held to.
 const struct WindowSize {
     int width;
     int height;
-} WindowSizes[] = {{1920, 1080}, {3840, 2160}};
+    double sharpGoal;
+} WindowSizes[] = {{1920, 1080, 1.6}, {3840, 2160, 1.3}};
 
 // A frame of the program is 16-bit 5-6-5 pixels at 640x480, rows packed.
 const std::vector<std::uint64_t>& Picture()
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), [size, &path](benchmark::State& state) {
                 ScaleOnPath(state, size, platform::ScaleMode::Sharp, path);
             })->Unit(benchmark::kMicrosecond);
-            againstFloor.push_back({name, floor, 0});
+            againstFloor.push_back({name, floor, std::string(path.Name) == "AVX-512BW" ? size.sharpGoal : 0});
             if (&path != &plain)
                 againstPlain.push_back(
                     {name, std::string("ScaleSharp/") + plain.Name + "/" + SizeName(size), 0});

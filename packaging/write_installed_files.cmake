@@ -1,10 +1,11 @@
-# Runs when installing: writes the desktop entry and the man pages, which name installed paths,
-# for the prefix given then (`cmake --install --prefix`, or /usr when CPack builds the package),
-# and compresses the pages and the changelog.
+# Writes the desktop entry and the man pages, which name installed paths, for a prefix: at build
+# time for the configured one, and when installing (install_written_files.cmake) for the one
+# given then (`cmake --install --prefix`, or /usr when CPack builds the package); and compresses
+# the pages and the changelog.
 #
-# In: CMAKE_INSTALL_PREFIX; set by the install rule before it: LUMIBLEND_SOURCE_DIR (the
-# templates), LUMIBLEND_OUTPUT_DIR, LUMIBLEND_VERSION, and LUMIBLEND_BINDIR and
-# LUMIBLEND_SAMPLESDIR, relative to the prefix or absolute.
+# In: CMAKE_INSTALL_PREFIX; set by whoever runs it: LUMIBLEND_SOURCE_DIR (the templates),
+# LUMIBLEND_OUTPUT_DIR, LUMIBLEND_VERSION, and LUMIBLEND_BINDIR and LUMIBLEND_SAMPLESDIR,
+# relative to the prefix or absolute.
 
 foreach(dir LUMIBLEND_BINDIR LUMIBLEND_SAMPLESDIR)
   cmake_path(ABSOLUTE_PATH ${dir} BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)

@@ -3,10 +3,9 @@
 // since libpng's own file writing reports any failure as "Write Error".
 #include "png/png_file.h"
 
-#include <png.h>
+#include "whole_file/whole_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <png.h>
 
 #include <cerrno>
 #include <cstring>
@@ -42,22 +41,11 @@ bool EncodePng(int width, int height, std::span<const std::uint8_t> rgb, std::ve
 
 bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes, std::string& reason)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        if (written == 0) {
-            reason = "the file takes no more bytes";
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    if (whole_file::WriteAll(descriptor, bytes.data(), bytes.size())) {
+        return true;
     }
-    return true;
+    reason = std::strerror(errno);
+    return false;
 }
 
 bool WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgb,
@@ -67,19 +55,15 @@ bool WritePng(const std::filesystem::path& path, int width, int height, std::spa
     if (!EncodePng(width, height, rgb, png, reason)) {
         return false;
     }
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        reason = std::strerror(errno);
+    reason.clear();
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    whole_file::WholeFile file;
+    if (!file.Create(folder, path.filename().string()) || !WriteAll(file.Descriptor(), png, reason) ||
+        !file.Finish() || !file.Replace()) {
+        if (reason.empty()) {
+            reason = std::strerror(errno);
+        }
         return false;
     }
-    bool written = WriteAll(descriptor, png, reason);
-    // Closing is the last chance for the system to say the data did not all go.
-    if (close(descriptor) != 0 && written) {
-        reason = std::strerror(errno);
-        written = false;
-    }
-    if (!written) {
-        unlink(path.c_str());
-    }
-    return written;
+    return true;
 }

@@ -1,6 +1,6 @@
 // Writes pictures as PNG files, with Debian's libpng: 8-bit RGB, no alpha. The file is made in
-// memory and written with our own calls, so that a failure says what the system said ("No space
-// left on device"), and a write that fails leaves no file behind.
+// memory and written with our own calls (whole_file/), so that a failure says what the system
+// said ("No space left on device"), and a write that fails leaves no file behind.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes, std::string& 
 using ByteWriter =
     std::function<bool(int descriptor, std::span<const std::uint8_t> bytes, std::string& reason)>;
 
-// EncodePng into the file at `path`, replacing one there. On failure returns false with `reason`.
+// EncodePng into the file at `path`, replacing one there once whole. On failure returns false
+// with `reason`.
 bool WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgb,
               std::string& reason);

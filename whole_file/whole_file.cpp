@@ -203,6 +203,11 @@ bool WriteAll(int descriptor, const void* data, std::size_t size)
             }
             return false;
         }
+        // A file that takes no more bytes without saying why is as good as full.
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }

@@ -36,7 +36,8 @@
     X(png_set_interlace_handling)                                                                            \
     X(png_read_update_info)                                                                                  \
     X(png_get_channels)                                                                                      \
-    X(png_read_image)
+    X(png_read_image)                                                                                        \
+    X(png_read_row)
 
 #define LUMIBLEND_JPEG_CALLS(X)                                                                              \
     X(jpeg_std_error)                                                                                        \

@@ -22,7 +22,8 @@ struct PngRead {
     png_structp read = nullptr;
     png_infop info = nullptr;
     std::optional<Picture> picture;
-    std::vector<png_bytep> rows;
+    std::vector<png_bytep> rows; // an interlaced picture's, into its pixels
+    std::vector<png_byte> row;   // a plain picture's, one at a time
     bool alpha = false;
     std::string problem;
     std::jmp_buf failed;
@@ -95,22 +96,48 @@ bool Decode(PngRead& state)
     png.png_set_expand(state.read);
     png.png_set_scale_16(state.read);
     png.png_set_gray_to_rgb(state.read);
-    png.png_set_bgr(state.read);
-    if (!state.alpha) {
-        png.png_set_filler(state.read, 0, PNG_FILLER_AFTER);
+    if (interlace != PNG_INTERLACE_NONE) {
+        // The passes are put together in the picture itself, so its rows must be the picture's
+        // pixels already.
+        png.png_set_bgr(state.read);
+        if (!state.alpha) {
+            png.png_set_filler(state.read, 0, PNG_FILLER_AFTER);
+        }
+        png.png_set_interlace_handling(state.read);
     }
-    png.png_set_interlace_handling(state.read);
     png.png_read_update_info(state.read, state.info);
-    // Each row is written straight into the picture: it must be four bytes a pixel.
-    if (png.png_get_channels(state.read, state.info) != 4) {
-        state.problem = "a PNG whose rows libpng does not widen to four channels";
+    const png_byte channels = png.png_get_channels(state.read, state.info);
+    if (channels != (interlace != PNG_INTERLACE_NONE ? 4 : state.alpha ? 4 : 3)) {
+        state.problem = "a PNG whose rows libpng does not widen as asked";
         return false;
     }
-    state.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        state.rows[y] = reinterpret_cast<png_bytep>(state.picture->pixels.data() + std::size_t{y} * width);
+    if (interlace != PNG_INTERLACE_NONE) {
+        state.rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            state.rows[y] =
+                reinterpret_cast<png_bytep>(state.picture->pixels.data() + std::size_t{y} * width);
+        }
+        png.png_read_image(state.read, state.rows.data());
+        return true;
     }
-    png.png_read_image(state.read, state.rows.data());
+    // Row by row through one buffer, each row made pixels in one pass while it is in the cache:
+    // fewer passes over the picture than libpng's own reordering and filling.
+    state.row.resize(std::size_t{width} * channels);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png.png_read_row(state.read, state.row.data(), nullptr);
+        std::uint32_t* pixel = state.picture->pixels.data() + std::size_t{y} * width;
+        const png_byte* sample = state.row.data();
+        if (channels == 3) {
+            for (png_uint_32 x = 0; x < width; ++x, sample += 3) {
+                pixel[x] = std::uint32_t{sample[0]} << 16 | std::uint32_t{sample[1]} << 8 | sample[2];
+            }
+        } else {
+            for (png_uint_32 x = 0; x < width; ++x, sample += 4) {
+                pixel[x] = std::uint32_t{sample[3]} << 24 | std::uint32_t{sample[0]} << 16 |
+                           std::uint32_t{sample[1]} << 8 | sample[2];
+            }
+        }
+    }
     return true;
 }
 

@@ -83,7 +83,7 @@ std::string HelpText(std::string_view program)
             "Exit status:\n"
             " 0  if OK,\n"
             " 1  if the program could not start (no display, no monitor N, a picture\n"
-            "      missing or unreadable, or more than two pictures named),\n"
+            "      missing or unreadable, or one or more than two pictures named),\n"
             " 2  if the command line is wrong or FOLDER cannot be entered.\n";
     return text;
 }
@@ -247,6 +247,17 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, std::string
     return result;
 }
 
+namespace {
+
+// Why pictures named `count` at a time name no two.
+std::string WrongCount(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+           " named: the program shows two (FIRST SECOND), or bmp1.bmp and bmp2.bmp in one FOLDER";
+}
+
+} // namespace
+
 NamedPictures PicturesFromOperands(std::span<const std::string_view> operands, std::filesystem::path folder)
 {
     NamedPictures named;
@@ -255,11 +266,7 @@ NamedPictures PicturesFromOperands(std::span<const std::string_view> operands, s
     case 0: break;
     case 1: named.folder = operands[0]; break;
     case 2: named.files.emplace(operands[0], operands[1]); break;
-    default:
-        named.wrong = std::to_string(operands.size()) +
-                      " pictures named: the program shows two (FIRST SECOND), or bmp1.bmp and bmp2.bmp "
-                      "in one FOLDER";
-        break;
+    default: named.wrong = WrongCount(operands.size()); break;
     }
     return named;
 }
@@ -274,7 +281,17 @@ bool UseNamedPictures(const NamedPictures& named, std::string& error)
         NamePictureFiles(named.files->first, named.files->second);
         return true;
     }
-    return EnterPicturesFolder(named.folder, error);
+    if (EnterPicturesFolder(named.folder, error)) {
+        return true;
+    }
+    // One picture alone, as a desktop hands the program a single file opened with it, fails the
+    // start as any other count but two does, so that it is told in the box.
+    std::error_code failure;
+    if (std::filesystem::is_regular_file(named.folder, failure)) {
+        RefusePictureFiles(WrongCount(1));
+        return true;
+    }
+    return false;
 }
 
 bool EnterPicturesFolder(const std::filesystem::path& folder, std::string& error)

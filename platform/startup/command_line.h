@@ -58,6 +58,7 @@ struct NamedPictures {
     std::optional<std::pair<std::string, std::string>> files;
     // With more operands than two: what is wrong, which the start then fails on as on a picture
     // that cannot be loaded, so that a desktop's "Open With" on three files shows the failure box.
+    // (One file alone is told apart from a folder only when the folder is entered.)
     std::string wrong;
 };
 
@@ -65,8 +66,9 @@ struct NamedPictures {
 NamedPictures PicturesFromOperands(std::span<const std::string_view> operands, std::filesystem::path folder);
 
 // Makes the pictures the program loads what `named` says: enters its folder, or has the loader
-// take its two files for bmp1.bmp and bmp2.bmp, or refuse them with what is wrong. False, as
-// EnterPicturesFolder, when the folder cannot be entered.
+// take its two files for bmp1.bmp and bmp2.bmp, or refuse them with what is wrong (as it does
+// when the folder is a file: one picture named). False, as EnterPicturesFolder, when the folder
+// cannot be entered for another reason.
 bool UseNamedPictures(const NamedPictures& named, std::string& error);
 
 // What the command line asks the program to do when it runs.

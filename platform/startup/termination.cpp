@@ -19,7 +19,7 @@ namespace {
 
 constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// How long the program has to end after it heard the first signal. Past that it is not coming
+// How long the program has to take the close request a signal made. Past that it is not coming
 // back (a display server that stopped, a disk that hangs), and the signal ends it at once.
 constexpr std::chrono::milliseconds AnswerTime{3000};
 
@@ -59,8 +59,9 @@ extern "C" void OnTerminatingSignal(int signal)
     errno = savedError;
 }
 
-// The next signal's number from the pipe; 0 when none came within `wait` (negative: no limit).
-unsigned char NextSignal(std::chrono::milliseconds wait)
+// The next signal's number from the pipe; 0 when none came within `wait` (negative: no limit),
+// -1 when the pipe can be read no more.
+int NextSignal(std::chrono::milliseconds wait)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
@@ -76,18 +77,14 @@ unsigned char NextSignal(std::chrono::milliseconds wait)
             continue;
         }
         if (ready <= 0) {
-            return 0;
+            return ready;
         }
         unsigned char number = 0;
         const ssize_t got = read(signalPipe[0], &number, 1);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got == 1) {
-            return number;
-        }
-        // The pipe is never closed; a read that fails is tried again after a pause.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return got == 1 ? number : -1;
     }
 }
 
@@ -102,7 +99,10 @@ void HandOnSignals()
 {
     int untaken = 0; // the signal whose request waits to be taken; 0 for none
     for (;;) {
-        const unsigned char number = NextSignal(untaken != 0 ? AnswerTime : std::chrono::milliseconds{-1});
+        const int number = NextSignal(untaken != 0 ? AnswerTime : std::chrono::milliseconds{-1});
+        if (number < 0) {
+            return;
+        }
         if (untaken != 0 && !requestUntaken.load()) {
             untaken = 0;
         }

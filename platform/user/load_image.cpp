@@ -1,10 +1,11 @@
-// LoadImageA for bitmaps: a picture file (BMP, PNG, JPEG, WebP or GIF, by its content), or a
-// bitmap resource of a module, read by the stand-in's picture reader and handed back as a 32-bit DIB section, whatever LR_CREATEDIBSECTION says. A size
-// asked for is reached with the same filter StretchBlt uses. Every failure is a NULL result;
-// the program's debugger output carries only its own texts. A file that cannot be loaded is
-// also named on standard error with the folder it was looked for in (or as the person named it,
-// for bmp1.bmp and bmp2.bmp standing for files of theirs) and the reason, once for as long as
-// the reason stays the same: a lost surface reloads its picture at every restore.
+// LoadImageA for bitmaps: a picture file (BMP, PNG, JPEG, WebP or GIF, by its content) read by
+// the stand-in's picture reader, or a bitmap resource of a module read by its BMP reader, handed
+// back as a 32-bit DIB section, whatever LR_CREATEDIBSECTION says. A size asked for is reached
+// with the same filter StretchBlt uses. Every failure is a NULL result; the program's debugger
+// output carries only its own texts. A file that cannot be loaded is also named on standard
+// error with the folder it was looked for in (or as the person named it, for bmp1.bmp and
+// bmp2.bmp standing for files of theirs) and the reason, once for as long as the reason stays
+// the same: a lost surface reloads its picture at every restore.
 // A missing resource says nothing, since the program tries one before every file.
 //
 // A file that loaded once and then cannot be read (being copied over, on a drive that went

@@ -1,7 +1,7 @@
 // The screen the program runs on, chosen as it starts: our own Wayland screen where
 // WAYLAND_DISPLAY names a compositor that answers, as the desktop toolkits of today prefer it,
-// and the SDL screen (X11) otherwise. SDL_VIDEODRIVER keeps its meaning: naming a driver other
-// than wayland (x11, or one of SDL's that show nothing) chooses the SDL screen. The compositor
+// and the SDL screen (X11) otherwise. SDL_VIDEODRIVER keeps its meaning: naming a driver (x11,
+// SDL's own wayland, or one that shows nothing) chooses the SDL screen on that driver. The compositor
 // is asked first, with the SDL screen's deadline, so that a silent one ends the start with the
 // SDL screen's line instead of holding it.
 //
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -30,7 +29,8 @@ std::optional<std::string> WaylandChosen()
     if (Unset("WAYLAND_DISPLAY")) {
         return std::nullopt;
     }
-    if (!Unset("SDL_VIDEODRIVER") && std::string_view(std::getenv("SDL_VIDEODRIVER")) != "wayland") {
+    // A video driver named is SDL's to use: SDL_VIDEODRIVER=wayland is SDL's own Wayland driver.
+    if (!Unset("SDL_VIDEODRIVER")) {
         return std::nullopt;
     }
     const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");

@@ -4,10 +4,12 @@
 // at scale 2 the picture fills the output's own pixels instead of being enlarged by the
 // compositor.
 //
-// Full-screen, the surface is only the picture's own place: xdg-shell has the compositor centre
-// a full-screen surface smaller than its output on a black fill, so the bars cost neither the
-// program's memory nor the compositor's blending. In a window the surface is the window, its
-// bars drawn by the program.
+// The window's surface is only as large as the picture's place. Full-screen, the compositor
+// centres it on the output over a black fill of its own, as xdg-shell asks of it; in a window, a
+// black surface lies under it, one black pixel stretched over the window (wp_viewporter), or
+// where that cannot be, a window-size buffer that the program never writes. So the bars cost
+// neither the program's memory nor a drawing a frame, and the compositor copies the picture as
+// it copies any window, at its fastest.
 #pragma once
 
 #include "platform/sdl/present/picture_scaler.h"
@@ -39,13 +41,17 @@ struct OutputDescription {
 // The output's size in logical units, as the compositor's configure events count it.
 void LogicalSize(const OutputDescription& output, int& width, int& height);
 
-// Full-screen on an output of that logical size and scale: the picture's place in the output's
-// pixels for the mode, cut to whole multiples of the scale so that its surface is a whole
-// logical size.
-BufferSize FullScreenBuffer(int logicalWidth, int logicalHeight, int scale, ScaleMode mode);
+// The picture's surface in a window (or on an output) of that logical size and scale: its buffer,
+// the picture's place in the window's pixels for the mode, cut to whole multiples of the scale so
+// that the surface is a whole logical size; and where it goes in the window, logical, centred.
+struct PictureSurface {
+    BufferSize buffer;
+    int x = 0;
+    int y = 0;
 
-// A window of that logical size at that scale: the whole window, in pixels.
-BufferSize WindowBuffer(int logicalWidth, int logicalHeight, int scale);
+    bool operator==(const PictureSurface&) const = default;
+};
+PictureSurface PlacePictureSurface(int logicalWidth, int logicalHeight, int scale, ScaleMode mode);
 
 // A window's logical size where the compositor leaves it to the program: as the SDL screen
 // chooses on X11, the largest size that fits the output (Wayland tells no work area, and the

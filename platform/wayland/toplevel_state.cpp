@@ -4,7 +4,7 @@ namespace platform {
 
 bool ToplevelState::Active() const
 {
-    return shown_ && configured_ && !hidden_ && (activated_ || !keyboard_);
+    return shown_ && configured_ && !hidden_ && (activated_ || focused_ || !keyboard_);
 }
 
 std::optional<ScreenEventType> ToplevelState::After(bool wasActive) const
@@ -39,6 +39,14 @@ std::optional<ScreenEventType> ToplevelState::KeyboardPresent(bool present)
 {
     const bool was = Active();
     keyboard_ = present;
+    focused_ = focused_ && present;
+    return After(was);
+}
+
+std::optional<ScreenEventType> ToplevelState::KeyboardFocus(bool focused)
+{
+    const bool was = Active();
+    focused_ = focused;
     return After(was);
 }
 

@@ -1,7 +1,8 @@
 // Whether the program's window is active, as the Wayland screen tells the program: a pure state
 // machine over what the compositor said, so that scripted sequences can check it. The window is
-// active while it is shown, the compositor has configured it as activated, and the compositor
-// still hands out frames for it. A compositor without a keyboard (a kiosk's headless back end
+// active while it is shown, the compositor has configured it as activated or given it the
+// keyboard's focus (Weston gives the focus back to a window when the one that had it closes,
+// without configuring it as activated again), and the compositor still hands out frames for it. A compositor without a keyboard (a kiosk's headless back end
 // has no seat at all) activates nobody, since activation goes with the keyboard's focus: there
 // the window shown is active. Frames withheld (the compositor shows the window nowhere: hidden,
 // on an output switched off) pause the program as another window's focus does, until a frame
@@ -21,6 +22,7 @@ public:
     std::optional<ScreenEventType> Shown(bool shown);
     std::optional<ScreenEventType> Configured(bool activated);
     std::optional<ScreenEventType> KeyboardPresent(bool present);
+    std::optional<ScreenEventType> KeyboardFocus(bool focused);
     std::optional<ScreenEventType> FramesWithheld();
     std::optional<ScreenEventType> FrameDone();
 
@@ -34,6 +36,7 @@ private:
     bool configured_ = false;
     bool activated_ = false;
     bool keyboard_ = false;
+    bool focused_ = false;
     bool hidden_ = false;
 };
 

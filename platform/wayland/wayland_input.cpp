@@ -1,18 +1,23 @@
 // The seat: the keyboard, its keys read through the keymap the compositor hands over
-// (libxkbcommon), and the pointer, hidden over the window while the program hides it. A seat
+// (libxkbcommon), and the pointer, hidden over the window while the program hides it and drawn
+// from the desktop's cursor theme otherwise. While the failure box is up, they are its input. A seat
 // without a keyboard, or none at all, is a kiosk's: the window is active without focus.
 //
-// Limitations: no key repeats; the first seat only.
+// Limitations: no key repeats; the first seat only; the pointer's first image, not animated.
 //
 // Dependencies: wayland-client, libxkbcommon; platform/wayland's key translation.
 #include "platform/wayland/wayland_screen.h"
 
 #include "platform/sdl/sdl_screen.h"
 
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -21,8 +26,14 @@ struct InputListeners {
         [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t file, std::uint32_t size) {
             static_cast<WaylandScreen*>(data)->Keymap(format, file, size);
         },
-        [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-        [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.QueueChange(screen.state_.KeyboardFocus(true));
+        },
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.QueueChange(screen.state_.KeyboardFocus(false));
+        },
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
             static_cast<WaylandScreen*>(data)->Key(key, state);
         },
@@ -34,16 +45,31 @@ struct InputListeners {
     };
 
     static constexpr wl_pointer_listener Pointer{
-        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface*, wl_fixed_t, wl_fixed_t) {
-            static_cast<WaylandScreen*>(data)->PointerEntered(serial);
+        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<WaylandScreen*>(data)->PointerEntered(serial, surface, x, y);
         },
         [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-            static_cast<WaylandScreen*>(data)->pointerInside_ = false;
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.pointerInside_ = false;
+            if (screen.box_ != nullptr) {
+                screen.TakeBoxEvent({BoxEvent::Kind::PointerLeft});
+            }
         },
-        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {
-            static_cast<WaylandScreen*>(data)->QueuePointerMoved();
+        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<WaylandScreen*>(data)->PointerMoved(x, y);
         },
-        [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            if (screen.box_ != nullptr) {
+                BoxEvent event;
+                event.kind = state == WL_POINTER_BUTTON_STATE_PRESSED ? BoxEvent::Kind::ButtonDown
+                                                                      : BoxEvent::Kind::ButtonUp;
+                // The kernel's code of the left button, which the compositor passes on.
+                constexpr std::uint32_t LeftButton = 0x110;
+                event.primary = button == LeftButton;
+                screen.TakeBoxEvent(event);
+            }
+        },
         [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
         [](void*, wl_pointer*) {},
         [](void*, wl_pointer*, std::uint32_t) {},
@@ -120,11 +146,28 @@ void WaylandScreen::Modifiers(std::uint32_t depressed, std::uint32_t latched, st
 
 void WaylandScreen::Key(std::uint32_t key, std::uint32_t state)
 {
-    if (keyState_ == nullptr || state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+    if (keyState_ == nullptr) {
         return;
     }
     // The keymap counts keys from 8, as X did; the compositor from 0, as the kernel does.
     const xkb_keycode_t code = key + 8;
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    if (box_ != nullptr) {
+        BoxEvent event;
+        event.kind = pressed ? BoxEvent::Kind::KeyDown : BoxEvent::Kind::KeyUp;
+        switch (xkb_state_key_get_one_sym(keyState_, code)) {
+        case XKB_KEY_Return: event.key = BoxEvent::Key::Return; break;
+        case XKB_KEY_KP_Enter: event.key = BoxEvent::Key::KeypadEnter; break;
+        case XKB_KEY_space: event.key = BoxEvent::Key::Space; break;
+        case XKB_KEY_Escape: event.key = BoxEvent::Key::Escape; break;
+        default: break;
+        }
+        TakeBoxEvent(event);
+        return;
+    }
+    if (!pressed) {
+        return;
+    }
     const auto held = [&](const char* name) {
         return xkb_state_mod_name_is_active(keyState_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
     };
@@ -142,15 +185,59 @@ void WaylandScreen::Key(std::uint32_t key, std::uint32_t state)
     }
 }
 
-void WaylandScreen::PointerEntered(std::uint32_t serial)
+void WaylandScreen::PointerEntered(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
 {
     pointerInside_ = true;
     pointerSerial_ = serial;
-    if (!cursorVisible_) {
+    pointerOnPicture_ = surface == surface_;
+    if (!cursorVisible_ && box_ == nullptr) {
         HidePointer();
+    } else {
+        ShowPointer();
     }
     // A window shown under the pointer has it over it without any motion.
+    PointerMoved(x, y);
+}
+
+void WaylandScreen::PointerMoved(wl_fixed_t x, wl_fixed_t y)
+{
+    pointerX_ = wl_fixed_to_double(x) + (pointerOnPicture_ ? placed_.x : 0);
+    pointerY_ = wl_fixed_to_double(y) + (pointerOnPicture_ ? placed_.y : 0);
+    if (box_ != nullptr) {
+        TakeBoxEvent({BoxEvent::Kind::PointerMotion});
+        return;
+    }
     QueuePointerMoved();
+}
+
+bool WaylandScreen::ShowPointer()
+{
+    if (pointer_ == nullptr) {
+        return false;
+    }
+    if (cursorTheme_ == nullptr) {
+        // The desktop's theme and size, as every client takes them.
+        const char* size = std::getenv("XCURSOR_SIZE");
+        cursorTheme_ =
+            wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size != nullptr ? std::atoi(size) : 24, shm_);
+    }
+    wl_cursor* arrow =
+        cursorTheme_ != nullptr ? wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr") : nullptr;
+    if (arrow == nullptr || arrow->image_count == 0) {
+        return false;
+    }
+    wl_cursor_image* image = arrow->images[0];
+    if (cursorSurface_ == nullptr) {
+        cursorSurface_ = wl_compositor_create_surface(compositor_);
+    }
+    wl_surface_attach(cursorSurface_, wl_cursor_image_get_buffer(image), 0, 0);
+    wl_surface_damage(cursorSurface_, 0, 0, static_cast<std::int32_t>(image->width),
+                      static_cast<std::int32_t>(image->height));
+    wl_surface_commit(cursorSurface_);
+    wl_pointer_set_cursor(pointer_, pointerSerial_, cursorSurface_,
+                          static_cast<std::int32_t>(image->hotspot_x),
+                          static_cast<std::int32_t>(image->hotspot_y));
+    return true;
 }
 
 void WaylandScreen::HidePointer()
@@ -162,8 +249,12 @@ void WaylandScreen::HidePointer()
 void WaylandScreen::SetCursorVisible(bool visible)
 {
     cursorVisible_ = visible;
-    if (!visible && pointerInside_ && pointer_ != nullptr) {
-        HidePointer();
+    if (pointerInside_ && pointer_ != nullptr) {
+        if (visible) {
+            ShowPointer();
+        } else {
+            HidePointer();
+        }
         wl_display_flush(display_);
     }
 }
@@ -190,6 +281,14 @@ void WaylandScreen::ReleaseInput()
     if (xkb_ != nullptr) {
         xkb_context_unref(xkb_);
         xkb_ = nullptr;
+    }
+    if (cursorSurface_ != nullptr) {
+        wl_surface_destroy(cursorSurface_);
+        cursorSurface_ = nullptr;
+    }
+    if (cursorTheme_ != nullptr) {
+        wl_cursor_theme_destroy(cursorTheme_);
+        cursorTheme_ = nullptr;
     }
 }
 

@@ -1,13 +1,15 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
-// scaler's three modes, the bars, the notice) into a wl_shm buffer that the compositor has
-// released, committed with only the picture's rectangle damaged, and taken once the
-// compositor's frame callback says it has been shown. Two buffers are enough while the
+// scaler's three modes, the notice) into a wl_shm buffer of the window's surface, only as large
+// as the picture's place (on black: wayland_window.cpp),
+// one that the compositor has released, committed with only what changed damaged, and taken
+// once the compositor's frame callback says it has been shown. Two buffers are enough while the
 // compositor releases one as the next is committed; a third is made only when neither has come
 // back by the time the next picture is drawn. A buffer that lags behind a whole drawing (bars,
 // a notice come or gone, a new size) is drawn whole again.
 //
-// Frames withheld for a quarter of a second mean the compositor shows the window nowhere: the
-// wait ends, and the program pauses as when another window has the focus, until a frame comes.
+// Frames withheld for fifteen of the output's refreshes (wl_output's mode; a quarter of a second
+// at least) mean the compositor shows the window nowhere: the wait ends, and the program pauses
+// as when another window has the focus, until a frame comes.
 // Asked not to wait for the display, every picture is taken at once.
 //
 // PrintScreen and F12 write the picture last handed over, as the SDL screen does
@@ -32,9 +34,11 @@ namespace {
 
 // Long enough to read a file's name, short enough not to be in the way.
 constexpr std::int64_t NoticeNanoseconds = 2'000'000'000;
-// Far longer than any compositor takes for a frame of a window it shows, short enough that a
-// hidden window pauses before anyone notices.
-constexpr std::int64_t FramesWithheldNanoseconds = 250'000'000;
+// Far longer than any compositor takes for a frame of a window it shows (fifteen refreshes, a
+// quarter of a second at 60 Hz, never less), short enough that a hidden window pauses before
+// anyone notices.
+constexpr std::int64_t RefreshesWithheld = 15;
+constexpr std::int64_t LeastWithheldNanoseconds = 250'000'000;
 constexpr std::size_t MostBuffers = 3;
 
 } // namespace
@@ -84,6 +88,7 @@ void WaylandScreen::FinishScreenshots()
 {
     // A shot taken just before the end is written and reported all the same.
     while (shotsPending_ > 0) {
+        screenshots_->EndSoon();
         CollectScreenshots();
         if (shotsPending_ > 0) {
             pollfd wake{wakeFile_, POLLIN, 0};
@@ -152,7 +157,12 @@ bool WaylandScreen::PictureTaken()
 
 void WaylandScreen::WaitUntilPictureTaken()
 {
-    const std::int64_t deadline = MonotonicNanoseconds() + FramesWithheldNanoseconds;
+    const Output* output = WindowOutput();
+    const std::int64_t refresh = output != nullptr ? output->description.refreshMillihertz : 0;
+    const std::int64_t withheld =
+        refresh > 0 ? std::max(LeastWithheldNanoseconds, RefreshesWithheld * 1'000'000'000'000 / refresh)
+                    : LeastWithheldNanoseconds;
+    const std::int64_t deadline = MonotonicNanoseconds() + withheld;
     while ((frame_ != nullptr || (redraw_ && redrawPaced_)) && modeWidth_ != 0) {
         const std::int64_t left = deadline - MonotonicNanoseconds();
         if (left <= 0) {
@@ -210,7 +220,8 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
     redraw_ = false;
     redrawWhole_ = false;
     redrawPaced_ = false;
-    const BufferSize size = CurrentBufferSize();
+    const PictureSurface picture = CurrentPicture();
+    const BufferSize& size = picture.buffer;
     if (size.width <= 0) {
         return;
     }
@@ -249,7 +260,13 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         frame_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_, &PresentListeners::Frame, this);
     }
+    // A new size or place goes with this commit, the backdrop's with it.
+    if (windowCommitOwed_ || !(picture == placed_)) {
+        SetOpaque(size);
+        PlaceBackdrop();
+    }
     wl_surface_commit(surface_);
+    retiredBackdrop_.reset();
     buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         Lost();
@@ -274,6 +291,13 @@ void WaylandScreen::ForgetPicture()
 void WaylandScreen::DropBuffers()
 {
     buffers_.clear();
+    backdropBuffer_.reset();
+    retiredBackdrop_.reset();
+    backdropShown_ = false;
+    backdropWidth_ = 0;
+    backdropHeight_ = 0;
+    // The next drawing places the window afresh.
+    placed_ = {};
 }
 
 } // namespace platform

@@ -3,8 +3,8 @@
 // Waiting for events polls the connection and a wake-up file that the signals' thread and the
 // screenshots' writer write to, so that a terminating signal is a close request and a shot's
 // outcome is shown while the program sleeps. A connection that breaks (the compositor went
-// away, or refused a request) ends the program with one line and exit code 1: nothing of the
-// window can be shown or given back any more.
+// away, or refused a request) ends the program with exit code 1 and the line the SDL screen
+// gives for a display server lost under it: nothing of the window can be shown or given back.
 //
 // Dependencies: wayland-client, xdg-shell; POSIX poll and eventfd; platform/kernel's
 // diagnostics, platform/startup's termination signals, platform/sdl's monitor choice.
@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_screen.h"
 #include "platform/startup/termination.h"
 
+#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -30,12 +31,12 @@
 
 namespace platform {
 
+std::atomic<bool> WaylandScreen::closeRequested{false};
+
 namespace {
 
-// The wake-up file a terminating signal writes to, and whether one came; the signals' thread
-// knows no screen.
+// The wake-up file a terminating signal writes to; the signals' thread knows no screen.
 std::atomic<int> signalWakeFile{-1};
-std::atomic<bool> closeRequested{false};
 
 void Wake(int file)
 {
@@ -44,11 +45,15 @@ void Wake(int file)
     [[maybe_unused]] const ssize_t written = write(file, &one, sizeof one);
 }
 
-void RequestClose()
+} // namespace
+
+void WaylandScreen::RequestClose()
 {
     closeRequested = true;
     Wake(signalWakeFile);
 }
+
+namespace {
 
 std::string CompositorName()
 {
@@ -69,6 +74,10 @@ struct ScreenListeners {
             // Version 4 damages in the buffer's own pixels.
             screen.compositorVersion_ = std::min(version, 4u);
             screen.compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+            screen.subcompositor_ = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+        } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+            screen.viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             screen.shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
         } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -177,10 +186,11 @@ WaylandScreen::WaylandScreen(const ProgramOptions& options, const std::string& n
         noDisplay_ = CompositorName() + " broke the connection at its start";
         return;
     }
-    const char* missing = compositor_ == nullptr ? "wl_compositor"
-                          : shm_ == nullptr      ? "wl_shm"
-                          : wmBase_ == nullptr   ? "xdg_wm_base (xdg-shell)"
-                                                 : nullptr;
+    const char* missing = compositor_ == nullptr      ? "wl_compositor"
+                          : shm_ == nullptr           ? "wl_shm"
+                          : wmBase_ == nullptr        ? "xdg_wm_base (xdg-shell)"
+                          : subcompositor_ == nullptr ? "wl_subcompositor"
+                                                      : nullptr;
     if (missing != nullptr) {
         noDisplay_ = CompositorName() + " offers no " + missing;
         return;
@@ -228,6 +238,12 @@ WaylandScreen::~WaylandScreen()
     if (wmBase_ != nullptr) {
         xdg_wm_base_destroy(wmBase_);
     }
+    if (viewporter_ != nullptr) {
+        wp_viewporter_destroy(viewporter_);
+    }
+    if (subcompositor_ != nullptr) {
+        wl_subcompositor_destroy(subcompositor_);
+    }
     if (shm_ != nullptr) {
         wl_shm_destroy(shm_);
     }
@@ -247,16 +263,18 @@ WaylandScreen::~WaylandScreen()
 
 void WaylandScreen::Lost()
 {
-    const int error = wl_display_get_error(display_);
-    std::string why = std::strerror(error);
-    if (error == EPROTO) {
+    // In the SDL screen's words for a display server lost under the program; a request the
+    // compositor refused is named, for whoever reports it.
+    std::string line = CompositorName() + " closed the connection";
+    if (wl_display_get_error(display_) == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
-        why = std::string("it refused a request of ") +
-              (interface != nullptr ? interface->name : "the program") + ", error " + std::to_string(code);
+        line += std::string(" (it refused a request of ") +
+                (interface != nullptr ? interface->name : "the program") + ", error " + std::to_string(code) +
+                ")";
     }
-    ReportProblem("lost the connection to " + CompositorName() + " (" + why + ")");
+    ReportProblem(line);
     // Nothing of the window can be given back: the compositor took it with the connection.
     std::_Exit(1);
 }
@@ -300,6 +318,7 @@ void WaylandScreen::Pump(int timeoutMilliseconds)
     ReadEvents(timeoutMilliseconds);
     if (closeRequested.exchange(false)) {
         Queue(ScreenEvent{ScreenEventType::CloseRequest});
+        CloseRequestTaken();
     }
     CollectScreenshots();
     if (NoticeExpired()) {
@@ -307,6 +326,8 @@ void WaylandScreen::Pump(int timeoutMilliseconds)
     }
     if (redraw_) {
         DrawPicture(redrawWhole_, redrawPaced_);
+    } else if (windowCommitOwed_ && mapped_) {
+        CommitWindow();
     }
 }
 
@@ -386,17 +407,6 @@ void WaylandScreen::WaitEvent()
         }
         Pump(timeout);
     }
-}
-
-int WaylandScreen::ShowMessageBox(const MessageBoxRequest& request)
-{
-    // Standard error has the text: the box itself is drawn by the SDL screen alone.
-    if (request.caption.empty()) {
-        Report("%s", request.text.c_str());
-    } else {
-        Report("%s: %s", request.caption.c_str(), request.text.c_str());
-    }
-    return IDOK;
 }
 
 } // namespace platform

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/screen/screen.h"
+#include "platform/sdl/box/box_input.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/window_drawing.h"
 #include "platform/startup/command_line.h"
@@ -29,6 +30,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -39,8 +41,13 @@
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_viewporter;
+struct wp_viewport;
+struct wl_cursor_theme;
 
 namespace platform {
+
+struct BoxTexts;
 
 class WaylandScreen final : public Screen {
 public:
@@ -71,6 +78,7 @@ private:
     friend struct WindowListeners;
     friend struct InputListeners;
     friend struct PresentListeners;
+    struct Box;
 
     struct Output {
         wl_output* output = nullptr;
@@ -90,6 +98,10 @@ private:
     // The connection is gone: one line, and the program ends with exit code 1.
     [[noreturn]] void Lost();
     void ListenForSignals();
+    // What a terminating signal does once the screen listens: a close request, on the signals'
+    // own thread, which wakes the event loop.
+    static void RequestClose();
+    static std::atomic<bool> closeRequested;
     void Queue(ScreenEvent event) { events_.push_back(event); }
     void QueueChange(std::optional<ScreenEventType> type);
     void QueuePointerMoved();
@@ -102,17 +114,34 @@ private:
     void ConfigureSurface(std::uint32_t serial);
     void ToggleFullScreen();
     void AskForFullScreen();
-    // The buffer the window is drawn in now: its size and scale.
-    BufferSize CurrentBufferSize() const;
+    // The window's logical size and its scale now, and the picture's surface in it.
+    void WindowSize(int& width, int& height, int& scale) const;
+    PictureSurface CurrentPicture() const;
+    // The backdrop shown under a window as large as it, or taken away full-screen, for the
+    // window's next commit, which acknowledges the last configure; CommitWindow makes that
+    // commit.
+    void PlaceBackdrop();
+    void CommitWindow();
+    // Tells the compositor that nothing under the window's surface shows through it.
+    void SetOpaque(const BufferSize& size);
 
     // wayland_input.cpp
     void SeatCapabilities(std::uint32_t capabilities);
     void Keymap(std::uint32_t format, int file, std::uint32_t size);
     void Key(std::uint32_t key, std::uint32_t state);
     void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
-    void PointerEntered(std::uint32_t serial);
+    void PointerEntered(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
+    void PointerMoved(wl_fixed_t x, wl_fixed_t y);
     void HidePointer();
+    // The desktop's pointer over the window, from the cursor theme; false where there is none.
+    bool ShowPointer();
     void ReleaseInput();
+
+    // wayland_box.cpp: the failure box over the window, while it is up (box_ is set), takes the
+    // input instead of the program.
+    bool RunFailureBox(const BoxTexts& texts, std::string& error);
+    void TakeBoxEvent(BoxEvent event);
+    bool DrawBox(ButtonLook look, std::string& error);
 
     // wayland_present.cpp
     void SaveScreenshot();
@@ -137,6 +166,8 @@ private:
     std::uint32_t compositorVersion_ = 0;
     wl_shm* shm_ = nullptr;
     xdg_wm_base* wmBase_ = nullptr;
+    wl_subcompositor* subcompositor_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr; // where the compositor offers it
     wl_seat* seat_ = nullptr;
     std::uint32_t seatName_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -153,7 +184,23 @@ private:
     int chosenOutput_ = 0;
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
+    // The window's own surface is the picture's, only as large as its place. Full-screen, the
+    // compositor centres it on its output over a black fill of its own, as xdg-shell has it; in a
+    // window, a black surface as large as the window (the backdrop) lies under it.
     wl_surface* surface_ = nullptr;
+    wl_surface* backdrop_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    std::unique_ptr<ShmBuffer> backdropBuffer_;
+    // One replaced, kept until the commit that shows its successor.
+    std::unique_ptr<ShmBuffer> retiredBackdrop_;
+    bool backdropShown_ = false;
+    int backdropWidth_ = 0;
+    int backdropHeight_ = 0;
+    // Where the picture was last placed in the window, and whether the window owes the
+    // compositor a commit (a configure to acknowledge, a new size or place).
+    PictureSurface placed_;
+    bool windowCommitOwed_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     const wl_output* enteredOutput_ = nullptr;
@@ -181,6 +228,15 @@ private:
     bool cursorVisible_ = true;
     bool pointerInside_ = false;
     std::uint32_t pointerSerial_ = 0;
+    // Where the pointer is over the window, logical; the picture's surface counts from its place.
+    bool pointerOnPicture_ = false;
+    double pointerX_ = 0;
+    double pointerY_ = 0;
+    wl_cursor_theme* cursorTheme_ = nullptr;
+    wl_surface* cursorSurface_ = nullptr;
+
+    // The failure box (wayland_box.cpp), while it is up.
+    Box* box_ = nullptr;
 
     // The pictures (wayland_present.cpp).
     int modeWidth_ = 0;

@@ -12,9 +12,12 @@
 
 #include "platform/sdl/sdl_screen.h"
 
+#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -22,10 +25,10 @@ struct WindowListeners {
     static constexpr wl_surface_listener Surface{
         [](void* data, wl_surface*, wl_output* output) {
             auto& screen = *static_cast<WaylandScreen*>(data);
-            const BufferSize before = screen.CurrentBufferSize();
+            const PictureSurface before = screen.CurrentPicture();
             screen.enteredOutput_ = output;
             // Another output may have another scale: the window is drawn afresh at its own.
-            if (!(screen.CurrentBufferSize() == before)) {
+            if (!(screen.CurrentPicture() == before)) {
                 screen.redraw_ = true;
             }
         },
@@ -43,7 +46,11 @@ struct WindowListeners {
             static_cast<WaylandScreen*>(data)->ConfigureToplevel(width, height, states);
         },
         [](void* data, xdg_toplevel*) {
-            static_cast<WaylandScreen*>(data)->Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            auto& screen = *static_cast<WaylandScreen*>(data);
+            screen.Queue(ScreenEvent{ScreenEventType::CloseRequest});
+            if (screen.box_ != nullptr) {
+                screen.TakeBoxEvent({BoxEvent::Kind::CloseRequest});
+            }
         },
         nullptr, // bounds and capabilities: later versions than the one bound
         nullptr,
@@ -72,6 +79,13 @@ bool WaylandScreen::OpenWindow(int width, int height)
     }
     surface_ = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface_, &WindowListeners::Surface, this);
+    // The backdrop lies under the picture, and changes with the window's commits.
+    backdrop_ = wl_compositor_create_surface(compositor_);
+    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, backdrop_, surface_);
+    wl_subsurface_place_below(subsurface_, surface_);
+    if (viewporter_ != nullptr) {
+        viewport_ = wp_viewporter_get_viewport(viewporter_, backdrop_);
+    }
     xdgSurface_ = xdg_wm_base_get_xdg_surface(wmBase_, surface_);
     xdg_surface_add_listener(xdgSurface_, &WindowListeners::XdgSurface, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
@@ -135,9 +149,17 @@ void WaylandScreen::CloseWindow()
         wl_callback_destroy(frame_);
         frame_ = nullptr;
     }
+    if (viewport_ != nullptr) {
+        wp_viewport_destroy(viewport_);
+        viewport_ = nullptr;
+    }
+    wl_subsurface_destroy(subsurface_);
+    wl_surface_destroy(backdrop_);
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);
+    subsurface_ = nullptr;
+    backdrop_ = nullptr;
     toplevel_ = nullptr;
     xdgSurface_ = nullptr;
     surface_ = nullptr;
@@ -164,35 +186,120 @@ void WaylandScreen::ConfigureToplevel(std::int32_t width, std::int32_t height, c
 
 void WaylandScreen::ConfigureSurface(std::uint32_t serial)
 {
+    const PictureSurface before = CurrentPicture();
     xdg_surface_ack_configure(xdgSurface_, serial);
     fullScreen_ = pendingFullScreen_;
     configuredWidth_ = pendingWidth_;
     configuredHeight_ = pendingHeight_;
     configured_ = true;
     QueueChange(state_.Configured(pendingActivated_));
-    redraw_ = true;
+    // The acknowledgement goes with the window's next commit; only a new size draws afresh.
+    windowCommitOwed_ = true;
+    if (!(CurrentPicture() == before)) {
+        redraw_ = true;
+    }
 }
 
-BufferSize WaylandScreen::CurrentBufferSize() const
+void WaylandScreen::WindowSize(int& width, int& height, int& scale) const
 {
     const Output* output = WindowOutput();
     const OutputDescription description = output != nullptr ? output->description : OutputDescription{};
     // A buffer's scale needs version 3 of the compositor.
-    const int scale = compositorVersion_ >= 3 ? description.scale : 1;
-    int width = configuredWidth_;
-    int height = configuredHeight_;
-    if (fullScreen_) {
-        if (width <= 0 || height <= 0) {
-            LogicalSize(description, width, height);
-        }
-        return FullScreenBuffer(width, height, scale, mode_);
-    }
+    scale = compositorVersion_ >= 3 ? description.scale : 1;
+    width = configuredWidth_;
+    height = configuredHeight_;
     // Zero leaves the size to the program.
     if (width <= 0 || height <= 0) {
-        width = windowedWidth_;
-        height = windowedHeight_;
+        if (fullScreen_) {
+            LogicalSize(description, width, height);
+        } else {
+            width = windowedWidth_;
+            height = windowedHeight_;
+        }
     }
-    return WindowBuffer(width, height, scale);
+}
+
+PictureSurface WaylandScreen::CurrentPicture() const
+{
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    WindowSize(width, height, scale);
+    return PlacePictureSurface(width, height, scale, mode_);
+}
+
+void WaylandScreen::PlaceBackdrop()
+{
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    WindowSize(width, height, scale);
+    // The failure box covers the whole window.
+    placed_ = box_ != nullptr ? PictureSurface{} : CurrentPicture();
+    windowCommitOwed_ = false;
+    if (fullScreen_ || box_ != nullptr) {
+        // The window is its surface alone: the compositor fills around it, full-screen.
+        if (backdropShown_) {
+            wl_surface_attach(backdrop_, nullptr, 0, 0);
+            wl_surface_commit(backdrop_);
+            backdropShown_ = false;
+        }
+        const BufferSize shown = box_ != nullptr ? BufferSize{width, height, 1} : placed_.buffer;
+        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, shown.width / shown.scale,
+                                        shown.height / shown.scale);
+        return;
+    }
+    // One black pixel stretched over the window; without a viewporter, a black buffer of the
+    // window's size, which the program never writes (a new one is all zeros: black).
+    const bool resized = width != backdropWidth_ || height != backdropHeight_;
+    if (backdropBuffer_ == nullptr || (viewport_ == nullptr && resized)) {
+        std::string error;
+        std::unique_ptr<ShmBuffer> made = viewport_ != nullptr
+                                              ? ShmBuffer::Make(shm_, 1, 1, error)
+                                              : ShmBuffer::Make(shm_, width * scale, height * scale, error);
+        if (made == nullptr) {
+            ReportDrawFailure(error);
+            return;
+        }
+        retiredBackdrop_ = std::exchange(backdropBuffer_, std::move(made));
+        backdropShown_ = false;
+    }
+    if (!backdropShown_) {
+        wl_surface_attach(backdrop_, backdropBuffer_->Buffer(), 0, 0);
+        wl_surface_set_buffer_scale(backdrop_, viewport_ != nullptr ? 1 : scale);
+        constexpr std::int32_t All = std::numeric_limits<std::int32_t>::max();
+        if (compositorVersion_ >= 4) {
+            wl_surface_damage_buffer(backdrop_, 0, 0, All, All);
+        } else {
+            wl_surface_damage(backdrop_, 0, 0, All, All);
+        }
+        backdropShown_ = true;
+    }
+    if (viewport_ != nullptr && resized) {
+        wp_viewport_set_destination(viewport_, width, height);
+    }
+    backdropWidth_ = width;
+    backdropHeight_ = height;
+    wl_subsurface_set_position(subsurface_, -placed_.x, -placed_.y);
+    // Held until the window's commit, as a subsurface's state is.
+    wl_surface_commit(backdrop_);
+    xdg_surface_set_window_geometry(xdgSurface_, -placed_.x, -placed_.y, width, height);
+}
+
+void WaylandScreen::CommitWindow()
+{
+    PlaceBackdrop();
+    wl_surface_commit(surface_);
+    retiredBackdrop_.reset();
+}
+
+void WaylandScreen::SetOpaque(const BufferSize& size)
+{
+    // An XRGB buffer alone does not tell every compositor so.
+    wl_region* opaque = wl_compositor_create_region(compositor_);
+    wl_region_add(opaque, 0, 0, size.width / size.scale, size.height / size.scale);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
 }
 
 void WaylandScreen::ToggleFullScreen()

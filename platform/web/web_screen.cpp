@@ -4,6 +4,7 @@
 #include "platform/web/web_screen.h"
 
 #include "platform/screen/pixel_layout.h"
+#include "platform/web/widen_rgb565.h"
 
 #include <emscripten.h>
 
@@ -82,12 +83,6 @@ bool WebScreen::SetDisplayMode(int width, int height, int bitsPerPixel, ScreenFo
         return false;
     }
     format = Rgb565;
-    for (std::uint32_t pixel = 0; pixel < rgbaOf_.size(); ++pixel) {
-        const Rgb8 colour = WidenPixel(pixel, format);
-        // The canvas's bytes in memory order, R G B A, read as one little-endian word.
-        rgbaOf_[pixel] =
-            0xFF000000u | std::uint32_t{colour.blue} << 16 | std::uint32_t{colour.green} << 8 | colour.red;
-    }
     return true;
 }
 
@@ -103,11 +98,7 @@ void WebScreen::Present(const ScreenPicture& picture)
     const int width = std::min(picture.width, CanvasWidth);
     const int height = std::min(picture.height, CanvasHeight);
     for (int y = 0; y < height; ++y) {
-        const std::uint16_t* row = picture.Row(y);
-        std::uint32_t* out = &rgba_[static_cast<std::size_t>(y) * CanvasWidth];
-        for (int x = 0; x < width; ++x) {
-            out[x] = rgbaOf_[row[x]];
-        }
+        WidenRgb565Row(picture.Row(y), &rgba_[static_cast<std::size_t>(y) * CanvasWidth], width);
     }
     WebPresent(rgba_.data());
 }

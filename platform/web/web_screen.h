@@ -43,9 +43,6 @@ public:
     void WaitUntilPictureTaken() override;
 
 private:
-    // Every 16-bit pixel of the mode's layout as the canvas's RGBA bytes, widened as the other
-    // screens widen them, so that the page shows exactly what they show.
-    std::vector<std::uint32_t> rgbaOf_ = std::vector<std::uint32_t>(65536);
     // The picture last handed over, widened: what the page puts on the canvas at its refresh.
     std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(std::size_t{CanvasWidth} * CanvasHeight);
 };

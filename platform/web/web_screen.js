@@ -29,6 +29,9 @@ var LibraryWebScreen = {
     context: null,
     // The picture handed over and not yet on the canvas: its RGBA bytes in the program's memory.
     picture: 0,
+    // The picture's pixels as the canvas takes them, and where in the program's memory they are.
+    image: null,
+    imageAt: 0,
     pending: false,
     refreshWaiter: null,
     frameRequest: 0,
@@ -145,11 +148,16 @@ var LibraryWebScreen = {
     // Puts the picture handed over on the canvas, once, and lets a waiting program go on.
     takePicture: function() {
       if (WebScreen.pending) {
-        // Straight from the program's memory, which a grown heap moves: a view made for each
-        // picture, with no copy of its own.
-        var width = WebScreen.canvas.width, height = WebScreen.canvas.height;
-        var pixels = new Uint8ClampedArray(HEAPU8.buffer, WebScreen.picture, width * height * 4);
-        WebScreen.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+        // Straight from the program's memory, with no copy of its own: the view is made again
+        // only when the picture moves or a grown heap moves the memory under it.
+        var image = WebScreen.image;
+        if (!image || image.data.buffer !== HEAPU8.buffer || WebScreen.imageAt !== WebScreen.picture) {
+          var width = WebScreen.canvas.width, height = WebScreen.canvas.height;
+          var pixels = new Uint8ClampedArray(HEAPU8.buffer, WebScreen.picture, width * height * 4);
+          image = WebScreen.image = new ImageData(pixels, width, height);
+          WebScreen.imageAt = WebScreen.picture;
+        }
+        WebScreen.context.putImageData(image, 0, 0);
         if (!WebScreen.drawn++) WebScreen.firstDrawnAt = performance.now();
       }
       WebScreen.pending = false;

@@ -3,7 +3,9 @@
 // when it asks for a run, WinMain runs on the in-memory screen in a folder holding the two
 // files, while the script presses keys, moves the focus, takes the surfaces away, makes display
 // operations fail and makes the files unreadable and readable again. Each run starts from the
-// state of a new process, and ends with nothing of the display left alive.
+// state of a new process, and ends with nothing of the display left alive and nothing of its
+// own left allocated. The folder is of this process's own and in memory where the system has
+// such a folder, since each run writes its two pictures there for the loader to read by name.
 //
 // The input, in order (a part the input is too short for is empty):
 //   1 byte   n, then n bytes: the arguments, each ended by a NUL byte (the last one need not be)
@@ -25,6 +27,8 @@
 
 #include <ddraw.h>
 #include <windows.h>
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -245,6 +249,17 @@ private:
     bool escaped_ = false;
 };
 
+// Where the run folder is made: in memory where the system has a folder for it, since every run
+// writes its two pictures there and the program reads them back; else the temporary folder.
+std::filesystem::path MemoryBackedFolder()
+{
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : temporary;
+}
+
 // A folder of this process's own, made the current one for the length of a run: the program
 // reads its pictures from the current folder, and another process's runs must not change them.
 class RunFolder {
@@ -252,10 +267,8 @@ public:
     RunFolder()
     {
         if (folder.empty()) {
-            std::error_code error;
-            std::string pattern =
-                (std::filesystem::temp_directory_path(error) / "lumiblend-fuzz-XXXXXX").string();
-            if (error || mkdtemp(pattern.data()) == nullptr) {
+            std::string pattern = (MemoryBackedFolder() / "lumiblend-fuzz-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
                 std::perror("lumiblend fuzz: cannot make a folder for the pictures");
                 std::abort();
             }
@@ -350,5 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     CheckNothingLeft(run.Screen());
+    // What the run keeps of its pictures goes with it: libFuzzer takes a run whose allocations
+    // outlive it for a leak and runs it again under the leak checker, which would be every run.
+    test_support::ResetProgramState();
     return 0;
 }

@@ -6,11 +6,29 @@
 #   check_installed.sh desktop PREFIX          the desktop entry is valid, starts the
 #                                              installed program on the installed samples
 #                                              or the files opened with it
-#   check_installed.sh man PREFIX              the man pages render without a warning
+#   check_installed.sh man PREFIX              the man pages render without a warning and
+#                                              name the installed samples
+#   check_installed.sh built BUILD PREFIX      so do the pages the build wrote for PREFIX, the
+#                                              configured one, whatever was installed since
 set -euo pipefail
 
 need() {
   command -v "$1" >/dev/null 2>&1 || { echo "FAIL: $1 is missing; it comes with the package $2 (make deps)"; exit 1; }
+}
+
+# pages PREFIX PAGE...: each page renders without a warning and names PREFIX's samples; a long
+# path may be broken across lines.
+pages() {
+  need man man-db
+  local samples page warnings text
+  samples=$(printf '%s' "$1/share/lumiblend/samples" | tr -d ' ')
+  for page in "${@:2}"; do
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "FAIL: $page renders with warnings:"; echo "$warnings"; exit 1; }
+    text=$(MANWIDTH=80 man -E UTF-8 -l "$page" | tr -d ' \n')
+    [[ $text == *"$samples"* ]] ||
+      { echo "FAIL: $page does not name the samples, $1/share/lumiblend/samples"; exit 1; }
+  done
 }
 
 case $1 in
@@ -51,19 +69,13 @@ desktop)
     { echo "FAIL: the entry does not list the picture types it opens"; exit 1; }
   ;;
 man)
-  need man man-db
-  # The pages name the installed samples; a long path may be broken across lines.
-  samples=$(printf '%s' "$2/share/lumiblend/samples" | tr -d ' ')
-  for page in "$2"/share/man/man1/*.1.gz; do
-    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || { echo "FAIL: $page renders with warnings:"; echo "$warnings"; exit 1; }
-    text=$(MANWIDTH=80 man -E UTF-8 -l "$page" | tr -d ' \n')
-    [[ $text == *"$samples"* ]] ||
-      { echo "FAIL: $page does not name the installed samples, $2/share/lumiblend/samples"; exit 1; }
-  done
+  pages "$2" "$2"/share/man/man1/*.1.gz
+  ;;
+built)
+  pages "$3" "$2"/packaging/installed/*.1
   ;;
 *)
-  echo "usage: $0 install|files|desktop|man ..." >&2
+  echo "usage: $0 install|files|desktop|man|built ..." >&2
   exit 2
   ;;
 esac

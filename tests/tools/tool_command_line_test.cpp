@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -363,6 +364,44 @@ TEST(ToolCommandLineValues, AreTakenWithOrWithoutTheEqualsSignAndTheLastOneCount
     ASSERT_EQ(stat((scratch / "frame-00.ppm").c_str(), &info), 0);
     // Made as a temporary readable by its owner alone, the file ends as any new file would.
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// The pictures as the program's own operands name them: a folder, or two files of any names,
+// which give the frames the folder of the same pictures gives; a missing one is named as given.
+TEST(ToolPictureOperands, AreAFolderOrTwoFilesAsForTheProgram)
+{
+    const test_support::ScratchFolder scratch;
+    std::filesystem::copy_file(std::string(Samples) + "/bmp1.bmp", scratch / "lake.bmp");
+    std::filesystem::copy_file(std::string(Samples) + "/bmp2.bmp", scratch / "planet.bmp");
+    std::filesystem::create_directories(scratch / "folder");
+    std::filesystem::create_directories(scratch / "files");
+    for (const char* tool : {Recorder, Frames}) {
+        SCOPED_TRACE(Name(tool));
+        const bool recorder = tool == Recorder;
+        const auto output = [&](const char* where) {
+            return recorder ? (scratch / where / "out.gif").string() : (scratch / where).string();
+        };
+        const std::string count = recorder ? "--frames" : "--count";
+        const ToolRun folder = RunTool(tool, {count, "3", Samples, "--output", output("folder")});
+        ASSERT_EQ(folder.exitCode, 0) << folder.err;
+        const ToolRun files =
+            RunTool(tool, {count, "3", "--output", output("files"), (scratch / "lake.bmp").string(),
+                           (scratch / "planet.bmp").string()});
+        ASSERT_EQ(files.exitCode, 0) << files.err;
+        for (const std::string& name : Listing(scratch / "folder")) {
+            std::ifstream a(scratch / "folder" / name, std::ios::binary),
+                b(scratch / "files" / name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+                      std::string(std::istreambuf_iterator<char>(b), {}))
+                << name;
+        }
+        const ToolRun missing =
+            RunTool(tool, {count, "1", "--output", output("files"), "holiday/IMG_2041.jpg", Samples});
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_NE(missing.err.find(Name(tool) + ": cannot load 'holiday/IMG_2041.jpg': no such file\n"),
+                  std::string::npos)
+            << missing.err;
+    }
 }
 
 // Where the output cannot be written the tool says so, naming the file and the reason, ends

@@ -14,7 +14,8 @@ uses no processor time and answers at once, and fades once brought to the front.
 chosen with the page's button take the place of the pictures, in the order of their names, as
 BMP files and as PNG files the browser decodes; a pair with one file refused (one file, a file
 that is no picture, a picture beyond the pixel limit, a file of 2 GiB) is refused whole, the
-line naming the file, and the fade goes on between the pictures as they were. F11 and
+line naming the file, and the fade goes on between the pictures as they were; text dragged onto
+the page is left to the browser. F11 and
 Alt+Enter switch the page to full-screen and back; Tab reaches the page's control; Esc ends the
 program with exit code 0 and the page offers to start it again, which Enter and the button do,
 on the pair last chosen; a good run leaves the console empty. The picture is centred and as
@@ -30,7 +31,6 @@ Prints one PASS or FAIL line per check and the figures measured; exits 1 if any 
 Runs on Debian's Python, with its python3-websocket, which .ci/web.sh installs.
 """
 import argparse
-import json
 import math
 import os
 import re
@@ -45,7 +45,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, ".ci"))
 sys.path.insert(0, os.path.join(ROOT, "platform", "web"))
-from devtools import Browser, DevToolsError  # noqa: E402
+import bidi  # noqa: E402
+import devtools  # noqa: E402
+from devtools import DevToolsError  # noqa: E402
 from screencheck.pictures import read_picture, write_png  # noqa: E402
 from screencheck.report import Report  # noqa: E402
 from screencheck.text_box import is_red  # noqa: E402
@@ -144,8 +146,7 @@ class Screen:
 
 def start_program(browser, url, report):
     page = browser.open_page(*VIEWPORT)
-    page.send("Runtime.enable")
-    page.send("Log.enable")
+    page.listen_to_console()
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                   "the page shows the program's pictures")
@@ -209,21 +210,24 @@ def check_hidden(browser, page, screen, args, report):
     other = browser.open_page(*VIEWPORT)
     browser.activate(other)
     page.wait_for("document.visibilityState === 'hidden'", 5, "the page is hidden behind another tab")
+    other.wait_for("document.readyState === 'complete'", 5, "the tab in front has loaded")
     # The frame in flight as it was hidden is handed over and then waits, as the program does.
     page.wait_for("lumiblend.screen.eventWaiter !== null || lumiblend.screen.refreshWaiter !== null", 5,
                   "the hidden page's program waits")
     presents, drawn = screen.get("presents"), screen.get("drawn")
     seconds_before, started = browser.processor_seconds(), time.monotonic()
-    time.sleep(2)
+    time.sleep(4)
     busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
     presents_after, drawn_after = screen.get("presents"), screen.get("drawn")
     report.check(drawn_after == drawn and presents_after == presents, "a hidden page draws nothing",
-                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 2 s hidden")
-    report.check(busy < 0.02, "a hidden page uses no processor time",
-                 f"its renderers used {100 * busy:.2f}% of one core over 2 s")
+                 f"{presents_after - presents} pictures handed over and {drawn_after - drawn} drawn in 4 s hidden")
+    report.check(busy < browser.idle_share, "a hidden page uses no processor time",
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("document.visibilityState === 'visible'", 5, "the page is shown again")
-    page.wait_for(f"lumiblend.screen.drawn > {drawn_after}", 5, "the page draws again once shown")
+    # The first frame after the program is active again blends into the restored, black, back
+    # buffer, as after any loss of the display: the fade is looked at a few frames on.
+    page.wait_for(f"lumiblend.screen.drawn > {drawn_after + 3}", 5, "the page draws again once shown")
     after = os.path.join(args.work, "after-showing.png")
     shoot(page, after)
     presents_since = screen.get("presents") - presents_at_shot
@@ -264,20 +268,20 @@ def check_background_tab(browser, url, report):
         page.evaluate("1")
         slowest = max(slowest, time.monotonic() - before)
     seconds_before, started = browser.processor_seconds(), time.monotonic()
-    time.sleep(3)
+    time.sleep(4)
     busy = (browser.processor_seconds() - seconds_before) / (time.monotonic() - started)
     drawn = page.evaluate("lumiblend.screen.drawn")
     report.check(hidden == "hidden" and drawn == 0, "a page opened in a background tab draws nothing",
                  f"the tab was {hidden}; {drawn} pictures drawn")
     report.check(slowest < 0.1, "a page opened in a background tab answers at once",
                  f"the slowest of 5 questions took {1000 * slowest:.0f} ms")
-    report.check(busy < 0.02, "a page opened in a background tab uses no processor time",
-                 f"its renderers used {100 * busy:.2f}% of one core over 3 s")
+    report.check(busy < browser.idle_share, "a page opened in a background tab uses no processor time",
+                 f"its renderers used {100 * busy:.2f}% of one core over 4 s")
     browser.activate(page)
     page.wait_for("lumiblend.screen.drawn > 10", 10, "brought to the front, the page fades")
     report.check(True, "brought to the front, a page opened in the background fades", "pictures drawn")
     for tab in (page, front):
-        tab.send("Target.closeTarget", targetId=tab.target)
+        tab.close()
 
 
 def flipped_bmp(source, target):
@@ -362,6 +366,40 @@ def check_own_pictures(page, screen, args, report):
     return chosen
 
 
+# Text dragged onto the page and dropped there, as from another window: the page leaves it to the
+# browser and says nothing.
+DROP_TEXT = """(() => {
+  const carried = new DataTransfer();
+  carried.setData('text/plain', 'IMG_2041.jpg');
+  const before = document.getElementById('status').textContent;
+  const taken = ['dragenter', 'dragover', 'drop'].map((type) =>
+      !document.body.dispatchEvent(new DragEvent(type, {dataTransfer: carried, bubbles: true, cancelable: true})));
+  return {taken: taken.some(Boolean), dragging: document.body.classList.contains('dragging'),
+          said: document.getElementById('status').textContent !== before};
+})()"""
+
+
+# What a screen reader or a browser without scripts has of the page.
+NAMES = """({canvas: document.getElementById('screen').getAttribute('role') + ': ' +
+                   document.getElementById('screen').getAttribute('aria-label'),
+           dialog: document.getElementById(document.getElementById('message-box').getAttribute('aria-labelledby'))
+                       .textContent,
+           noscript: document.querySelector('noscript') ? document.querySelector('noscript').textContent.trim() : ''})"""
+
+
+def check_names(page, report):
+    names = page.evaluate(NAMES)
+    report.check(names["canvas"].startswith("img: Lumiblend") and names["dialog"] == "Lumiblend" and
+                 "JavaScript" in names["noscript"],
+                 "the canvas and the dialog have accessible names, and a browser without scripts a line", str(names))
+
+
+def check_dragged_text(page, report):
+    seen = page.evaluate(DROP_TEXT)
+    report.check(seen == {"taken": False, "dragging": False, "said": False},
+                 "text dragged onto the page is left to the browser, the page saying nothing", str(seen))
+
+
 def check_tab(page, screen, report):
     # Tab reaches the page's control while the program runs, which hears no Tab and goes on.
     page.press("Tab", "Tab", 9)
@@ -424,7 +462,7 @@ def check_layout(browser, url, args, report):
     page.navigate(url)
     page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20, "the page fades")
     for width, height in LAYOUT_SIZES:
-        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        page.resize(width, height)
         page.wait_for(f"innerWidth === {width} && innerHeight === {height}", 5, "the page takes its new size")
         bar = page.evaluate("document.getElementById('controls').getBoundingClientRect().height")
         stage = height - bar
@@ -438,7 +476,7 @@ def check_layout(browser, url, args, report):
         run_tool(report, f"at {width}x{height} the picture is centred above the bar, as large as fits",
                  [SCREENSHOT_CHECK, "fade", shot, f"{args.site}/bmp1.bmp", f"{args.site}/bmp2.bmp",
                   "--place", ",".join(map(str, place)), "--filtered"])
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
 
 
 STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
@@ -451,7 +489,7 @@ def check_strict_policy(browser, args, report):
     server, url = serve(args.site, headers={"Content-Security-Policy": STRICT_POLICY})
     try:
         page = browser.open_page(*VIEWPORT)
-        page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_REFUSALS)
+        page.run_before_load(COUNT_REFUSALS)
         page.navigate(url)
         page.wait_for("window.lumiblend && lumiblend.screen && lumiblend.screen.drawn > 2", 20,
                       "under a strict policy the page fades")
@@ -459,7 +497,7 @@ def check_strict_policy(browser, args, report):
         styled = page.evaluate("getComputedStyle(document.body).display")
         report.check(not refused and styled == "flex", "under a strict policy the page fades, styled, refused nothing",
                      f"{STRICT_POLICY}: refused {refused}; the body's display is {styled}")
-        page.send("Target.closeTarget", targetId=page.target)
+        page.close()
     finally:
         server.shutdown()
 
@@ -471,18 +509,13 @@ def check_file_address(browser, args, report):
                          "document.getElementById('status').textContent", 10, "opened as a file, the page says why not")
     report.check("must come from a web server" in said and "make serve-web" in said,
                  "opened as a file, the page says it must come from a web server, and how", said)
-    page.send("Target.closeTarget", targetId=page.target)
+    page.close()
 
 
-# What the browser's console heard of a page: its script's lines, exceptions, failed loads.
-CONSOLE_EVENTS = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded")
-
-
-def check_clean_console(browser, page, report):
-    heard = [event for event in browser.events
-             if event.get("sessionId") == page.session and event.get("method") in CONSOLE_EVENTS]
+def check_clean_console(page, report):
+    heard = page.console_lines()
     report.check(not heard, "a good run leaves the console empty (the favicon among the files served)",
-                 f"{len(heard)} lines" + (f", the first {json.dumps(heard[0]['params'])[:300]}" if heard else ""))
+                 f"{len(heard)} lines" + (f", the first {heard[0]}" if heard else ""))
 
 
 class StallingHandler(SiteHandler):
@@ -505,21 +538,28 @@ class StallingHandler(SiteHandler):
         self.released.wait()
 
 
+# The status line while the files come, once some of them has: "Loading… 0.8 of 2.1 MB", or
+# without the whole where the server does not say it.
+LOADING_SAID = """(() => {
+  const said = document.getElementById('status').textContent;
+  const loaded = /^Loading… ([0-9.]+)( of [0-9.]+)? MB$/.exec(said);
+  return loaded && parseFloat(loaded[1]) > 0 ? said : null;
+})()"""
+
+
 def check_stalled_server(browser, args, report):
     server, url = serve(args.site, handler=StallingHandler)
     try:
         page = browser.open_page(*VIEWPORT)
-        page.navigate(url, wait=False)
-        progress = page.wait_for("/^Loading… [0-9.]+( of [0-9.]+)? MB$/.test(document.getElementById('status')"
-                                 ".textContent) && parseFloat(document.getElementById('status').textContent.split("
-                                 "'… ')[1]) > 0 && document.getElementById('status').textContent", 20,
-                                 "the page says how far its loading has come")
+        # The page loads whole while its script's fetches go on.
+        page.navigate(url)
+        progress = page.wait_for(LOADING_SAID, 20, "the page says how far its loading has come")
         report.check(True, "loading says how far it has come", progress)
         page.wait_for("document.getElementById('message-box').open", 60, "a stalled picture ends in the failure box")
         cause = page.evaluate("document.getElementById('message-cause').textContent")
         report.check("cannot fetch bmp2.bmp: nothing came from the server for 30 s" in cause,
                      "a picture stalled halfway is given up after 30 s, the box saying why", cause)
-        page.send("Target.closeTarget", targetId=page.target)
+        page.close()
     finally:
         StallingHandler.released.set()
         server.shutdown()
@@ -566,17 +606,22 @@ def check_failure(browser, args, report, name, replaced, where, expected):
         server.shutdown()
 
 
+# Each engine's client, behind the same pages.
+BROWSERS = {"chromium": devtools.Browser, "firefox": bidi.Browser}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--site", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--browser", choices=sorted(BROWSERS), default="chromium")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     report = Report()
     server, url = serve(args.site)
     try:
-        with Browser(args.work) as browser:
+        with BROWSERS[args.browser](args.work) as browser:
             page, screen = start_program(browser, url, report)
             print(f"first picture {screen.get('firstDrawnAt'):.0f} ms after navigation")
             refresh = page.evaluate(REFRESH_RATE, await_promise=True)
@@ -588,10 +633,12 @@ def main():
             browser.activate(page)
             pair = check_own_pictures(page, screen, args, report)
             check_full_screen(page, screen, report)
+            check_names(page, report)
+            check_dragged_text(page, report)
             check_tab(page, screen, report)
             check_escape(page, report)
             check_start_again(page, args, report, pair)
-            check_clean_console(browser, page, report)
+            check_clean_console(page, report)
             check_layout(browser, url, args, report)
             check_strict_policy(browser, args, report)
             check_file_address(browser, args, report)

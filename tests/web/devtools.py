@@ -58,28 +58,8 @@ class Connection:
         self.socket.close()
 
 
-class Page:
-    """One tab, reached through the browser's connection with its own session."""
-
-    def __init__(self, browser, session, target):
-        self.browser, self.session, self.target = browser, session, target
-
-    def send(self, method, **params):
-        return self.browser.send(method, session=self.session, **params)
-
-    def navigate(self, url, wait=True):
-        """Goes to the address and returns once the page has loaded, or at once."""
-        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
-        self.send("Page.navigate", url=url)
-        if wait:
-            self.browser.wait_event("Page.loadEventFired", self.session)
-
-    def evaluate(self, expression, await_promise=False):
-        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=await_promise)
-        if "exceptionDetails" in result:
-            raise DevToolsError(f"{expression!r} failed in the page: {result['exceptionDetails']}")
-        return result["result"].get("value")
+class Polling:
+    """What a page of either engine's client offers on top of its evaluate."""
 
     def wait_for(self, expression, timeout, what):
         """Polls until the expression is truthy in the page; returns its value."""
@@ -90,6 +70,59 @@ class Page:
                 return value
             time.sleep(0.02)
         raise DevToolsError(f"{what}: not within {timeout} s")
+
+
+def processor_seconds(root, is_page_process):
+    """The processor time the descendants of process `root` whose command line the predicate
+    takes have used, in seconds."""
+    children, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as file:
+                parent = int(file.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as file:
+                commands[int(entry)] = file.read()
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    ticks, unseen = 0, [root]
+    while unseen:
+        for child in children.get(unseen.pop(), []):
+            unseen.append(child)
+            if not is_page_process(commands.get(child, b"")):
+                continue
+            try:
+                with open(f"/proc/{child}/stat") as file:
+                    fields = file.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])  # utime and stime
+            except (OSError, ValueError, IndexError):
+                continue
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+class Page(Polling):
+    """One tab, reached through the browser's connection with its own session."""
+
+    def __init__(self, browser, session, target):
+        self.browser, self.session, self.target = browser, session, target
+
+    def send(self, method, **params):
+        return self.browser.send(method, session=self.session, **params)
+
+    def navigate(self, url):
+        """Goes to the address and returns once the page has loaded."""
+        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
+        self.send("Page.navigate", url=url)
+        self.browser.wait_event("Page.loadEventFired", self.session)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise DevToolsError(f"{expression!r} failed in the page: {result['exceptionDetails']}")
+        return result["result"].get("value")
 
     def screenshot(self, path, clip=None):
         """The page's viewport, or the part of it clip gives (x, y, width, height), as a PNG."""
@@ -104,6 +137,29 @@ class Page:
         self.send("DOM.setFileInputFiles", files=[os.path.abspath(p) for p in paths],
                   objectId=found["result"]["objectId"])
 
+    def resize(self, width, height):
+        """The viewport at that size, one CSS pixel per screen pixel."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=False)
+
+    def run_before_load(self, source):
+        """The script runs in every document the tab loads from now on, before the page's own."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", source=source)
+
+    def listen_to_console(self):
+        """From now on, what the console hears of the tab is kept for console_lines."""
+        self.send("Runtime.enable")
+        self.send("Log.enable")
+
+    def console_lines(self):
+        """The console's lines, exceptions and failed loads of the tab since it was listened to."""
+        heard = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded")
+        return [json.dumps(event["params"])[:300] for event in self.browser.events
+                if event.get("sessionId") == self.session and event.get("method") in heard]
+
+    def close(self):
+        self.browser.send("Target.closeTarget", targetId=self.target)
+
     def press(self, key, code, key_code, modifiers=0):
         """A key pressed and let go; modifiers as the protocol counts them (1 Alt, 2 Ctrl, ...)."""
         for kind in ("keyDown", "keyUp"):
@@ -113,6 +169,10 @@ class Page:
 
 class Browser:
     """Headless Chromium with a profile of its own in `work`, ended when the block ends."""
+
+    # The share of a core its page renderers may take while no page does anything: what a check
+    # of a page that should use no processor time allows.
+    idle_share = 0.02
 
     def __init__(self, work, timeout=30):
         self.work, self.timeout = work, timeout
@@ -192,8 +252,7 @@ class Browser:
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session, target)
         page.send("Page.enable")
-        page.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
-                  mobile=False)
+        page.resize(width, height)
         return page
 
     def activate(self, page):
@@ -201,39 +260,7 @@ class Browser:
         self.send("Target.activateTarget", targetId=page.target)
 
     def processor_seconds(self):
-        """The processor time the browser's renderers have used, in seconds."""
-        ticks = 0
-        for pid in self.renderer_pids():
-            try:
-                with open(f"/proc/{pid}/stat") as file:
-                    fields = file.read().rsplit(")", 1)[1].split()
-                ticks += int(fields[11]) + int(fields[12])  # utime and stime
-            except (OSError, ValueError, IndexError):
-                continue
-        return ticks / os.sysconf("SC_CLK_TCK")
-
-    def renderer_pids(self):
-        """The renderer processes of the browser's pages: its descendants started as renderers, but
-        for the one that draws the browser's own tab strip."""
-        children = {}
-        commands = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as file:
-                    parent = int(file.read().rsplit(")", 1)[1].split()[1])
-                with open(f"/proc/{entry}/cmdline", "rb") as file:
-                    commands[int(entry)] = file.read()
-            except (OSError, ValueError, IndexError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
-        found, unseen = [], [self.process.pid]
-        while unseen:
-            pid = unseen.pop()
-            for child in children.get(pid, []):
-                unseen.append(child)
-                command = commands.get(child, b"")
-                if b"--type=renderer" in command and b"--top-chrome-webui" not in command:
-                    found.append(child)
-        return found
+        """The processor time the renderers of the browser's pages have used, in seconds: all but
+        the one that draws the browser's own tab strip."""
+        return processor_seconds(self.process.pid, lambda command: b"--type=renderer" in command and
+                                 b"--top-chrome-webui" not in command)

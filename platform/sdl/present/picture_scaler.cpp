@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -230,14 +232,15 @@ bool PictureScaler::Prepare(const ScaleSetup& setup)
     evenly_ = widening && EvenOrNone(columns_) && EvenOrNone(rows_);
     if (evenly_) {
         widening_ = *widening;
-        picks_.resize(static_cast<std::size_t>(placed_.width));
-        for (std::size_t x = 0; x < picks_.size(); ++x)
-            picks_[x] = 2 * columns_.first[x] + (columns_.weight[x] != 0 ? 1 : 0);
+        std::vector<std::int32_t> picks(static_cast<std::size_t>(placed_.width));
+        for (std::size_t x = 0; x < picks.size(); ++x)
+            picks[x] = 2 * columns_.first[x] + (columns_.weight[x] != 0 ? 1 : 0);
+        picks_ = MakePickPlan(std::move(picks));
         const std::size_t expandedPixels = 2 * static_cast<std::size_t>(setup.pictureWidth) + PickSparePixels;
-        for (auto& row : expandedRows_)
-            row.resize(expandedPixels);
-        evenRow_.resize(expandedPixels);
-        pickedRow_.resize(static_cast<std::size_t>(placed_.width));
+        expandedRow_.Resize(expandedPixels);
+        for (auto& row : pickedRows_)
+            row.resize(static_cast<std::size_t>(placed_.width));
+        evenRow_.resize(static_cast<std::size_t>(placed_.width));
     }
     setup_ = setup;
     prepared_ = true;
@@ -297,39 +300,47 @@ const std::uint32_t* PictureScaler::ScaledRow(const PixelView<const std::uint16_
 void PictureScaler::ScaleEvenly(const PixelView<const std::uint16_t>& picture,
                                 const PixelView<std::uint32_t>& window, const ScalePath& path)
 {
-    expandedSlots_ = {};
+    pickedSlots_ = {};
     const auto rowBytes = static_cast<std::size_t>(placed_.width) * sizeof(std::uint32_t);
-    const int expandedPixels = 2 * picture.width;
-    int pickedUpper = -1;
-    int pickedLower = -1;
+    int evenUpper = -1;
+    int evenLower = -1;
     for (int y = 0; y < placed_.height; ++y) {
         const auto at = static_cast<std::size_t>(y);
         const int upper = rows_.first[at];
-        const int lower = rows_.weight[at] == 0 ? upper : rows_.second[at];
-        if (upper != pickedUpper || lower != pickedLower) {
-            const std::uint32_t* from = ExpandedRow(picture, upper, path);
-            if (lower != upper) {
-                path.BlendDown(evenRow_.data(), from, ExpandedRow(picture, lower, path), EvenWeight,
-                               expandedPixels);
-                from = evenRow_.data();
+        const std::uint32_t* row = PickedRow(picture, upper, path);
+        if (rows_.weight[at] != 0) {
+            const int lower = rows_.second[at];
+            // Picking the lower row keeps the upper one: the slot it takes is the row above both.
+            if (upper != evenUpper || lower != evenLower) {
+                path.BlendDown(evenRow_.data(), row, PickedRow(picture, lower, path), EvenWeight,
+                               placed_.width);
+                evenUpper = upper;
+                evenLower = lower;
             }
-            path.PickRow(pickedRow_.data(), from, picks_.data(), placed_.width);
-            pickedUpper = upper;
-            pickedLower = lower;
+            row = evenRow_.data();
         }
-        std::memcpy(window.Row(placed_.y + y) + placed_.x, pickedRow_.data(), rowBytes);
+        std::memcpy(window.Row(placed_.y + y) + placed_.x, row, rowBytes);
     }
 }
 
-const std::uint32_t* PictureScaler::ExpandedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
-                                                const ScalePath& path)
+const std::uint32_t* PictureScaler::PickedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                              const ScalePath& path)
 {
-    if (const int held = expandedSlots_.Find(sourceRow); held >= 0) {
-        return expandedRows_[held].data();
+    if (const int held = pickedSlots_.Find(sourceRow); held >= 0) {
+        return pickedRows_[held].data();
     }
-    std::uint32_t* expanded = expandedRows_[expandedSlots_.Replace(sourceRow)].data();
-    path.ExpandRow(expanded, wideRow_.data(), picture.Row(sourceRow), picture.width, widening_);
-    return expanded;
+    std::uint32_t* picked = pickedRows_[pickedSlots_.Replace(sourceRow)].data();
+    path.ExpandRow(expandedRow_.Data(), wideRow_.data(), picture.Row(sourceRow), picture.width, widening_);
+    path.PickRow(picked, expandedRow_.Data(), picks_, placed_.width);
+    return picked;
+}
+
+void PictureScaler::LinedPixels::Resize(std::size_t pixels)
+{
+    constexpr std::size_t LinePixels = 64 / sizeof(std::uint32_t);
+    pixels_.resize(pixels + LinePixels - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(pixels_.data());
+    first_ = pixels_.data() + (LinePixels - address / sizeof(std::uint32_t) % LinePixels) % LinePixels;
 }
 
 bool DrawBars(const PixelView<std::uint32_t>& window, const PictureRect& picture, const WindowFormat& format)

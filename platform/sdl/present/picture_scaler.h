@@ -33,7 +33,6 @@
 #include "platform/sdl/present/scale_paths.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace platform {
@@ -147,13 +146,13 @@ private:
                                    const ScalePath& path);
 
     // Where every blend is even or none, as in blocks of a whole factor: each source row is
-    // widened once and laid out beside its even blends with the next pixel, so that each
-    // distinct output row is one pick per pixel from it (or from the even blend of two such
-    // rows), and every other output row a copy.
+    // widened once and laid out beside its even blends with the next pixel, so that its window
+    // row is one pick per pixel from that; a row between two is the average of theirs, and every
+    // other output row a copy.
     void ScaleEvenly(const PixelView<const std::uint16_t>& picture, const PixelView<std::uint32_t>& window,
                      const ScalePath& path);
-    const std::uint32_t* ExpandedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
-                                     const ScalePath& path);
+    const std::uint32_t* PickedRow(const PixelView<const std::uint16_t>& picture, int sourceRow,
+                                   const ScalePath& path);
 
     bool prepared_ = false;
     ScaleSetup setup_;
@@ -166,14 +165,25 @@ private:
     std::vector<std::uint32_t> scaledRows_[2];
     RowSlots scaledSlots_;
 
+    // Pixels whose first sits on a cache line, so that a path picking from them loads whole lines.
+    class LinedPixels {
+    public:
+        void Resize(std::size_t pixels);
+        std::uint32_t* Data() { return first_; }
+
+    private:
+        std::vector<std::uint32_t> pixels_;
+        std::uint32_t* first_ = nullptr;
+    };
+
     bool evenly_ = false;
     PixelWidening widening_;
     // Each output column's place in an expanded row.
-    std::vector<std::int32_t> picks_;
-    std::vector<std::uint32_t> expandedRows_[2];
-    RowSlots expandedSlots_;
+    PickPlan picks_;
+    LinedPixels expandedRow_;
+    std::vector<std::uint32_t> pickedRows_[2];
+    RowSlots pickedSlots_;
     std::vector<std::uint32_t> evenRow_;
-    std::vector<std::uint32_t> pickedRow_;
 };
 
 // Paints all of the window but the picture's rectangle black: once per change of size, since

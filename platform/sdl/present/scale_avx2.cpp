@@ -84,7 +84,7 @@ void ExpandRowAvx2(std::uint32_t* expanded, std::uint32_t* wide, const std::uint
     ExpandRowWith<Avx2Lanes>(expanded, wide, source, width, widening);
 }
 
-void PickRowAvx2(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count)
+void PickRowAvx2(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count)
 {
-    PickRowWith<Avx2Lanes>(out, from, index, count);
+    PickRowWith<Avx2Lanes>(out, from, plan, count);
 }

@@ -74,13 +74,62 @@ void BlendDownAvx512(std::uint32_t* out, const std::uint32_t* upper, const std::
     BlendDownWith<Avx512Lanes>(out, upper, lower, weight, count);
 }
 
+// A row of whole vectors in one pass: each vector's neighbours are the next vector's first
+// pixel shifted in, and the last pixel's is itself. Other rows take the two passes.
 void ExpandRowAvx512(std::uint32_t* expanded, std::uint32_t* wide, const std::uint16_t* source, int width,
                      const PixelWidening& widening)
 {
-    ExpandRowWith<Avx512Lanes>(expanded, wide, source, width, widening);
+    using L = Avx512Lanes;
+    if (width < L::Pixels || width % L::Pixels != 0) {
+        ExpandRowWith<L>(expanded, wide, source, width, widening);
+        return;
+    }
+    const WideningLanes<L> widen(widening);
+    __m512i pixels = widen(L::LoadPixels16(source));
+    int at = 0;
+#pragma GCC unroll 4
+    for (; at + L::Pixels < width; at += L::Pixels) {
+        const __m512i next = widen(L::LoadPixels16(source + at + L::Pixels));
+        L::StoreInterleaved(expanded + 2 * at, pixels,
+                            L::Average(pixels, _mm512_maskz_alignr_epi32(0xFFFF, next, pixels, 1)));
+        pixels = next;
+    }
+    const __m512i lastTwice = _mm512_set_epi32(15, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    L::StoreInterleaved(expanded + 2 * at, pixels,
+                        L::Average(pixels, _mm512_maskz_permutexvar_epi32(0xFFFF, lastTwice, pixels)));
 }
 
-void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count)
+// A run of the plan is one vector: its 32 expanded pixels are two whole cache lines, loaded once
+// for all the runs that pick from them and held in registers.
+void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count)
 {
-    PickRowWith<Avx512Lanes>(out, from, index, count);
+    static_assert(PickRun == Avx512Lanes::Pixels);
+    // Held apart from the plan, as a store of a vector may alias anything, the plan's own
+    // pointers included.
+    const std::int32_t* runStart = plan.runStart.data();
+    const std::uint8_t* runPlaces = plan.runPlaces.data();
+    const std::int32_t* index = plan.index.data();
+    const int runs = count / PickRun;
+    std::int32_t heldStart = -1;
+    __m512i first = _mm512_setzero_si512();
+    __m512i second = first;
+#pragma GCC unroll 4
+    for (int run = 0; run < runs; ++run) {
+        std::uint32_t* at = out + run * PickRun;
+        const std::int32_t start = runStart[run];
+        if (start < 0) {
+            _mm512_storeu_si512(at, Avx512Lanes::Gather(from, index + run * PickRun));
+            continue;
+        }
+        if (start != heldStart) {
+            heldStart = start;
+            first = _mm512_loadu_si512(from + start);
+            second = _mm512_loadu_si512(from + start + PickRun);
+        }
+        const __m512i places = _mm512_maskz_cvtepu8_epi32(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(runPlaces + run * PickRun)));
+        _mm512_storeu_si512(at, _mm512_permutex2var_epi32(first, places, second));
+    }
+    const int done = runs * PickRun;
+    PickRowPlain(out + done, from, index + done, count - done);
 }

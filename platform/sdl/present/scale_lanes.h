@@ -91,41 +91,48 @@ void BlendDownWith(std::uint32_t* out, const std::uint32_t* upper, const std::ui
     BlendDownPlain(out + x, upper + x, lower + x, weight, count - x);
 }
 
-// The widening's constants, each repeated across the lanes once per row.
+// The widening's constants, each repeated across the lanes once per row, each channel in
+// registers of its own.
 template <class Lanes>
 class WideningLanes {
 public:
     using Vector = typename Lanes::Vector;
 
-    explicit WideningLanes(const PixelWidening& widening) : spareByte_(Lanes::Splat32(widening.spareByte))
-    {
-        for (int c = 0; c < 3; ++c) {
-            const ChannelWidening& channel = widening.channels[c];
-            raise_[c] = Lanes::ShiftCount(channel.raise);
-            fieldMask_[c] = Lanes::Splat16(channel.fieldMask);
-            factor_[c] = Lanes::Splat16(channel.factor);
-            windowShift_[c] = Lanes::ShiftCount(channel.windowShift);
-        }
-    }
+    explicit WideningLanes(const PixelWidening& widening)
+        : red_(widening.channels[0]), green_(widening.channels[1]), blue_(widening.channels[2]),
+          spareByte_(Lanes::Splat32(widening.spareByte))
+    {}
 
     // Pixels holds one 16-bit pixel in the low half of each 32-bit lane; the high halves are
     // zero, and every step keeps them so.
     [[gnu::always_inline]] Vector operator()(Vector pixels) const
     {
-        Vector wide = spareByte_;
-        for (int c = 0; c < 3; ++c) {
-            const Vector field = Lanes::And(Lanes::ShiftLeft16(pixels, raise_[c]), fieldMask_[c]);
-            wide = Lanes::Or(wide, Lanes::ShiftLeft32(Lanes::MulHigh16(field, factor_[c]), windowShift_[c]));
-        }
-        return wide;
+        return Lanes::Or(Lanes::Or(red_.Widen(pixels), green_.Widen(pixels)),
+                         Lanes::Or(blue_.Widen(pixels), spareByte_));
     }
 
 private:
+    struct Channel {
+        explicit Channel(const ChannelWidening& channel)
+            : raise(Lanes::ShiftCount(channel.raise)), fieldMask(Lanes::Splat16(channel.fieldMask)),
+              factor(Lanes::Splat16(channel.factor)), windowShift(Lanes::ShiftCount(channel.windowShift))
+        {}
+        [[gnu::always_inline]] Vector Widen(Vector pixels) const
+        {
+            const Vector field = Lanes::And(Lanes::ShiftLeft16(pixels, raise), fieldMask);
+            return Lanes::ShiftLeft32(Lanes::MulHigh16(field, factor), windowShift);
+        }
+
+        typename Lanes::Count raise;
+        Vector fieldMask;
+        Vector factor;
+        typename Lanes::Count windowShift;
+    };
+
+    Channel red_;
+    Channel green_;
+    Channel blue_;
     Vector spareByte_;
-    Vector fieldMask_[3];
-    Vector factor_[3];
-    typename Lanes::Count raise_[3];
-    typename Lanes::Count windowShift_[3];
 };
 
 // Two passes over a row that stays in the nearest cache: the pixels widened, then each beside
@@ -159,8 +166,9 @@ void ExpandRowWith(std::uint32_t* expanded, std::uint32_t* wide, const std::uint
 }
 
 template <class Lanes>
-void PickRowWith(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count)
+void PickRowWith(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count)
 {
+    const std::int32_t* index = plan.index.data();
     int x = 0;
     for (; x + Lanes::Pixels <= count; x += Lanes::Pixels) {
         const std::int32_t base = index[x];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -95,6 +96,26 @@ void PickRowPlain(std::uint32_t* out, const std::uint32_t* from, const std::int3
 {
     for (int x = 0; x < count; ++x)
         out[x] = from[index[x]];
+}
+
+PickPlan MakePickPlan(std::vector<std::int32_t> index)
+{
+    PickPlan plan;
+    const std::size_t runs = index.size() / PickRun;
+    plan.runStart.resize(runs);
+    plan.runPlaces.resize(runs * PickRun);
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::int32_t* picks = index.data() + run * PickRun;
+        const std::int32_t start = picks[0] / PickRun * PickRun;
+        // The indices rise, so the last is the furthest from the start.
+        const bool within = picks[PickRun - 1] - start < 2 * PickRun;
+        plan.runStart[run] = within ? start : -1;
+        for (int at = 0; within && at < PickRun; ++at)
+            plan.runPlaces[run * PickRun + static_cast<std::size_t>(at)] =
+                static_cast<std::uint8_t>(picks[at] - start);
+    }
+    plan.index = std::move(index);
+    return plan;
 }
 
 std::span<const ScalePath> ScalePaths()

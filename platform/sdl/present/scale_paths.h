@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Scales one row of window pixels across: output pixel x is `wide[first[x]]` and
 // `wide[second[x]]` blended with `weight[x]` (the weight in each byte), for `count` pixels.
@@ -38,11 +39,22 @@ struct PixelWidening {
 using ExpandRowFunction = void (*)(std::uint32_t* expanded, std::uint32_t* wide, const std::uint16_t* source,
                                    int width, const PixelWidening& widening);
 
-// out[x] = from[index[x]] for `count` pixels, the indices rising along the row; `from` has
+// Which expanded pixel each output pixel of a row is, twice over: each pixel's index, rising
+// along the row; and for each run of PickRun output pixels, the first of the 2 * PickRun
+// expanded pixels they all lie in (a multiple of PickRun, so the run's loads are whole cache
+// lines; -1 where the run spreads wider) with each pixel's place among those.
+constexpr int PickRun = 16;
+struct PickPlan {
+    std::vector<std::int32_t> index;
+    std::vector<std::int32_t> runStart;
+    std::vector<std::uint8_t> runPlaces;
+};
+
+// out[x] = from[plan.index[x]] for `count` pixels; `from` starts on a cache line and has
 // PickSparePixels readable pixels past the highest index.
-using PickRowFunction = void (*)(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index,
+using PickRowFunction = void (*)(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan,
                                  int count);
-constexpr int PickSparePixels = 32;
+constexpr int PickSparePixels = 2 * PickRun;
 
 struct ScalePath {
     const char* Name;                // "AVX-512BW", "AVX2", "SSE2", "plain"
@@ -51,7 +63,8 @@ struct ScalePath {
     BlendDownFunction BlendDown;
     // Where every blend is even or none (blocks of a whole factor), each output row is picked
     // from an expanded row. Null on the plain path, which keeps to the rows above and is what
-    // every other path is checked against.
+    // every other path is checked against, and on SSE2, which cannot pick lanes by index and
+    // does better by the rows above.
     ExpandRowFunction ExpandRow;
     PickRowFunction PickRow;
 };

@@ -22,6 +22,7 @@ std::uint32_t AverageBytes(std::uint32_t a, std::uint32_t b);
 void ExpandRowPlain(std::uint32_t* expanded, const std::uint16_t* source, int width,
                     const PixelWidening& widening);
 void PickRowPlain(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count);
+PickPlan MakePickPlan(std::vector<std::int32_t> index);
 
 #ifdef LUMIBLEND_PRESENT_X86_64
 void ScaleAcrossSse2(std::uint32_t* out, const std::uint32_t* wide, const std::int32_t* first,
@@ -34,12 +35,12 @@ void BlendDownAvx2(std::uint32_t* out, const std::uint32_t* upper, const std::ui
                    std::uint32_t weight, int count);
 void ExpandRowAvx2(std::uint32_t* expanded, std::uint32_t* wide, const std::uint16_t* source, int width,
                    const PixelWidening& widening);
-void PickRowAvx2(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count);
+void PickRowAvx2(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count);
 void ScaleAcrossAvx512(std::uint32_t* out, const std::uint32_t* wide, const std::int32_t* first,
                        const std::int32_t* second, const std::uint32_t* weight, int count);
 void BlendDownAvx512(std::uint32_t* out, const std::uint32_t* upper, const std::uint32_t* lower,
                      std::uint32_t weight, int count);
 void ExpandRowAvx512(std::uint32_t* expanded, std::uint32_t* wide, const std::uint16_t* source, int width,
                      const PixelWidening& widening);
-void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const std::int32_t* index, int count);
+void PickRowAvx512(std::uint32_t* out, const std::uint32_t* from, const PickPlan& plan, int count);
 #endif

@@ -169,6 +169,18 @@ std::vector<std::uint8_t> EncodeJpeg(const Pixels& pixels, JpegOptions options)
     if (options.progressive) {
         jpeg_simple_progression(&info);
     }
+    std::vector<jpeg_scan_info> scans;
+    if (options.everyScan) {
+        scans.push_back({1, {0}, 0, 0, 0, 0});
+        for (int band = 1; band < 64; ++band) {
+            scans.push_back({1, {0}, band, band, 0, 9});
+            for (int bit = 9; bit > 0; --bit) {
+                scans.push_back({1, {0}, band, band, bit, bit - 1});
+            }
+        }
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     if (options.orientation != 0) {
         // "Exif\0\0", a TIFF header and one directory of one entry: the orientation, a short.

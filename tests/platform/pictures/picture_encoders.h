@@ -33,6 +33,9 @@ struct JpegOptions {
     int quality = 95;
     int orientation = 0; // written as EXIF when not 0
     bool bigEndianExif = false;
+    // A progressive grey picture in as many scans as the format allows: each AC coefficient
+    // band alone, refined a bit at a time, 631 scans.
+    bool everyScan = false;
 };
 
 // CMYK is written as Adobe's applications write it, marked by their APP14 segment and inverted.

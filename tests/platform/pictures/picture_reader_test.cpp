@@ -5,6 +5,7 @@
 #include "tests/platform/gdi/gdi_fixtures.h"
 #include "tests/platform/pictures/picture_encoders.h"
 
+#include "platform/pictures/image_libraries.h"
 #include "platform/pictures/picture_reader.h"
 #include "platform/user/load_image.h"
 #include "tests/support/live_objects.h"
@@ -517,6 +518,13 @@ const HostileCase HostileCases[] = {
      "larger than the pixel limit: 60000x60000 pixels, more than 64 megapixels"},
     {"JpegHeaderLies", [] { return JpegClaiming(4000, 3000); },
      "a corrupt JPEG: its data ends before the picture does"},
+    // Each scan is a pass over the whole picture: thousands of them make a small file slow.
+    {"JpegOfTooManyScans",
+     [] {
+         return picture_test::EncodeJpeg(Drawing(false),
+                                         {.colour = JpegOptions::Colour::Grey, .everyScan = true});
+     },
+     "a JPEG of more scans than any real one has"},
     {"JpegSignatureThenNothing",
      [] {
          return Bytes{0xFF, 0xD8, 0xFF};
@@ -547,6 +555,14 @@ TEST_P(HostileFiles, AreRefusedWithTheirReason)
     const platform::PictureReading reading = platform::ReadPicture(GetParam().file(), 640, 480);
     EXPECT_FALSE(reading.picture);
     EXPECT_EQ(reading.problem, GetParam().problem);
+}
+
+// A missing library is named, with what the dynamic loader said.
+TEST(ImageLibraries, AMissingOneIsNamedWithTheLoadersReason)
+{
+    std::string error;
+    EXPECT_EQ(platform::OpenImageLibrary("liblumiblend-none.so.0", "libnone", error), nullptr);
+    EXPECT_EQ(error.rfind("cannot load libnone (liblumiblend-none.so.0: ", 0), 0u) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileFiles, testing::ValuesIn(HostileCases),

@@ -67,6 +67,7 @@ protected:
 TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResultTheExitCode)
 {
     std::filesystem::create_directory(scratch_ / "pictures");
+    std::ofstream(scratch_ / "a-file") << "a picture, perhaps";
     std::filesystem::create_directory(scratch_ / "--windowed");
     const struct {
         const char* arguments;
@@ -83,6 +84,8 @@ TEST_F(StartupTest, HandsWinMainItsArgumentsInThePicturesFolderAndMakesItsResult
         // Two files: the program runs where it was started, whatever folder --pictures names.
         {"--pictures=pictures first.jpg pictures/second.png", ".", false, true},
         {"--pictures pictures", "pictures", false, true},
+        // One file: the program runs where it was started, to fail in the box on its pictures.
+        {"--windowed a-file", ".", true, true},
     };
     for (const auto& c : cases) {
         const ProbeRun run = Probe(c.arguments);
@@ -129,7 +132,6 @@ TEST_F(StartupTest, HelpThatCannotBeWrittenIsAnErrorOfItsOwn)
 // Each ends with exit code 2 and its reason on standard error, before any screen is made.
 TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
 {
-    std::ofstream(scratch_ / "a-file") << "not a folder";
     const struct {
         const char* arguments;
         const char* reason;
@@ -138,7 +140,6 @@ TEST_F(StartupTest, AWrongCommandLineOrFolderEndsBeforeAnythingRuns)
          "lumiblend: unrecognized option '--bogus'\nTry 'lumiblend --help' for more information.\n"},
         {"--display", "option '--display' requires an argument"},
         {"missing", "cannot use 'missing' as the pictures' folder: No such file or directory\n"},
-        {"--windowed a-file", "cannot use 'a-file' as the pictures' folder: Not a directory\n"},
     };
     for (const auto& c : cases) {
         const ProbeRun run = Probe(c.arguments);

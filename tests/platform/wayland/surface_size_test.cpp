@@ -6,20 +6,21 @@
 
 namespace platform {
 
-std::ostream& operator<<(std::ostream& out, const BufferSize& size)
+std::ostream& operator<<(std::ostream& out, const PictureSurface& surface)
 {
-    return out << size.width << "x" << size.height << " at scale " << size.scale;
+    return out << surface.buffer.width << "x" << surface.buffer.height << " at scale " << surface.buffer.scale
+               << ", at " << surface.x << "," << surface.y;
 }
 
 } // namespace platform
 
 namespace {
 
-using platform::BufferSize;
 using platform::OutputDescription;
+using platform::PictureSurface;
 using platform::ScaleMode;
 
-TEST(FullScreenBuffer, IsThePicturesPlaceInTheOutputsOwnPixels)
+TEST(PlacePictureSurface, IsThePicturesPlaceInTheOutputsOwnPixels)
 {
     const struct {
         const char* what;
@@ -27,35 +28,35 @@ TEST(FullScreenBuffer, IsThePicturesPlaceInTheOutputsOwnPixels)
         int logicalHeight;
         int scale;
         ScaleMode mode;
-        BufferSize expected;
+        PictureSurface expected;
     } cases[] = {
-        {"1080p, sharp", 1920, 1080, 1, ScaleMode::Sharp, {1440, 1080, 1}},
-        {"1080p, smooth", 1920, 1080, 1, ScaleMode::Smooth, {1440, 1080, 1}},
-        {"1080p, whole multiples", 1920, 1080, 1, ScaleMode::Integer, {1280, 960, 1}},
-        {"4K at scale 1", 3840, 2160, 1, ScaleMode::Sharp, {2880, 2160, 1}},
+        {"1080p, sharp", 1920, 1080, 1, ScaleMode::Sharp, {{1440, 1080, 1}, 240, 0}},
+        {"1080p, smooth", 1920, 1080, 1, ScaleMode::Smooth, {{1440, 1080, 1}, 240, 0}},
+        {"1080p, whole multiples", 1920, 1080, 1, ScaleMode::Integer, {{1280, 960, 1}, 320, 60}},
+        {"4K at scale 1", 3840, 2160, 1, ScaleMode::Sharp, {{2880, 2160, 1}, 480, 0}},
         // The compositor's 1920x1080 are 3840x2160 pixels, and the picture fills those.
-        {"4K at scale 2, sharp", 1920, 1080, 2, ScaleMode::Sharp, {2880, 2160, 2}},
-        {"4K at scale 2, whole multiples", 1920, 1080, 2, ScaleMode::Integer, {2560, 1920, 2}},
-        {"1280x1024", 1280, 1024, 1, ScaleMode::Sharp, {1280, 960, 1}},
-        {"1366x768, sharp", 1366, 768, 1, ScaleMode::Sharp, {1024, 768, 1}},
-        {"1366x768, whole multiples", 1366, 768, 1, ScaleMode::Integer, {640, 480, 1}},
+        {"4K at scale 2, sharp", 1920, 1080, 2, ScaleMode::Sharp, {{2880, 2160, 2}, 240, 0}},
+        {"4K at scale 2, whole multiples", 1920, 1080, 2, ScaleMode::Integer, {{2560, 1920, 2}, 320, 60}},
+        {"1280x1024", 1280, 1024, 1, ScaleMode::Sharp, {{1280, 960, 1}, 0, 32}},
+        {"1366x768, sharp", 1366, 768, 1, ScaleMode::Sharp, {{1024, 768, 1}, 171, 0}},
+        {"1366x768, whole multiples", 1366, 768, 1, ScaleMode::Integer, {{640, 480, 1}, 363, 144}},
         // 1366x1024 pixels fit 1365x1024; at scale 2 a surface is a whole logical size.
-        {"an odd width at scale 2", 683, 512, 2, ScaleMode::Sharp, {1364, 1024, 2}},
-        {"smaller than the picture, whole multiples", 320, 240, 1, ScaleMode::Integer, {320, 240, 1}},
+        {"an odd width at scale 2", 683, 512, 2, ScaleMode::Sharp, {{1364, 1024, 2}, 0, 0}},
+        {"a window of twice the picture", 1280, 960, 1, ScaleMode::Sharp, {{1280, 960, 1}, 0, 0}},
+        {"a window of twice the picture at scale 2",
+         1280,
+         960,
+         2,
+         ScaleMode::Integer,
+         {{2560, 1920, 2}, 0, 0}},
+        {"smaller than the picture, whole multiples", 320, 240, 1, ScaleMode::Integer, {{320, 240, 1}, 0, 0}},
         {"no size yet", 0, 0, 1, ScaleMode::Sharp, {}},
         {"no scale", 1920, 1080, 0, ScaleMode::Sharp, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::FullScreenBuffer(c.logicalWidth, c.logicalHeight, c.scale, c.mode), c.expected)
+        EXPECT_EQ(platform::PlacePictureSurface(c.logicalWidth, c.logicalHeight, c.scale, c.mode), c.expected)
             << c.what;
     }
-}
-
-TEST(WindowBuffer, IsTheWholeWindowInPixels)
-{
-    EXPECT_EQ(platform::WindowBuffer(1280, 960, 1), (BufferSize{1280, 960, 1}));
-    EXPECT_EQ(platform::WindowBuffer(1280, 960, 2), (BufferSize{2560, 1920, 2}));
-    EXPECT_EQ(platform::WindowBuffer(0, 960, 1), BufferSize{});
 }
 
 TEST(OutputSizes, AreLogicalAndWindowsFitThem)

@@ -26,6 +26,9 @@ const auto Configured = [](bool activated) {
 const auto Keyboard = [](bool present) {
     return [present](ToplevelState& s) { return s.KeyboardPresent(present); };
 };
+const auto Focus = [](bool focused) {
+    return [focused](ToplevelState& s) { return s.KeyboardFocus(focused); };
+};
 const auto Withheld = [](ToplevelState& s) { return s.FramesWithheld(); };
 const auto Frame = [](ToplevelState& s) { return s.FrameDone(); };
 
@@ -54,6 +57,23 @@ TEST(ToplevelState, FollowsTheCompositorsActivation)
              {"hidden", Shown(false), Deactivate},
              {"shown again: no focus until configured", Shown(true), std::nullopt},
              {"configured, active", Configured(true), Activate},
+         });
+}
+
+TEST(ToplevelState, TheKeyboardsFocusActivatesAsTheCompositorsStateDoes)
+{
+    Play("another window comes and goes",
+         {
+             {"a keyboard", Keyboard(true), std::nullopt},
+             {"shown", Shown(true), std::nullopt},
+             {"the keyboard's focus, before any configure", Focus(true), std::nullopt},
+             {"configured as activated", Configured(true), Activate},
+             {"the focus goes to another window", Focus(false), std::nullopt},
+             {"configured as not activated", Configured(false), Deactivate},
+             {"the other window closes: the focus back, no configure", Focus(true), Activate},
+             {"the focus goes again", Focus(false), Deactivate},
+             {"the keyboard unplugged while another window has the focus", Keyboard(false), Activate},
+             {"plugged in again: not focused", Keyboard(true), Deactivate},
          });
 }
 

@@ -335,7 +335,7 @@ test_support::PaddedPixels EveryValuePicture(int width, int height, platform::Sc
 }
 
 // Every path against the plain loop, pixel for pixel, where the paths take their own ways: the
-// even blends of sharp blocks, whole multiples and 1:1 copies, for the layouts a screen reports
+// even blends of sharp blocks, whole multiples, 1:1 copies and halving, for the layouts a screen reports
 // (and odd ones whose fields are 8, 4 and 1 bits wide), the window formats SDL offers, and
 // pictures narrower than a vector or not a whole number of vectors wide.
 TEST(PictureScaler, EveryPathGivesThePlainLoopsPixelsForEveryValueLayoutAndFormat)
@@ -354,11 +354,17 @@ TEST(PictureScaler, EveryPathGivesThePlainLoopsPixelsForEveryValueLayoutAndForma
         int pictureWidth, pictureHeight, windowWidth, windowHeight;
         ScaleMode mode;
     } sizes[] = {
-        {640, 480, 1920, 1080, ScaleMode::Sharp},   {640, 480, 3840, 2160, ScaleMode::Sharp},
-        {640, 480, 2560, 1440, ScaleMode::Sharp},   {640, 480, 1366, 768, ScaleMode::Sharp},
-        {640, 480, 1920, 1080, ScaleMode::Integer}, {640, 480, 640, 480, ScaleMode::Smooth},
-        {7, 5, 100, 61, ScaleMode::Sharp},          {37, 29, 211, 150, ScaleMode::Sharp},
+        {640, 480, 1920, 1080, ScaleMode::Sharp},
+        {640, 480, 3840, 2160, ScaleMode::Sharp},
+        {640, 480, 2560, 1440, ScaleMode::Sharp},
+        {640, 480, 1366, 768, ScaleMode::Sharp},
+        {640, 480, 1920, 1080, ScaleMode::Integer},
+        {640, 480, 640, 480, ScaleMode::Smooth},
+        {7, 5, 100, 61, ScaleMode::Sharp},
+        {37, 29, 211, 150, ScaleMode::Sharp},
         {37, 29, 99, 80, ScaleMode::Integer},
+        // Halved, every blend is even and a run of pixels spreads over four times its width.
+        {640, 480, 320, 240, ScaleMode::Smooth},
     };
     const ScalePath& plain = ScalePaths().back();
     for (const auto& layout : layouts)
