@@ -406,6 +406,16 @@ on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   runs=$((runs + 1))
   echo "$what:"
   wait_for_fade_at "$place" --exclude "$other" || result fail "on Wayland, $what: the fade shows within 30 s"
+  # Weston's own animations of a new window end; the program's frames, on the wrong monitor,
+  # would not.
+  local _
+  for _ in $(seq 50); do
+    shot still-1
+    sleep 0.2
+    shot still-2
+    python3 "$check" same "$work/still-1.xwd" "$work/still-2.xwd" --place "$other" \
+      --exclude "${other%,*,*},1280,40" >/dev/null 2>&1 && break
+  done
   fade_at "wayland-$runs" "$place" --exclude "$other"
   screenshot_check same "$work/wayland-$runs-1.xwd" "$work/wayland-$runs-2.xwd" --place "$other" \
     --exclude "${other%,*,*},1280,40"
