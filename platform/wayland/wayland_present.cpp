@@ -232,17 +232,21 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         redrawPaced_ = paced;
         return;
     }
+    const bool catchingUp = buffer->stale && !whole && notice_ == drawnNotice_;
     const SurfaceChange change = drawing_.Draw(buffer->Surface(), shown_, notice_, whole || buffer->stale);
     if (!change.error.empty()) {
         ReportDrawFailure(change.error);
         return;
     }
-    if (change.whole) {
+    // A whole drawing that only brings this buffer up to date leaves the others as they are;
+    // otherwise they would take turns drawing each other's bars again at every frame.
+    if (change.whole && !catchingUp) {
         for (const auto& other : buffers_) {
             other->stale = other.get() != buffer;
         }
     }
     buffer->stale = false;
+    drawnNotice_ = notice_;
     wl_surface_attach(surface_, buffer->Buffer(), 0, 0);
     if (compositorVersion_ >= 3) {
         wl_surface_set_buffer_scale(surface_, size.scale);

@@ -240,6 +240,8 @@ private:
     int shotsPending_ = 0;
     std::string notice_;
     std::int64_t noticeEnds_ = 0;
+    // The notice as the last drawing drew it.
+    std::string drawnNotice_;
 };
 
 } // namespace platform
