@@ -125,9 +125,11 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
         const auto stagedWidth = static_cast<int>(columns->destinationLength);
         const auto stagedHeight = static_cast<int>(rows->destinationLength);
         staged.resize(static_cast<std::size_t>(stagedPixels));
-        ResamplePicture(sourceTop, source.width, source.height, sourceStride,
-                        {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
-                        staged.data(), stagedWidth, stagedHeight, stagedWidth);
+        // A restore stretches the same picture over its surface every time.
+        ResamplePictureRemembering(
+            sourceTop, source.width, source.height, sourceStride,
+            {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
+            staged.data(), stagedWidth, stagedHeight, stagedWidth);
         view = staged.data();
         viewStride = stagedWidth;
     }
