@@ -42,7 +42,8 @@ measure_box() {  # measure_box SHOT.xwd CROP.png [WHOLE.png]
 # The button is found by its frame.
 read_back() {  # read_back what CROP.png
   local text chinese found=0 character
-  text=$(tesseract "$2" - -l chi_sim+eng --psm 4 2>/dev/null | tr -d ' \n')
+  # Two of tesseract's layouts, each of which misses a line the other reads on some screens.
+  text=$(for layout in 4 6; do tesseract "$2" - -l chi_sim+eng --psm "$layout" 2>/dev/null; done | tr -d ' \n')
   if [[ $text == *Lumiblend* ]]; then
     result pass "$1: OCR reads the title, Lumiblend"
   else
@@ -69,7 +70,12 @@ read_back() {  # read_back what CROP.png
 start_box() {
   : >"$work/box.err"
   launch_program "$empty" "$work/box.err" '^lumiblend$'
-  # The message goes to standard error just before the box is drawn; then the screen shows it.
+  wait_for_box
+}
+
+# Waits up to 10 seconds for the box on the screen: the message goes to standard error just
+# before the box is drawn.
+wait_for_box() {
   local _ x
   for _ in $(seq 100); do
     if grep -q 'DirectDraw' "$work/box.err"; then
@@ -180,7 +186,7 @@ for signal in TERM INT; do
 done
 start_box
 close_request "$window"
-expect_exit "a close request ends the program while the box is up" 1
+expect_exit "a close request ends the program while the box is up" 1 10000
 
 echo "== a screen of another shape"
 start_server 1920x1080
@@ -205,15 +211,13 @@ if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
     [ -S "$XDG_RUNTIME_DIR/lumiblend-box" ] && break
     sleep 0.1
   done
-  sleep 1
+  # Weston draws its pointer; off in a corner it hides nothing of the box.
+  xdotool mousemove 1279 1023
   : >"$work/box.err"
   (cd "$empty" && unset DISPLAY && WAYLAND_DISPLAY=lumiblend-box SDL_VIDEODRIVER=wayland,x11 exec_program) \
     2>"$work/box.err" &
   running=$!
-  sleep 3
-  # Weston draws its pointer; off in a corner it hides nothing of the box.
-  xdotool mousemove 1279 1023
-  sleep 0.3
+  wait_for_box
   shot weston
   measures=$(measure_box "$work/weston.xwd" "$keep/weston-box.png" "$keep/weston.png")
   read_back "Weston" "$keep/weston-box.png"

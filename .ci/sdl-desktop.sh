@@ -398,7 +398,6 @@ on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
     DISPLAY='' exec_program "$@") 2>>"$work/lumiblend.err" &
   running=$!
-  sleep 2.5
   if [ "$output" = 1 ]; then
     place=$second other=0,0,1280,1024
   else
@@ -406,6 +405,17 @@ on_wayland() {  # on_wayland what pointer's-monitor expected-monitor [option]...
   fi
   runs=$((runs + 1))
   echo "$what:"
+  wait_for_fade_at "$place" --exclude "$other" || result fail "on Wayland, $what: the fade shows within 30 s"
+  # Weston's own animations of a new window end; the program's frames, on the wrong monitor,
+  # would not.
+  local _
+  for _ in $(seq 50); do
+    shot still-1
+    sleep 0.2
+    shot still-2
+    python3 "$check" same "$work/still-1.xwd" "$work/still-2.xwd" --place "$other" \
+      --exclude "${other%,*,*},1280,40" >/dev/null 2>&1 && break
+  done
   fade_at "wayland-$runs" "$place" --exclude "$other"
   screenshot_check same "$work/wayland-$runs-1.xwd" "$work/wayland-$runs-2.xwd" --place "$other" \
     --exclude "${other%,*,*},1280,40"
@@ -424,12 +434,8 @@ echo "-- the compositor killed while the program runs"
 (cd "$samples" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=lumiblend-check SDL_VIDEODRIVER=$sdl_wayland \
   DISPLAY='' exec_program) 2>"$work/lost.err" &
 running=$!
-for _ in $(seq 200); do
-  [ "$(find "/proc/$running/fd" -lname 'socket:*' 2>/dev/null | wc -l)" -gt 0 ] && break
-  sleep 0.05
-done
-# Frames under way: the program is past its start.
-sleep 1
+# Frames under way, on the monitor under the pointer: the program is past its start.
+wait_for_fade_at "$second" --exclude 0,0,1280,1024 || result fail "on Wayland, the fade shows before the compositor is killed"
 kill -KILL "$compositor"
 compositor=
 expect_exit "on Wayland, the program ends when the compositor is killed" 1 10000

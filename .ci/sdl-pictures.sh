@@ -12,34 +12,19 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps python3 libjpeg-turbo-progs || exit 1
+scripts/need-packages xvfb xdotool x11-apps openbox python3 python3-pil python3-numpy libjpeg-turbo-progs || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
 
 # The photo: the first sample as a JPEG, and what libjpeg itself decodes it to. The drawing: the
-# second sample's pixels as a PNG, written here by the standard library alone.
+# second sample's pixels as a PNG, written by Pillow.
 mkdir -p "$work/holiday" "$work/drawings"
 cjpeg -quality 90 "$samples/bmp1.bmp" >"$work/holiday/IMG_2041.jpg" || fatal "cjpeg could not write the photo"
 djpeg -bmp "$work/holiday/IMG_2041.jpg" >"$work/photo-decoded.bmp" || fatal "djpeg could not decode the photo"
-python3 - "$samples/bmp2.bmp" "$work/drawings/plan.png" <<'PYTHON' || fatal "could not write the drawing as a PNG"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-offset, = struct.unpack_from("<I", data, 10)
-width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
-assert bits == 24, "the sample is a 24-bit BMP"
-stride = (width * 3 + 3) & ~3
-rows = []
-for y in range(abs(height)):
-    start = offset + (abs(height) - 1 - y if height > 0 else y) * stride
-    bgr = data[start:start + width * 3]
-    rows.append(b"\0" + bytes(bgr[i + 2 - 2 * (i % 3)] for i in range(width * 3)))
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-with open(sys.argv[2], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
-PYTHON
+# Debian's own Python, which has Pillow; another python3 may come first on PATH.
+/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert("RGB").save(sys.argv[2])' \
+  "$samples/bmp2.bmp" "$work/drawings/plan.png" || fatal "could not write the drawing as a PNG"
 
 start_server 640x480
 start_wm

@@ -9,8 +9,8 @@
 # faster than the refresh: that run's figures are printed, not checked. On a stopped X server
 # the start ends within a few seconds with exit code 1 and a line naming the display, and at
 # once on SIGTERM; an X server stopped while the program runs lets a second SIGTERM end it at
-# once, and one killed ends it with exit code 1 and one line in the program's words; an X screen
-# of 256 colours is refused in one line. The failure box has checks of its own, in
+# once, and one killed ends it with exit code 1 and one line in the program's words; X screens of
+# 16 and 15 bits show the fade, and one of 256 colours is refused in one line. The failure box has checks of its own, in
 # .ci/sdl-box.sh. Prints one PASS or FAIL line per check and exits non-zero if any failed; the
 # frame-rate corner of each pacing run is kept as a PNG in $BUILD/sdl-smoke/.
 #
@@ -19,7 +19,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps python3 python3-pil python3-numpy || exit 1
+# imagemagick turns the screenshots of 15- and 16-bit screens, which the checker does not read,
+# into PNG.
+scripts/need-packages xvfb xdotool x11-apps python3 python3-pil python3-numpy imagemagick || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
@@ -269,6 +271,24 @@ for signals in 2 1; do
     end_processes "$running"
   fi
   kill -CONT "$server"
+done
+
+# X screens of 16 and 15 bits show the picture's own pixels: at twice its size, exactly the fade.
+for depth in 16 15; do
+  echo "== an X screen of $depth bits"
+  start_server "1280x1024x$depth"
+  launch_program "$samples" "$work/lumiblend.err" '^[Ll]umiblend$'
+  shown=
+  for _ in $(seq 100); do
+    xwd -root -silent >"$work/depth.xwd" && convert "xwd:$work/depth.xwd" "$work/depth-$depth.png" &&
+      python3 "$check" fade "$work/depth-$depth.png" "$samples/bmp1.bmp" "$samples/bmp2.bmp" \
+        --place 0,32,1280,960 >/dev/null 2>&1 && shown=1 && break
+    sleep 0.2
+  done
+  [ -n "$shown" ] || result fail "at $depth bits, the fade shows within 30 s"
+  screenshot_check fade "$work/depth-$depth.png" "$samples/bmp1.bmp" "$samples/bmp2.bmp" --place 0,32,1280,960
+  xdotool key --clearmodifiers Escape
+  expect_exit "at $depth bits, Esc ends the program"
 done
 
 # A desktop of 256 colours cannot show the program's 16-bit pictures: one line saying so, exit 1.

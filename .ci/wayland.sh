@@ -3,20 +3,23 @@
 # without a seat: it runs, SIGTERM ends it with exit code 0, and the compositor going away ends
 # it with exit code 1 and a line saying so. On Weston's X11 back end inside Xvfb (the pixman
 # renderer), screenshots of the Xvfb: the fade full-screen, centred on black at the output's own
-# pixels at scale 1 and 2; F11 and Alt+Enter to a window and back with the fade going on; F12
-# writes a PNG and shows its notice; another window's focus pauses the fade until it comes back;
-# Esc ends it with exit code 0; with the pictures missing, the failure box centred on a dark
-# screen, Return and SIGTERM ending it with exit code 1; of two outputs, --display 1 shows the fade on the second and
-# --display 2 ends the start with exit code 1 naming the outputs there are. Keys go the way a
-# user's do, into Weston's window on the Xvfb. Prints one PASS or FAIL line per check and exits
-# non-zero if any failed.
+# pixels at scale 1 and 2, in each scaling mode; F11 and Alt+Enter to a window and back with the
+# fade going on; F12 writes a PNG and shows its notice; another window's focus pauses the fade
+# until it comes back; Esc ends it with exit code 0; with the pictures missing, the failure box
+# centred on a dark screen, Return and SIGTERM ending it with exit code 1; of two outputs,
+# --display 1 shows the fade on the second and --display 2 ends the start with exit code 1
+# naming the outputs there are. Keys go the way a user's do, into Weston's window on the Xvfb.
+# Prints one PASS or FAIL line per check and exits non-zero if any failed.
 #
 #   .ci/wayland.sh              uses the build in build/ (BUILD=folder for another one)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps weston python3 || exit 1
+# The screenshot checks read through Pillow and NumPy; wqy-microhei has every character of the
+# failure box's message.
+scripts/need-packages xvfb xdotool x11-apps weston python3 python3-pil python3-numpy fonts-wqy-microhei ||
+  exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1
@@ -174,6 +177,19 @@ sleep 1
 fade_at focus-back "$full" --filtered
 press Escape
 expect_exit "Esc ends the program"
+stop_weston
+
+echo "== Weston's X11 back end at 1920x1080: the scaling modes"
+start_weston --backend=x11-backend.so --use-pixman --width=1920 --height=1080
+start_on_weston --scale=integer
+# Twice the picture's size, each pixel a block of four.
+fade_at integer 320,60,1280,960
+kill -TERM "$running"
+expect_exit "--scale=integer: SIGTERM ends the program"
+start_on_weston --scale=smooth
+fade_at smooth "$full" --filtered
+kill -TERM "$running"
+expect_exit "--scale=smooth: SIGTERM ends the program"
 stop_weston
 
 echo "== Weston's X11 back end at 1920x1080, scale 2: the picture at the output's own pixels"

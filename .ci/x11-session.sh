@@ -117,7 +117,8 @@ launch_program() {  # launch_program folder error-file window-name-pattern [opti
   shift 3
   (cd "$folder" && exec_program "$@") 2>>"$errors" &
   running=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name "$name" | head -n1)
+  # Its own window: one of a program that just ended may linger on a busy X server.
+  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$running" --name "$name" | head -n1)
   if [ -z "$window" ]; then
     result fail "the program's window appears (standard error: $(cat "$errors"))"
     exit 1

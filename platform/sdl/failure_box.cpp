@@ -5,9 +5,9 @@
 //
 // What each event does is decided by box_input.h; here SDL's events become its events, and its
 // answers become drawing. Events that the program still needs after the box (focus changes, the
-// close and quit requests, a lost render device) are put back into SDL's queue, in their order,
-// ahead of anything that came after; the box's own input (keys, clicks, pointer motion) and
-// exposures, which it redraws itself, are used up.
+// close and quit requests) are put back into SDL's queue, in their order, ahead of anything that
+// came after; the box's own input (keys, clicks, pointer motion) and exposures, which it redraws
+// itself, are used up.
 //
 // Limitations: an OK button only; the caption and the message must be in a font fontconfig finds.
 //
@@ -115,7 +115,6 @@ BoxEvent Translate(SDL_Window* window, const BoxPicture& box, const SDL_Event& s
             event.kind = WindowEventKind(sdl.window.event);
         }
         break;
-    case SDL_RENDER_DEVICE_RESET: event.kind = Kind::DeviceReset; break;
     default: break;
     }
     return event;

@@ -1,6 +1,7 @@
 #include "platform/sdl/window_drawing.h"
 
 #include "platform/gdi/font_8x16.h"
+#include "platform/sdl/present/copy16.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,19 +28,31 @@ SDL_Rect Sdl(const PictureRect& rect)
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
-void Fill(const PixelView<std::uint32_t>& pixels, const PictureRect& rect, std::uint32_t value)
+template <typename Pixel>
+void Fill(const PixelView<Pixel>& pixels, const PictureRect& rect, Pixel value)
 {
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
-        std::uint32_t* row = pixels.Row(y) + rect.x;
+        Pixel* row = pixels.Row(y) + rect.x;
         std::fill(row, row + rect.width, value);
     }
 }
 
-void DrawNotice(const PixelView<std::uint32_t>& pixels, const NoticeLayout& layout, const std::string& text,
-                const WindowFormat& format)
+// The window's pixel of a colour, in 32 bits or in 16.
+std::uint32_t PixelOf(Rgb8 colour, const WindowFormat& format)
 {
-    Fill(pixels, layout.band, WindowPixel(NoticeBand, format));
-    const std::uint32_t white = WindowPixel(NoticeText, format);
+    return WindowPixel(colour, format);
+}
+std::uint16_t PixelOf(Rgb8 colour, const ScreenFormat& format)
+{
+    return PackPixel(colour, format);
+}
+
+template <typename Pixel, typename Format>
+void DrawNotice(const PixelView<Pixel>& pixels, const NoticeLayout& layout, const std::string& text,
+                const Format& format)
+{
+    Fill(pixels, layout.band, PixelOf(NoticeBand, format));
+    const Pixel white = PixelOf(NoticeText, format);
     const int padding = (layout.band.height - GlyphHeight * layout.factor) / 2;
     const int left = layout.band.x + padding;
     const int top = layout.band.y + padding;
@@ -78,7 +91,7 @@ std::string UndrawableReason(const SDL_PixelFormat& pixels)
         return "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more";
     }
     return std::string("the window's pixels (") + SDL_GetPixelFormatName(pixels.format) +
-           ") are not four bytes with a byte to each colour";
+           ") are neither four bytes with a byte to each colour nor 5-6-5 or 5-5-5";
 }
 
 NoticeLayout LayOutNotice(int surfaceWidth, int surfaceHeight, std::size_t length)
@@ -113,6 +126,9 @@ NoticeLayout LayOutNotice(int surfaceWidth, int surfaceHeight, std::size_t lengt
 SurfaceChange WindowDrawing::Draw(SDL_Surface& surface, const ScreenPicture& picture,
                                   const std::string& notice, bool wholeSurface)
 {
+    if (surface.format->BytesPerPixel == 2) {
+        return DrawCopy(surface, picture, notice, wholeSurface);
+    }
     SurfaceChange change;
     const std::optional<WindowFormat> format = DrawableFormat(*surface.format);
     if (!format) {
@@ -164,6 +180,58 @@ SurfaceChange WindowDrawing::Draw(SDL_Surface& surface, const ScreenPicture& pic
     const SDL_Rect band = Sdl(layout.band);
     SDL_UnionRect(&placed, &band, &change.rect);
     return change;
+}
+
+SurfaceChange WindowDrawing::DrawCopy(SDL_Surface& surface, const ScreenPicture& picture,
+                                      const std::string& notice, bool wholeSurface)
+{
+    SurfaceChange change;
+    const std::optional<ScreenFormat> format = CopiedFormat(*surface.format);
+    if (!format) {
+        change.error = UndrawableReason(*surface.format);
+        return change;
+    }
+    const PictureRect place =
+        picture.pixels != nullptr
+            ? PlacePicture(picture.width, picture.height, surface.w, surface.h, mode_).rect
+            : PictureRect{};
+    const NoticeLayout layout = LayOutNotice(surface.w, surface.h, notice.size());
+    // The bars again where anything moved, went, or was never drawn.
+    change.whole =
+        wholeSurface || picture.pixels == nullptr || !(place == copied_) || !(layout.band == noticeBand_);
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) {
+        change.error = SDL_GetError();
+        return change;
+    }
+    const PixelView<std::uint16_t> pixels{static_cast<std::uint16_t*>(surface.pixels), surface.pitch,
+                                          surface.w, surface.h, *format};
+    if (change.whole) {
+        Fill(pixels, {0, 0, surface.w, surface.h}, std::uint16_t{0});
+    }
+    if (picture.pixels != nullptr) {
+        CopyPicture16(picture, pixels, place);
+    }
+    if (!Empty(layout.band)) {
+        DrawNotice(pixels, layout, notice, *format);
+    }
+    if (SDL_MUSTLOCK(&surface)) {
+        SDL_UnlockSurface(&surface);
+    }
+    copied_ = place;
+    noticeBand_ = layout.band;
+    const SDL_Rect placed = Sdl(place);
+    const SDL_Rect band = Sdl(layout.band);
+    SDL_UnionRect(&placed, &band, &change.rect);
+    return change;
+}
+
+std::optional<ScreenFormat> CopiedFormat(const SDL_PixelFormat& pixels)
+{
+    const ScreenFormat format{pixels.Rmask, pixels.Gmask, pixels.Bmask};
+    if (pixels.BytesPerPixel != 2 || !CopiesInto(format)) {
+        return std::nullopt;
+    }
+    return format;
 }
 
 } // namespace platform

@@ -25,6 +25,9 @@ namespace platform {
 // The scaler's description of a surface's pixels, where it can draw them; nullopt for any
 // other than four bytes a pixel with a whole byte to each colour.
 std::optional<WindowFormat> DrawableFormat(const SDL_PixelFormat& pixels);
+// The 16-bit layout of a surface of two bytes a pixel that is drawn by a straight copy of the
+// picture's pixels (platform/sdl/present/copy16.h), 5-6-5 or 5-5-5; nullopt for any other.
+std::optional<ScreenFormat> CopiedFormat(const SDL_PixelFormat& pixels);
 // Why a surface's pixels cannot be drawn, for a line on standard error.
 std::string UndrawableReason(const SDL_PixelFormat& pixels);
 
@@ -57,8 +60,14 @@ public:
                        bool wholeSurface);
 
 private:
+    // Draw for a window of 15 or 16 bits a pixel.
+    SurfaceChange DrawCopy(SDL_Surface& surface, const ScreenPicture& picture, const std::string& notice,
+                           bool wholeSurface);
+
     ScaleMode mode_;
     PictureScaler scaler_;
+    // Where a 16-bit window's picture was copied last.
+    PictureRect copied_;
     // The band of the notice drawn last; empty when none was.
     PictureRect noticeBand_;
 };

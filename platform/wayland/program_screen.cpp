@@ -1,14 +1,13 @@
-// The screen the program runs on, chosen as it starts: our own Wayland screen where
-// WAYLAND_DISPLAY names a compositor that answers, as the desktop toolkits of today prefer it,
-// and the SDL screen (X11) otherwise. SDL_VIDEODRIVER keeps its meaning: naming a driver (x11,
-// SDL's own wayland, or one that shows nothing) chooses the SDL screen on that driver. The compositor
-// is asked first, with the SDL screen's deadline, so that a silent one ends the start with the
-// SDL screen's line instead of holding it.
+// The screen the program runs on, chosen as it starts by platform/wayland/screen_choice.h's rule:
+// our own Wayland screen where WAYLAND_DISPLAY names a compositor that answers, the SDL screen
+// otherwise. The compositor is asked first, with the SDL screen's deadline, so that a silent one
+// ends the start with the SDL screen's line instead of holding it twice as long.
 //
-// Dependencies: platform/sdl's display probe and screen; platform/wayland's screen.
+// Dependencies: platform/sdl's display probe and screen; platform/wayland's screen and choice.
 #include "platform/kernel/diagnostics.h"
 #include "platform/sdl/display_probe.h"
 #include "platform/sdl/sdl_screen.h"
+#include "platform/wayland/screen_choice.h"
 #include "platform/wayland/wayland_screen.h"
 
 #include <chrono>
@@ -26,27 +25,22 @@ constexpr std::chrono::seconds CompositorAnswerDeadline{5};
 // nullopt for the SDL screen; else why the compositor cannot be used, or nothing when it can.
 std::optional<std::string> WaylandChosen()
 {
-    if (Unset("WAYLAND_DISPLAY")) {
-        return std::nullopt;
+    const StartEnvironment environment{!Unset("WAYLAND_DISPLAY"), !Unset("SDL_VIDEODRIVER"),
+                                       !Unset("DISPLAY")};
+    DisplayAnswer answer = DisplayAnswer::Unreachable;
+    if (AsksCompositor(environment)) {
+        const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+        answer =
+            ProbeWaylandCompositor(std::getenv("WAYLAND_DISPLAY"),
+                                   runtimeFolder != nullptr ? runtimeFolder : "", CompositorAnswerDeadline)
+                .answer;
     }
-    // A video driver named is SDL's to use: SDL_VIDEODRIVER=wayland is SDL's own Wayland driver.
-    if (!Unset("SDL_VIDEODRIVER")) {
-        return std::nullopt;
-    }
-    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
-    const DisplayAnswer answer =
-        ProbeWaylandCompositor(std::getenv("WAYLAND_DISPLAY"), runtimeFolder != nullptr ? runtimeFolder : "",
-                               CompositorAnswerDeadline)
-            .answer;
-    if (answer == DisplayAnswer::Answers) {
-        return std::string();
-    }
-    // One that is silent has had its deadline: without an X server to go to, that ends the
-    // start. One that is not there at all is left to the SDL screen, which says why or shows the
-    // fade on the X server DISPLAY names.
-    if (answer == DisplayAnswer::Silent && Unset("DISPLAY")) {
+    switch (ChooseScreen(environment, answer)) {
+    case ScreenChoice::Wayland: return std::string();
+    case ScreenChoice::SilentWayland:
         return "the Wayland compositor at WAYLAND_DISPLAY=" + Quoted(std::getenv("WAYLAND_DISPLAY")) +
                " did not answer within " + std::to_string(CompositorAnswerDeadline.count()) + " seconds";
+    case ScreenChoice::Sdl: break;
     }
     return std::nullopt;
 }

@@ -169,6 +169,7 @@ bool WaylandScreen::DrawBox(ButtonLook look, std::string& error)
     wl_surface_damage(surface_, 0, 0, All, All);
     SetOpaque({pixelWidth, pixelHeight, scale});
     CommitWindow();
+    firstBufferOwed_ = false;
     free->Committed();
     wl_display_flush(display_);
     return true;

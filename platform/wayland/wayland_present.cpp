@@ -1,16 +1,16 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
 // scaler's three modes, the notice) into a wl_shm buffer of the window's surface, only as large
-// as the picture's place (on black: wayland_window.cpp),
-// one that the compositor has released, committed with only what changed damaged, and taken
-// once the compositor's frame callback says it has been shown. Two buffers are enough while the
-// compositor releases one as the next is committed; a third is made only when neither has come
-// back by the time the next picture is drawn. A buffer that lags behind a whole drawing (bars,
-// a notice come or gone, a new size) is drawn whole again.
+// as the picture's place (on black: wayland_window.cpp), one that the compositor has released,
+// committed with only what changed damaged, and taken once the compositor's frame callback says
+// it has been shown. Two buffers are enough while the compositor releases one as the next is
+// committed; a third is made only when neither has come back by the time the next picture is
+// drawn. A buffer that lags behind a whole drawing (a notice come or gone, a new size) is drawn
+// whole again.
 //
 // Frames withheld for fifteen of the output's refreshes (wl_output's mode; a quarter of a second
 // at least) mean the compositor shows the window nowhere: the wait ends, and the program pauses
-// as when another window has the focus, until a frame comes.
-// Asked not to wait for the display, every picture is taken at once.
+// as when another window has the focus, until a frame comes. Asked not to wait for the display,
+// every picture is taken at once, as soon as a buffer is free.
 //
 // PrintScreen and F12 write the picture last handed over, as the SDL screen does
 // (platform/sdl/screenshot), with the outcome on standard error and as a notice for two seconds.
@@ -266,6 +266,7 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         PlaceBackdrop();
     }
     wl_surface_commit(surface_);
+    firstBufferOwed_ = false;
     retiredBackdrop_.reset();
     buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {

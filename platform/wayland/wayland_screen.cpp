@@ -324,9 +324,12 @@ void WaylandScreen::Pump(int timeoutMilliseconds)
     if (NoticeExpired()) {
         redraw_ = true;
     }
-    if (redraw_) {
+    // A window shown, with a mode set, waits for its first picture while the program only looks
+    // at its events between frames.
+    const bool firstPictureComing = firstBufferOwed_ && modeWidth_ != 0 && timeoutMilliseconds == 0;
+    if (redraw_ && !firstPictureComing) {
         DrawPicture(redrawWhole_, redrawPaced_);
-    } else if (windowCommitOwed_ && mapped_) {
+    } else if (windowCommitOwed_ && mapped_ && !firstBufferOwed_) {
         CommitWindow();
     }
 }

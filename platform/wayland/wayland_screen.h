@@ -3,18 +3,21 @@
 // compositor's globals and outputs, and runs the events; wayland_window.cpp is the xdg-shell
 // toplevel, full-screen or a window; wayland_input.cpp the keyboard (through libxkbcommon's
 // keymap) and the pointer; wayland_present.cpp the pictures, drawn by the SDL screen's own
-// window drawing into wl_shm buffers and paced by the compositor's frame callbacks. Private to
-// platform/wayland: the program reaches it only through MakeProgramScreen.
+// window drawing into wl_shm buffers and paced by the compositor's frame callbacks;
+// wayland_box.cpp the failure box. Private to platform/wayland: the program reaches it only
+// through MakeProgramScreen.
 //
 // The compositor's listeners never draw: they note what changed, and the event loop draws once
 // they are done, so that no drawing waits for events from inside an event.
 //
-// Limitations: one window; the compositor draws its frame, if any (a compositor that leaves the
-// frame to its clients shows the window without one); no key repeats; the pointer is hidden over
-// the window while the program hides it, and not drawn again by the program once shown.
+// Limitations: one window; the compositor draws its frame, if any (one that leaves the frame to
+// its clients, as Weston does, shows the window without one); no key repeats; the pointer is
+// hidden over the picture while the program hides it (over the compositor's fill around a
+// full-screen picture it is the compositor's); integer output scales only.
 //
-// Dependencies: wayland-client, xdg-shell (generated), libxkbcommon; SDL2's surfaces only (no
-// video); platform/sdl's window drawing, hot keys, virtual keys, screenshots and monitor choice.
+// Dependencies: wayland-client, wayland-cursor, xdg-shell and viewporter (generated),
+// libxkbcommon; SDL2's surfaces only (no video); platform/sdl's window drawing, hot keys, virtual
+// keys, screenshots, monitor choice and the failure box's picture.
 #pragma once
 
 #include "platform/screen/screen.h"
@@ -203,8 +206,10 @@ private:
     bool windowCommitOwed_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    const wl_output* enteredOutput_ = nullptr;
+    wl_output* enteredOutput_ = nullptr;
+    // Shown: the window appears with its first buffer, which it is still owed.
     bool mapped_ = false;
+    bool firstBufferOwed_ = false;
     bool configured_ = false;
     bool fullScreen_ = false;
     // The size the window asked for when not full-screen, logical; what the last configure gave.

@@ -106,7 +106,7 @@ void WaylandScreen::AskForFullScreen()
     if (requestedOutput_ && static_cast<std::size_t>(chosenOutput_) < outputs_.size()) {
         output = outputs_[static_cast<std::size_t>(chosenOutput_)]->output;
     } else if (mapped_ && enteredOutput_ != nullptr) {
-        output = const_cast<wl_output*>(enteredOutput_);
+        output = enteredOutput_;
     }
     xdg_toplevel_set_fullscreen(toplevel_, output);
 }
@@ -122,6 +122,7 @@ void WaylandScreen::ShowWindow(bool visible)
         wl_surface_commit(surface_);
         mapped_ = false;
         configured_ = false;
+        firstBufferOwed_ = false;
         DropBuffers();
         QueueChange(state_.Shown(false));
         return;
@@ -136,7 +137,11 @@ void WaylandScreen::ShowWindow(bool visible)
     }
     mapped_ = true;
     QueueChange(state_.Shown(true));
-    DrawPicture(true, false);
+    // The window appears with its first buffer: the first picture, where one comes before the
+    // program next waits for its events, so that the compositor's first frame of it is lit.
+    firstBufferOwed_ = true;
+    redraw_ = true;
+    redrawWhole_ = true;
 }
 
 void WaylandScreen::CloseWindow()
@@ -166,6 +171,7 @@ void WaylandScreen::CloseWindow()
     enteredOutput_ = nullptr;
     mapped_ = false;
     configured_ = false;
+    firstBufferOwed_ = false;
     DropBuffers();
     state_.Shown(false);
     wl_display_flush(display_);

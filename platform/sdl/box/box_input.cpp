@@ -53,11 +53,6 @@ BoxStep BoxInput::Take(const BoxEvent& event)
     case Kind::FocusGained: putBack = true; break;
     case Kind::Exposed: action = Action::Redraw; break;
     case Kind::Resized: action = Action::Rebuild; break;
-    case Kind::DeviceReset:
-        // The textures went with the device; the screen hears of it too.
-        action = Action::Rebuild;
-        putBack = true;
-        break;
     case Kind::KeyUp:
     case Kind::Other: break;
     }

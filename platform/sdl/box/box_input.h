@@ -19,10 +19,9 @@ struct BoxEvent {
         Quit,
         FocusGained,
         FocusLost,
-        Exposed,     // some of the window must be drawn again
-        Resized,     // the window's output has another size
-        DeviceReset, // the renderer lost its textures
-        Other,       // anything else, or another window's
+        Exposed, // some of the window must be drawn again
+        Resized, // the window's output has another size
+        Other,   // anything else, or another window's
     };
     Kind kind = Kind::Other;
     // Key events: what the key means (the keyboard layout applied), and whether the key is held
@@ -44,7 +43,7 @@ struct BoxStep {
     enum class Action {
         GoOn,    // nothing to draw
         Redraw,  // draw the box again, the button as `look`
-        Rebuild, // lay the box out and make its textures anew, then draw it
+        Rebuild, // lay the box out anew for the output's size, then draw it
         Dismiss, // the user has answered: the box goes
         End,     // the program is asked to end: the box goes
     };

@@ -63,52 +63,47 @@
     },
   };
 
-  // A file's bytes, or why they cannot be had. `progress` hears the bytes come and, once the
-  // server has said it, how many there will be (0 when unknown, or counted compressed).
-  async function fetchFile(name, progress) {
-    const controller = new AbortController();
-    let stalled = false;
-    let watchdog = 0;
-    const watch = () => {
-      clearTimeout(watchdog);
-      watchdog = setTimeout(() => {
-        stalled = true;
-        controller.abort();
-      }, StallSeconds * 1000);
-    };
-    watch();
-    try {
-      const response = await fetch(name, {cache: 'no-cache', signal: controller.signal});
-      if (!response.ok) {
-        return `cannot fetch ${name}: the server answered ${response.status} ${response.statusText}`.trim();
-      }
-      const length = Number(response.headers.get('content-length'));
-      const total = response.headers.get('content-encoding') || !(length > 0) ? 0 : length;
-      progress(0, total);
-      const reader = response.body.getReader();
-      const chunks = [];
-      let got = 0;
-      for (;;) {
-        const {done, value} = await reader.read();
-        if (done) break;
+  // A file's bytes, or why they cannot be had. `progress` hears the bytes come as the line
+  // carries them (compressed, where the server compresses) and, once the server has said it,
+  // how many there will be (0 while unknown). A request, unlike fetch, counts what the line
+  // carried, so that the whole is known from the server's length whether it compresses or not.
+  function fetchFile(name, progress) {
+    return new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      let watchdog = 0;
+      let finished = false;
+      const finish = (result) => {
+        if (finished) return;
+        finished = true;
+        clearTimeout(watchdog);
+        resolve(result);
+      };
+      const watch = () => {
+        clearTimeout(watchdog);
+        watchdog = setTimeout(() => {
+          request.abort();
+          finish(`cannot fetch ${name}: nothing came from the server for ${StallSeconds} s`);
+        }, StallSeconds * 1000);
+      };
+      request.open('GET', name);
+      request.responseType = 'arraybuffer';
+      // Asked again of the server each time, so that pictures replaced there are seen at once.
+      request.setRequestHeader('Cache-Control', 'no-cache');
+      request.onprogress = (event) => {
         watch();
-        chunks.push(value);
-        got += value.length;
-        progress(got, total);
-      }
-      const bytes = new Uint8Array(got);
-      let at = 0;
-      for (const chunk of chunks) {
-        bytes.set(chunk, at);
-        at += chunk.length;
-      }
-      return bytes;
-    } catch (error) {
-      return stalled ? `cannot fetch ${name}: nothing came from the server for ${StallSeconds} s`
-                     : `cannot fetch ${name}: ${error.message}`;
-    } finally {
-      clearTimeout(watchdog);
-    }
+        progress(event.loaded, event.lengthComputable ? event.total : 0);
+      };
+      request.onload = () => {
+        if (request.status >= 200 && request.status < 300) {
+          finish(new Uint8Array(request.response));
+        } else {
+          finish(`cannot fetch ${name}: the server answered ${request.status} ${request.statusText}`.trim());
+        }
+      };
+      request.onerror = () => finish(`cannot fetch ${name}: the connection to the server failed`);
+      watch();
+      request.send();
+    });
   }
 
   // The files fetched side by side, the line saying how far they have come.

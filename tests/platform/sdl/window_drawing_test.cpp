@@ -169,7 +169,7 @@ TEST(WindowDrawing, WithoutAPictureTheWholeWindowIsBlackUnderTheNotice)
 
 TEST(WindowDrawing, RefusesPixelsItCannotDrawAndLeavesThemAlone)
 {
-    for (const Uint32 format : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB2101010}) {
+    for (const Uint32 format : {SDL_PIXELFORMAT_RGB444, SDL_PIXELFORMAT_ARGB2101010}) {
         SCOPED_TRACE(SDL_GetPixelFormatName(format));
         Surface surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 48, SDL_BITSPERPIXEL(format), format));
         ASSERT_NE(surface, nullptr) << SDL_GetError();
@@ -226,34 +226,92 @@ TEST(LayOutNotice, TakesAWholeFactorOfTheHeightThatFitsTheWidthAndCutsOnlyWhereN
     }
 }
 
-// Which window pixels are drawn, and what is said of the others: a desktop of 256 colours in
-// the words a person knows it by.
-TEST(DrawableFormat, TakesFourBytesWithAByteToEachColourAndNamesTheRest)
+// Which window pixels are scaled into, which take a straight copy, and what is said of the
+// others: a desktop of 256 colours in the words a person knows it by.
+TEST(DrawableFormat, ScalesIntoFourBytesCopiesInto16BitsAndNamesTheRest)
 {
     const struct {
         Uint32 format;
-        bool drawable;
-        const char* reason;
+        bool scaled, copied;
+        const char* reason; // for neither
     } cases[] = {
-        {SDL_PIXELFORMAT_RGB888, true, ""},
-        {SDL_PIXELFORMAT_BGR888, true, ""},
-        {SDL_PIXELFORMAT_ARGB8888, true, ""},
-        {SDL_PIXELFORMAT_RGB565, false,
-         "the window's pixels (SDL_PIXELFORMAT_RGB565) are not four bytes with a byte to each colour"},
-        {SDL_PIXELFORMAT_ARGB2101010, false,
-         "the window's pixels (SDL_PIXELFORMAT_ARGB2101010) are not four bytes with a byte to each colour"},
-        {SDL_PIXELFORMAT_INDEX8, false,
+        {SDL_PIXELFORMAT_RGB888, true, false, ""},
+        {SDL_PIXELFORMAT_BGR888, true, false, ""},
+        {SDL_PIXELFORMAT_ARGB8888, true, false, ""},
+        {SDL_PIXELFORMAT_RGB565, false, true, ""},
+        {SDL_PIXELFORMAT_RGB555, false, true, ""},
+        {SDL_PIXELFORMAT_RGB444, false, false,
+         "the window's pixels (SDL_PIXELFORMAT_RGB444) are neither four bytes with a byte to each colour nor "
+         "5-6-5 or 5-5-5"},
+        {SDL_PIXELFORMAT_ARGB2101010, false, false,
+         "the window's pixels (SDL_PIXELFORMAT_ARGB2101010) are neither four bytes with a byte to each "
+         "colour "
+         "nor 5-6-5 or 5-5-5"},
+        {SDL_PIXELFORMAT_INDEX8, false, false,
          "the desktop shows only 256 colours; Lumiblend needs 15-bit colour or more"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetPixelFormatName(c.format));
         SDL_PixelFormat* pixels = SDL_AllocFormat(c.format);
         ASSERT_NE(pixels, nullptr) << SDL_GetError();
-        EXPECT_EQ(platform::DrawableFormat(*pixels).has_value(), c.drawable)
-            << SDL_GetPixelFormatName(c.format);
-        if (!c.drawable) {
+        EXPECT_EQ(platform::DrawableFormat(*pixels).has_value(), c.scaled);
+        EXPECT_EQ(platform::CopiedFormat(*pixels).has_value(), c.copied);
+        if (!c.scaled && !c.copied) {
             EXPECT_EQ(platform::UndrawableReason(*pixels), c.reason);
         }
         SDL_FreeFormat(pixels);
+    }
+}
+
+// A window of 16 or 15 bits a pixel shows the picture's own pixels, each the one under it in its
+// place, in the window's layout, on black bars drawn once; later drawings write the place alone.
+TEST(WindowDrawing, CopiesThePicturesOwnPixelsIntoA16Or15BitWindow)
+{
+    const struct {
+        Uint32 format;
+        ScaleMode mode;
+        int width, height;
+    } cases[] = {
+        {SDL_PIXELFORMAT_RGB565, ScaleMode::Sharp, 1280, 1024},
+        {SDL_PIXELFORMAT_RGB555, ScaleMode::Sharp, 1280, 1024},
+        {SDL_PIXELFORMAT_RGB565, ScaleMode::Smooth, 1920, 1080},
+        {SDL_PIXELFORMAT_RGB555, ScaleMode::Integer, 1920, 1080},
+        {SDL_PIXELFORMAT_RGB565, ScaleMode::Sharp, 333, 250},
+    };
+    const test_support::PaddedPixels picture = RandomPicture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(SDL_GetPixelFormatName(c.format)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        const Surface surface(SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 16, c.format));
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        const auto at = [&surface](int x, int y) {
+            return static_cast<const std::uint16_t*>(surface->pixels)[y * surface->pitch / 2 + x];
+        };
+        const bool to555 = c.format == SDL_PIXELFORMAT_RGB555;
+        const PictureRect placed = platform::PlacePicture(640, 480, c.width, c.height, c.mode).rect;
+        const SDL_Rect written{placed.x, placed.y, placed.width, placed.height};
+        // The picture pixel under a window pixel of its place, in the window's layout.
+        const auto copied = [&](int x, int y) {
+            const std::uint16_t own =
+                picture.At((x - placed.x) * 640 / placed.width, (y - placed.y) * 480 / placed.height);
+            return to555 ? static_cast<std::uint16_t>((own >> 1 & 0x7FE0) | (own & 0x1F)) : own;
+        };
+        WindowDrawing drawing(c.mode);
+        ASSERT_EQ(drawing.Draw(*surface, picture.View(), "", false).error, "");
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(at(x, y), Inside(written, x, y) ? copied(x, y) : 0)
+                    << "at (" << x << ", " << y << ")";
+        constexpr std::uint16_t Untouched = 0xBEEF;
+        std::fill_n(static_cast<std::uint16_t*>(surface->pixels), surface->pitch / 2 * c.height, Untouched);
+        const SurfaceChange next = drawing.Draw(*surface, picture.View(), "", false);
+        ASSERT_EQ(next.error, "");
+        EXPECT_FALSE(next.whole);
+        EXPECT_TRUE(SDL_RectEquals(&next.rect, &written));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(at(x, y), Inside(written, x, y) ? copied(x, y) : Untouched)
+                    << "at (" << x << ", " << y << ")";
     }
 }
 

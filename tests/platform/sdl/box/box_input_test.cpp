@@ -165,9 +165,7 @@ TEST(BoxInput, AnswersEachEventOfASequence)
          {{Of(Kind::Exposed), Redraw(Normal)},
           {OnOk(Kind::ButtonDown), Redraw(Pressed)},
           {Of(Kind::Exposed), Redraw(Pressed)}}},
-        {"a new size lays it out again; a lost device too, and the screen hears of it",
-         {{Of(Kind::Resized), {Action::Rebuild, Normal, false}},
-          {Of(Kind::DeviceReset), {Action::Rebuild, Normal, Kept}}}},
+        {"a new size lays it out again", {{Of(Kind::Resized), {Action::Rebuild, Normal, false}}}},
         {"other events do nothing", {{Of(Kind::Other), GoOn()}}},
     };
     for (const auto& c : cases) {
