@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program on its own Wayland screen, under Weston. On Weston's headless back end, a kiosk
 # without a seat: it runs, SIGTERM ends it with exit code 0, and the compositor going away ends
-# it with exit code 1 and a line saying so. On Weston's X11 back end inside Xvfb (the pixman
-# renderer), screenshots of the Xvfb: the fade full-screen, centred on black at the output's own
-# pixels at scale 1 and 2, in each scaling mode; F11 and Alt+Enter to a window and back with the
+# it with exit code 1 and a line saying so; the window's surface covers the whole output, so that
+# the black around the picture is the program's own (Weston's scene graph says where it is). On
+# Weston's X11 back end inside Xvfb (the pixman renderer), screenshots of the Xvfb: the fade
+# full-screen, centred on black at the output's own pixels at scale 1 and 2, in each scaling
+# mode, and under the GL renderer too, whose fill around a smaller surface is not black; F11 and Alt+Enter to a window and back with the
 # fade going on; F12 writes a PNG and shows its notice; another window's focus pauses the fade
 # until it comes back; Esc ends it with exit code 0; with the pictures missing, the failure box
 # centred on a dark screen, Return and SIGTERM ending it with exit code 1; of two outputs,
@@ -89,8 +91,22 @@ press() {  # press key [x y]
 
 # ---------------------------------------------------------------------------------------------
 echo "== Weston's headless back end: no seat, no keys"
-start_weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080
+# --debug lets weston-debug read the scene graph.
+start_weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080 --debug
 start_on_weston
+window_place=
+for _ in $(seq 50); do
+  window_place=$(XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket timeout 10 weston-debug -o - scene-graph 2>/dev/null |
+    awk '/role xdg_toplevel.*window .Lumiblend./ { found = 1; next }
+         found && /position:/ { sub(/.*position: /, ""); print; exit }')
+  [ -n "$window_place" ] && break
+  sleep 0.1
+done
+if [ "$window_place" = "(0, 0) -> (1920, 1080)" ]; then
+  result pass "full-screen, the window's surface covers the output: $window_place"
+else
+  result fail "full-screen, the window's surface covers the output (it is at ${window_place:-no place})"
+fi
 if alive "$running" && [ "$(cpu_ticks "$running")" -gt 0 ]; then
   result pass "without a seat, the program runs and draws"
 else
@@ -198,6 +214,15 @@ start_on_weston
 fade_at scale-2 "$full" --filtered
 kill -TERM "$running"
 expect_exit "at scale 2, SIGTERM ends the program"
+stop_weston
+
+echo "== Weston's X11 back end at 1920x1080, its GL renderer: the bars are the program's black"
+# The X11 back end renders through GL (llvmpipe without a GPU) unless told --use-pixman.
+start_weston --backend=x11-backend.so --width=1920 --height=1080
+start_on_weston
+fade_at gl "$full" --filtered
+kill -TERM "$running"
+expect_exit "under the GL renderer, SIGTERM ends the program"
 stop_weston
 
 # ---------------------------------------------------------------------------------------------

@@ -14,22 +14,12 @@ void LogicalSize(const OutputDescription& output, int& width, int& height)
     height = (output.quarterTurned ? output.pixelWidth : output.pixelHeight) / scale;
 }
 
-PictureSurface PlacePictureSurface(int logicalWidth, int logicalHeight, int scale, ScaleMode mode)
+BufferSize WindowBuffer(int logicalWidth, int logicalHeight, int scale)
 {
     if (logicalWidth <= 0 || logicalHeight <= 0 || scale < 1) {
         return {};
     }
-    const int width = logicalWidth * scale;
-    const int height = logicalHeight * scale;
-    const PictureRect place = PlacePicture(PictureWidth, PictureHeight, width, height, mode).rect;
-    PictureSurface surface;
-    surface.buffer = {place.width - place.width % scale, place.height - place.height % scale, scale};
-    if (surface.buffer.width <= 0 || surface.buffer.height <= 0) {
-        return {};
-    }
-    surface.x = (width - surface.buffer.width) / 2 / scale;
-    surface.y = (height - surface.buffer.height) / 2 / scale;
-    return surface;
+    return {logicalWidth * scale, logicalHeight * scale, scale};
 }
 
 void WindowedSize(const OutputDescription& output, int& width, int& height)

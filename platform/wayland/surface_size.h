@@ -4,15 +4,12 @@
 // at scale 2 the picture fills the output's own pixels instead of being enlarged by the
 // compositor.
 //
-// The window's surface is only as large as the picture's place. Full-screen, the compositor
-// centres it on the output over a black fill of its own, as xdg-shell asks of it; in a window, a
-// black surface lies under it, one black pixel stretched over the window (wp_viewporter), or
-// where that cannot be, a window-size buffer that the program never writes. So the bars cost
-// neither the program's memory nor a drawing a frame, and the compositor copies the picture as
-// it copies any window, at its fastest.
+// The window's surface is as large as the window, in the output's own pixels, so that it covers
+// the output full-screen: the black bars around the picture are the program's own, not a fill
+// that the compositor draws around a smaller surface (xdg-shell leaves that fill's colour to it,
+// and some compositors fill with red). The bars are drawn into a buffer once; each frame only the
+// picture's rectangle is drawn and damaged (platform/sdl's window drawing places it).
 #pragma once
-
-#include "platform/sdl/present/picture_scaler.h"
 
 namespace platform {
 
@@ -41,17 +38,9 @@ struct OutputDescription {
 // The output's size in logical units, as the compositor's configure events count it.
 void LogicalSize(const OutputDescription& output, int& width, int& height);
 
-// The picture's surface in a window (or on an output) of that logical size and scale: its buffer,
-// the picture's place in the window's pixels for the mode, cut to whole multiples of the scale so
-// that the surface is a whole logical size; and where it goes in the window, logical, centred.
-struct PictureSurface {
-    BufferSize buffer;
-    int x = 0;
-    int y = 0;
-
-    bool operator==(const PictureSurface&) const = default;
-};
-PictureSurface PlacePictureSurface(int logicalWidth, int logicalHeight, int scale, ScaleMode mode);
+// The buffer of a window (or an output) of that logical size and scale: its real pixels, at that
+// scale. All zero where there is no size or scale yet.
+BufferSize WindowBuffer(int logicalWidth, int logicalHeight, int scale);
 
 // A window's logical size where the compositor leaves it to the program: as the SDL screen
 // chooses on X11, the largest size that fits the output (Wayland tells no work area, and the

@@ -45,8 +45,8 @@ struct InputListeners {
     };
 
     static constexpr wl_pointer_listener Pointer{
-        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-            static_cast<WaylandScreen*>(data)->PointerEntered(serial, surface, x, y);
+        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<WaylandScreen*>(data)->PointerEntered(serial, x, y);
         },
         [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
             auto& screen = *static_cast<WaylandScreen*>(data);
@@ -185,11 +185,10 @@ void WaylandScreen::Key(std::uint32_t key, std::uint32_t state)
     }
 }
 
-void WaylandScreen::PointerEntered(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
+void WaylandScreen::PointerEntered(std::uint32_t serial, wl_fixed_t x, wl_fixed_t y)
 {
     pointerInside_ = true;
     pointerSerial_ = serial;
-    pointerOnPicture_ = surface == surface_;
     if (!cursorVisible_ && box_ == nullptr) {
         HidePointer();
     } else {
@@ -201,8 +200,8 @@ void WaylandScreen::PointerEntered(std::uint32_t serial, wl_surface* surface, wl
 
 void WaylandScreen::PointerMoved(wl_fixed_t x, wl_fixed_t y)
 {
-    pointerX_ = wl_fixed_to_double(x) + (pointerOnPicture_ ? placed_.x : 0);
-    pointerY_ = wl_fixed_to_double(y) + (pointerOnPicture_ ? placed_.y : 0);
+    pointerX_ = wl_fixed_to_double(x);
+    pointerY_ = wl_fixed_to_double(y);
     if (box_ != nullptr) {
         TakeBoxEvent({BoxEvent::Kind::PointerMotion});
         return;

@@ -1,11 +1,11 @@
 // The pictures the program flips, shown: each drawn by the SDL screen's own window drawing (the
-// scaler's three modes, the notice) into a wl_shm buffer of the window's surface, only as large
-// as the picture's place (on black: wayland_window.cpp), one that the compositor has released,
-// committed with only what changed damaged, and taken once the compositor's frame callback says
-// it has been shown. Two buffers are enough while the compositor releases one as the next is
-// committed; a third is made only when neither has come back by the time the next picture is
-// drawn. A buffer that lags behind a whole drawing (a notice come or gone, a new size) is drawn
-// whole again.
+// scaler's three modes, the black bars, the notice) into a wl_shm buffer as large as the window,
+// one that the compositor has released, committed with only what changed damaged, and taken once
+// the compositor's frame callback says it has been shown. Two buffers are enough while the
+// compositor releases one as the next is committed; a third is made only when neither has come
+// back by the time the next picture is drawn. A new buffer, or one that lags behind a whole
+// drawing (a notice come or gone, a new size), is drawn whole, bars and all; after that only the
+// picture's rectangle is drawn into it.
 //
 // Frames withheld for fifteen of the output's refreshes (wl_output's mode; a quarter of a second
 // at least) mean the compositor shows the window nowhere: the wait ends, and the program pauses
@@ -220,8 +220,7 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
     redraw_ = false;
     redrawWhole_ = false;
     redrawPaced_ = false;
-    const PictureSurface picture = CurrentPicture();
-    const BufferSize& size = picture.buffer;
+    const BufferSize size = CurrentBuffer();
     if (size.width <= 0) {
         return;
     }
@@ -260,14 +259,9 @@ void WaylandScreen::DrawPicture(bool wholeWindow, bool paced)
         frame_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_, &PresentListeners::Frame, this);
     }
-    // A new size or place goes with this commit, the backdrop's with it.
-    if (windowCommitOwed_ || !(picture == placed_)) {
-        SetOpaque(size);
-        PlaceBackdrop();
-    }
-    wl_surface_commit(surface_);
+    SetOpaque(size);
+    CommitWindow();
     firstBufferOwed_ = false;
-    retiredBackdrop_.reset();
     buffer->Committed();
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         Lost();
@@ -292,13 +286,8 @@ void WaylandScreen::ForgetPicture()
 void WaylandScreen::DropBuffers()
 {
     buffers_.clear();
-    backdropBuffer_.reset();
-    retiredBackdrop_.reset();
-    backdropShown_ = false;
-    backdropWidth_ = 0;
-    backdropHeight_ = 0;
-    // The next drawing places the window afresh.
-    placed_ = {};
+    // The next window's surface is told afresh.
+    opaqueSize_ = {};
 }
 
 } // namespace platform

@@ -15,7 +15,6 @@
 #include "platform/sdl/sdl_screen.h"
 #include "platform/startup/termination.h"
 
-#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -74,10 +73,6 @@ struct ScreenListeners {
             // Version 4 damages in the buffer's own pixels.
             screen.compositorVersion_ = std::min(version, 4u);
             screen.compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
-        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
-            screen.subcompositor_ = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
-        } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-            screen.viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             screen.shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
         } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -163,8 +158,7 @@ struct ScreenListeners {
 
 WaylandScreen::WaylandScreen(const ProgramOptions& options, const std::string& noDisplay)
     : noDisplay_(noDisplay), windowed_(options.windowed), vsync_(options.vsync),
-      mode_(ScaleModeOf(options.scale)), requestedOutput_(options.display),
-      drawing_(ScaleModeOf(options.scale))
+      requestedOutput_(options.display), drawing_(ScaleModeOf(options.scale))
 {
     if (!noDisplay_.empty()) {
         return;
@@ -186,11 +180,10 @@ WaylandScreen::WaylandScreen(const ProgramOptions& options, const std::string& n
         noDisplay_ = CompositorName() + " broke the connection at its start";
         return;
     }
-    const char* missing = compositor_ == nullptr      ? "wl_compositor"
-                          : shm_ == nullptr           ? "wl_shm"
-                          : wmBase_ == nullptr        ? "xdg_wm_base (xdg-shell)"
-                          : subcompositor_ == nullptr ? "wl_subcompositor"
-                                                      : nullptr;
+    const char* missing = compositor_ == nullptr ? "wl_compositor"
+                          : shm_ == nullptr      ? "wl_shm"
+                          : wmBase_ == nullptr   ? "xdg_wm_base (xdg-shell)"
+                                                 : nullptr;
     if (missing != nullptr) {
         noDisplay_ = CompositorName() + " offers no " + missing;
         return;
@@ -237,12 +230,6 @@ WaylandScreen::~WaylandScreen()
     }
     if (wmBase_ != nullptr) {
         xdg_wm_base_destroy(wmBase_);
-    }
-    if (viewporter_ != nullptr) {
-        wp_viewporter_destroy(viewporter_);
-    }
-    if (subcompositor_ != nullptr) {
-        wl_subcompositor_destroy(subcompositor_);
     }
     if (shm_ != nullptr) {
         wl_shm_destroy(shm_);

@@ -12,10 +12,10 @@
 //
 // Limitations: one window; the compositor draws its frame, if any (one that leaves the frame to
 // its clients, as Weston does, shows the window without one); no key repeats; the pointer is
-// hidden over the picture while the program hides it (over the compositor's fill around a
-// full-screen picture it is the compositor's); integer output scales only.
+// hidden over the whole window while the program hides it, bars and all, as the SDL screen hides
+// it; integer output scales only.
 //
-// Dependencies: wayland-client, wayland-cursor, xdg-shell and viewporter (generated),
+// Dependencies: wayland-client, wayland-cursor, xdg-shell (generated),
 // libxkbcommon; SDL2's surfaces only (no video); platform/sdl's window drawing, hot keys, virtual
 // keys, screenshots, monitor choice and the failure box's picture.
 #pragma once
@@ -44,8 +44,6 @@
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
-struct wp_viewporter;
-struct wp_viewport;
 struct wl_cursor_theme;
 
 namespace platform {
@@ -117,15 +115,13 @@ private:
     void ConfigureSurface(std::uint32_t serial);
     void ToggleFullScreen();
     void AskForFullScreen();
-    // The window's logical size and its scale now, and the picture's surface in it.
+    // The window's logical size and its scale now, and its buffer's size.
     void WindowSize(int& width, int& height, int& scale) const;
-    PictureSurface CurrentPicture() const;
-    // The backdrop shown under a window as large as it, or taken away full-screen, for the
-    // window's next commit, which acknowledges the last configure; CommitWindow makes that
-    // commit.
-    void PlaceBackdrop();
+    BufferSize CurrentBuffer() const;
+    // Commits the window's surface as it stands, which acknowledges the last configure.
     void CommitWindow();
-    // Tells the compositor that nothing under the window's surface shows through it.
+    // Tells the compositor that nothing under the window's surface shows through it, for a
+    // buffer of that size, if it has not been told for that size already.
     void SetOpaque(const BufferSize& size);
 
     // wayland_input.cpp
@@ -133,7 +129,7 @@ private:
     void Keymap(std::uint32_t format, int file, std::uint32_t size);
     void Key(std::uint32_t key, std::uint32_t state);
     void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
-    void PointerEntered(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
+    void PointerEntered(std::uint32_t serial, wl_fixed_t x, wl_fixed_t y);
     void PointerMoved(wl_fixed_t x, wl_fixed_t y);
     void HidePointer();
     // The desktop's pointer over the window, from the cursor theme; false where there is none.
@@ -169,8 +165,6 @@ private:
     std::uint32_t compositorVersion_ = 0;
     wl_shm* shm_ = nullptr;
     xdg_wm_base* wmBase_ = nullptr;
-    wl_subcompositor* subcompositor_ = nullptr;
-    wp_viewporter* viewporter_ = nullptr; // where the compositor offers it
     wl_seat* seat_ = nullptr;
     std::uint32_t seatName_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -182,27 +176,15 @@ private:
     // The window (wayland_window.cpp).
     bool windowed_ = false;
     bool vsync_ = true;
-    ScaleMode mode_ = ScaleMode::Sharp;
     std::optional<int> requestedOutput_;
     int chosenOutput_ = 0;
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
-    // The window's own surface is the picture's, only as large as its place. Full-screen, the
-    // compositor centres it on its output over a black fill of its own, as xdg-shell has it; in a
-    // window, a black surface as large as the window (the backdrop) lies under it.
+    // The window's surface, as large as the window, bars and all (surface_size.h says why).
     wl_surface* surface_ = nullptr;
-    wl_surface* backdrop_ = nullptr;
-    wl_subsurface* subsurface_ = nullptr;
-    wp_viewport* viewport_ = nullptr;
-    std::unique_ptr<ShmBuffer> backdropBuffer_;
-    // One replaced, kept until the commit that shows its successor.
-    std::unique_ptr<ShmBuffer> retiredBackdrop_;
-    bool backdropShown_ = false;
-    int backdropWidth_ = 0;
-    int backdropHeight_ = 0;
-    // Where the picture was last placed in the window, and whether the window owes the
-    // compositor a commit (a configure to acknowledge, a new size or place).
-    PictureSurface placed_;
+    // The size the opaque region was last set for, and whether the window owes the compositor a
+    // commit (a configure to acknowledge).
+    BufferSize opaqueSize_;
     bool windowCommitOwed_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
@@ -233,8 +215,7 @@ private:
     bool cursorVisible_ = true;
     bool pointerInside_ = false;
     std::uint32_t pointerSerial_ = 0;
-    // Where the pointer is over the window, logical; the picture's surface counts from its place.
-    bool pointerOnPicture_ = false;
+    // Where the pointer is over the window, logical.
     double pointerX_ = 0;
     double pointerY_ = 0;
     wl_cursor_theme* cursorTheme_ = nullptr;

@@ -12,12 +12,9 @@
 
 #include "platform/sdl/sdl_screen.h"
 
-#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <cstdint>
-#include <limits>
-#include <utility>
 
 namespace platform {
 
@@ -25,10 +22,10 @@ struct WindowListeners {
     static constexpr wl_surface_listener Surface{
         [](void* data, wl_surface*, wl_output* output) {
             auto& screen = *static_cast<WaylandScreen*>(data);
-            const PictureSurface before = screen.CurrentPicture();
+            const BufferSize before = screen.CurrentBuffer();
             screen.enteredOutput_ = output;
             // Another output may have another scale: the window is drawn afresh at its own.
-            if (!(screen.CurrentPicture() == before)) {
+            if (!(screen.CurrentBuffer() == before)) {
                 screen.redraw_ = true;
             }
         },
@@ -79,13 +76,6 @@ bool WaylandScreen::OpenWindow(int width, int height)
     }
     surface_ = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface_, &WindowListeners::Surface, this);
-    // The backdrop lies under the picture, and changes with the window's commits.
-    backdrop_ = wl_compositor_create_surface(compositor_);
-    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, backdrop_, surface_);
-    wl_subsurface_place_below(subsurface_, surface_);
-    if (viewporter_ != nullptr) {
-        viewport_ = wp_viewporter_get_viewport(viewporter_, backdrop_);
-    }
     xdgSurface_ = xdg_wm_base_get_xdg_surface(wmBase_, surface_);
     xdg_surface_add_listener(xdgSurface_, &WindowListeners::XdgSurface, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
@@ -154,17 +144,9 @@ void WaylandScreen::CloseWindow()
         wl_callback_destroy(frame_);
         frame_ = nullptr;
     }
-    if (viewport_ != nullptr) {
-        wp_viewport_destroy(viewport_);
-        viewport_ = nullptr;
-    }
-    wl_subsurface_destroy(subsurface_);
-    wl_surface_destroy(backdrop_);
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);
-    subsurface_ = nullptr;
-    backdrop_ = nullptr;
     toplevel_ = nullptr;
     xdgSurface_ = nullptr;
     surface_ = nullptr;
@@ -192,7 +174,7 @@ void WaylandScreen::ConfigureToplevel(std::int32_t width, std::int32_t height, c
 
 void WaylandScreen::ConfigureSurface(std::uint32_t serial)
 {
-    const PictureSurface before = CurrentPicture();
+    const BufferSize before = CurrentBuffer();
     xdg_surface_ack_configure(xdgSurface_, serial);
     fullScreen_ = pendingFullScreen_;
     configuredWidth_ = pendingWidth_;
@@ -201,7 +183,7 @@ void WaylandScreen::ConfigureSurface(std::uint32_t serial)
     QueueChange(state_.Configured(pendingActivated_));
     // The acknowledgement goes with the window's next commit; only a new size draws afresh.
     windowCommitOwed_ = true;
-    if (!(CurrentPicture() == before)) {
+    if (!(CurrentBuffer() == before)) {
         redraw_ = true;
     }
 }
@@ -225,82 +207,27 @@ void WaylandScreen::WindowSize(int& width, int& height, int& scale) const
     }
 }
 
-PictureSurface WaylandScreen::CurrentPicture() const
+BufferSize WaylandScreen::CurrentBuffer() const
 {
     int width = 0;
     int height = 0;
     int scale = 1;
     WindowSize(width, height, scale);
-    return PlacePictureSurface(width, height, scale, mode_);
-}
-
-void WaylandScreen::PlaceBackdrop()
-{
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-    WindowSize(width, height, scale);
-    // The failure box covers the whole window.
-    placed_ = box_ != nullptr ? PictureSurface{} : CurrentPicture();
-    windowCommitOwed_ = false;
-    if (fullScreen_ || box_ != nullptr) {
-        // The window is its surface alone: the compositor fills around it, full-screen.
-        if (backdropShown_) {
-            wl_surface_attach(backdrop_, nullptr, 0, 0);
-            wl_surface_commit(backdrop_);
-            backdropShown_ = false;
-        }
-        const BufferSize shown = box_ != nullptr ? BufferSize{width, height, 1} : placed_.buffer;
-        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, shown.width / shown.scale,
-                                        shown.height / shown.scale);
-        return;
-    }
-    // One black pixel stretched over the window; without a viewporter, a black buffer of the
-    // window's size, which the program never writes (a new one is all zeros: black).
-    const bool resized = width != backdropWidth_ || height != backdropHeight_;
-    if (backdropBuffer_ == nullptr || (viewport_ == nullptr && resized)) {
-        std::string error;
-        std::unique_ptr<ShmBuffer> made = viewport_ != nullptr
-                                              ? ShmBuffer::Make(shm_, 1, 1, error)
-                                              : ShmBuffer::Make(shm_, width * scale, height * scale, error);
-        if (made == nullptr) {
-            ReportDrawFailure(error);
-            return;
-        }
-        retiredBackdrop_ = std::exchange(backdropBuffer_, std::move(made));
-        backdropShown_ = false;
-    }
-    if (!backdropShown_) {
-        wl_surface_attach(backdrop_, backdropBuffer_->Buffer(), 0, 0);
-        wl_surface_set_buffer_scale(backdrop_, viewport_ != nullptr ? 1 : scale);
-        constexpr std::int32_t All = std::numeric_limits<std::int32_t>::max();
-        if (compositorVersion_ >= 4) {
-            wl_surface_damage_buffer(backdrop_, 0, 0, All, All);
-        } else {
-            wl_surface_damage(backdrop_, 0, 0, All, All);
-        }
-        backdropShown_ = true;
-    }
-    if (viewport_ != nullptr && resized) {
-        wp_viewport_set_destination(viewport_, width, height);
-    }
-    backdropWidth_ = width;
-    backdropHeight_ = height;
-    wl_subsurface_set_position(subsurface_, -placed_.x, -placed_.y);
-    // Held until the window's commit, as a subsurface's state is.
-    wl_surface_commit(backdrop_);
-    xdg_surface_set_window_geometry(xdgSurface_, -placed_.x, -placed_.y, width, height);
+    return WindowBuffer(width, height, scale);
 }
 
 void WaylandScreen::CommitWindow()
 {
-    PlaceBackdrop();
+    windowCommitOwed_ = false;
     wl_surface_commit(surface_);
-    retiredBackdrop_.reset();
 }
 
 void WaylandScreen::SetOpaque(const BufferSize& size)
 {
+    if (size == opaqueSize_) {
+        return;
+    }
+    opaqueSize_ = size;
     // An XRGB buffer alone does not tell every compositor so.
     wl_region* opaque = wl_compositor_create_region(compositor_);
     wl_region_add(opaque, 0, 0, size.width / size.scale, size.height / size.scale);

@@ -6,56 +6,38 @@
 
 namespace platform {
 
-std::ostream& operator<<(std::ostream& out, const PictureSurface& surface)
+std::ostream& operator<<(std::ostream& out, const BufferSize& size)
 {
-    return out << surface.buffer.width << "x" << surface.buffer.height << " at scale " << surface.buffer.scale
-               << ", at " << surface.x << "," << surface.y;
+    return out << size.width << "x" << size.height << " at scale " << size.scale;
 }
 
 } // namespace platform
 
 namespace {
 
+using platform::BufferSize;
 using platform::OutputDescription;
-using platform::PictureSurface;
-using platform::ScaleMode;
 
-TEST(PlacePictureSurface, IsThePicturesPlaceInTheOutputsOwnPixels)
+TEST(WindowBuffer, CoversTheWindowInTheOutputsOwnPixels)
 {
     const struct {
         const char* what;
         int logicalWidth;
         int logicalHeight;
         int scale;
-        ScaleMode mode;
-        PictureSurface expected;
+        BufferSize expected;
     } cases[] = {
-        {"1080p, sharp", 1920, 1080, 1, ScaleMode::Sharp, {{1440, 1080, 1}, 240, 0}},
-        {"1080p, smooth", 1920, 1080, 1, ScaleMode::Smooth, {{1440, 1080, 1}, 240, 0}},
-        {"1080p, whole multiples", 1920, 1080, 1, ScaleMode::Integer, {{1280, 960, 1}, 320, 60}},
-        {"4K at scale 1", 3840, 2160, 1, ScaleMode::Sharp, {{2880, 2160, 1}, 480, 0}},
-        // The compositor's 1920x1080 are 3840x2160 pixels, and the picture fills those.
-        {"4K at scale 2, sharp", 1920, 1080, 2, ScaleMode::Sharp, {{2880, 2160, 2}, 240, 0}},
-        {"4K at scale 2, whole multiples", 1920, 1080, 2, ScaleMode::Integer, {{2560, 1920, 2}, 320, 60}},
-        {"1280x1024", 1280, 1024, 1, ScaleMode::Sharp, {{1280, 960, 1}, 0, 32}},
-        {"1366x768, sharp", 1366, 768, 1, ScaleMode::Sharp, {{1024, 768, 1}, 171, 0}},
-        {"1366x768, whole multiples", 1366, 768, 1, ScaleMode::Integer, {{640, 480, 1}, 363, 144}},
-        // 1366x1024 pixels fit 1365x1024; at scale 2 a surface is a whole logical size.
-        {"an odd width at scale 2", 683, 512, 2, ScaleMode::Sharp, {{1364, 1024, 2}, 0, 0}},
-        {"a window of twice the picture", 1280, 960, 1, ScaleMode::Sharp, {{1280, 960, 1}, 0, 0}},
-        {"a window of twice the picture at scale 2",
-         1280,
-         960,
-         2,
-         ScaleMode::Integer,
-         {{2560, 1920, 2}, 0, 0}},
-        {"smaller than the picture, whole multiples", 320, 240, 1, ScaleMode::Integer, {{320, 240, 1}, 0, 0}},
-        {"no size yet", 0, 0, 1, ScaleMode::Sharp, {}},
-        {"no scale", 1920, 1080, 0, ScaleMode::Sharp, {}},
+        {"1080p", 1920, 1080, 1, {1920, 1080, 1}},
+        {"4K at scale 1", 3840, 2160, 1, {3840, 2160, 1}},
+        // The compositor's 1920x1080 are 3840x2160 pixels, and the buffer has those.
+        {"4K at scale 2", 1920, 1080, 2, {3840, 2160, 2}},
+        {"an odd width at scale 2", 683, 512, 2, {1366, 1024, 2}},
+        {"a window of twice the picture", 1280, 960, 1, {1280, 960, 1}},
+        {"no size yet", 0, 0, 1, {}},
+        {"no scale", 1920, 1080, 0, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::PlacePictureSurface(c.logicalWidth, c.logicalHeight, c.scale, c.mode), c.expected)
-            << c.what;
+        EXPECT_EQ(platform::WindowBuffer(c.logicalWidth, c.logicalHeight, c.scale), c.expected) << c.what;
     }
 }
 
