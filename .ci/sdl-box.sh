@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL screen's failure box, under a virtual X server (Xvfb, 1280x1024, no window manager).
 # With the pictures missing, the program must show its box centred on a dark screen, the text
-# legible (read back from a screenshot by OCR, in Chinese), end with exit code 1 once Return,
+# legible (read back from a screenshot by OCR: the message in Chinese, its cause in English, the
+# title Lumiblend; on a screen of 16 bits too), end with exit code 1 once Return,
 # keypad Enter, Space or Esc dismisses it or OK is clicked (and not on a click beside OK), end on
 # SIGTERM, SIGINT and a close request while the box is up, and name the missing picture on
 # standard error. Prints one PASS or FAIL line per check and exits non-zero if any failed.
@@ -17,6 +18,7 @@ BUILD=${BUILD:-build}
 # python3-xlib; wqy-microhei has every character of the message.
 packages=(xvfb xdotool x11-apps python3 python3-pil python3-numpy python3-xlib tesseract-ocr tesseract-ocr-chi-sim fonts-wqy-microhei)
 [ "${LUMIBLEND_WESTON:-}" = 1 ] && packages+=(weston)
+packages+=(imagemagick)
 scripts/need-packages "${packages[@]}" || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
@@ -197,6 +199,29 @@ check_place "1920x1080" "$measures" 1920 1080
 read_back "1920x1080" "$keep/wide.png"
 xdotool key --clearmodifiers Return
 expect_exit "Return dismisses the box" 1
+
+# On an X screen of 16 bits the box is drawn in 32 and packed; imagemagick turns the screenshots,
+# which the checker does not read, into PNG.
+echo "== an X screen of 16 bits"
+start_server 1280x1024x16
+: >"$work/box.err"
+launch_program "$empty" "$work/box.err" '^lumiblend$'
+x=none
+for _ in $(seq 100); do
+  if grep -q 'DirectDraw' "$work/box.err"; then
+    xwd -root -silent >"$work/deep.xwd" && convert "xwd:$work/deep.xwd" "$work/deep.png"
+    read -r x _ <<<"$(measure_box "$work/deep.png" "$keep/box-16.png" | box_line BOX)"
+    [ -n "$x" ] && [ "$x" != none ] && break
+  fi
+  sleep 0.1
+done
+if [ -n "$x" ] && [ "$x" != none ]; then
+  read_back "16 bits" "$keep/box-16.png"
+else
+  result fail "16 bits: the box is on the screen within 10 s (standard error: $(cat "$work/box.err"))"
+fi
+xdotool key --clearmodifiers Return
+expect_exit "16 bits: Return dismisses the box" 1
 
 if [ "${LUMIBLEND_WESTON:-}" = 1 ]; then
   echo "== on Weston (its X11 backend inside the Xvfb), by Wayland"

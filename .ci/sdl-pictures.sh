@@ -12,7 +12,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 BUILD=${BUILD:-build}
 
-scripts/need-packages xvfb xdotool x11-apps openbox python3 python3-pil python3-numpy libjpeg-turbo-progs || exit 1
+scripts/need-packages xvfb xdotool x11-apps x11-utils openbox python3 python3-pil python3-numpy libjpeg-turbo-progs || exit 1
 # shellcheck source=.ci/x11-session.sh
 source .ci/x11-session.sh
 build_program || exit 1

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -195,6 +197,140 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
             out[x] = static_cast<std::uint32_t>(sumRedBlue[x] >> 56 << 16 | (sumRedBlue[x] >> 24 & 0xFF)) |
                      (sumGreen[x] >> 24) << 8;
         }
+    }
+}
+
+namespace {
+
+// One result kept: the call's sizes and rectangle, the picture's pixels the rectangle covers
+// (the only ones the filter reads), row after row, and the destination's pixels.
+struct KeptResult {
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    PixelRect rect;
+    int destinationWidth = 0;
+    int destinationHeight = 0;
+    std::vector<std::uint32_t> covered;
+    std::vector<std::uint32_t> result;
+};
+
+// The program has two pictures; a third result pushes out the one used longest ago. A result is
+// kept only while what it holds, read and written pixels together, stays within KeptPixels, so
+// the whole stays within 2 * 4 MB.
+constexpr std::size_t KeptResults = 2;
+constexpr std::uint64_t KeptPixels = std::uint64_t{1} << 20;
+
+struct ResultMemory {
+    std::mutex lock;
+    std::vector<KeptResult> results; // the one used last first
+};
+
+ResultMemory& Memory()
+{
+    static ResultMemory memory;
+    return memory;
+}
+
+// The rectangle's part that lies in the picture, as column and row spans; empty when none does.
+struct CoveredSpans {
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    std::int64_t top = 0;
+    std::int64_t bottom = 0;
+
+    std::uint64_t Pixels() const { return static_cast<std::uint64_t>((right - left) * (bottom - top)); }
+};
+
+CoveredSpans Covered(int sourceWidth, int sourceHeight, PixelRect rect)
+{
+    CoveredSpans spans;
+    spans.left = std::max<std::int64_t>(rect.x, 0);
+    spans.right =
+        std::max(spans.left, std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, sourceWidth));
+    spans.top = std::max<std::int64_t>(rect.y, 0);
+    spans.bottom =
+        std::max(spans.top, std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, sourceHeight));
+    if (spans.right == spans.left || spans.bottom == spans.top)
+        return {};
+    return spans;
+}
+
+bool SameCall(const KeptResult& kept, int sourceWidth, int sourceHeight, PixelRect rect, int destinationWidth,
+              int destinationHeight)
+{
+    return kept.sourceWidth == sourceWidth && kept.sourceHeight == sourceHeight && kept.rect.x == rect.x &&
+           kept.rect.y == rect.y && kept.rect.width == rect.width && kept.rect.height == rect.height &&
+           kept.destinationWidth == destinationWidth && kept.destinationHeight == destinationHeight;
+}
+
+bool SamePixels(const std::vector<std::uint32_t>& covered, const std::uint32_t* source, std::ptrdiff_t stride,
+                const CoveredSpans& spans)
+{
+    const auto width = static_cast<std::size_t>(spans.right - spans.left);
+    const std::uint32_t* kept = covered.data();
+    for (std::int64_t row = spans.top; row < spans.bottom; ++row, kept += width) {
+        if (std::memcmp(kept, source + row * stride + spans.left, width * sizeof(std::uint32_t)) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ResamplePictureRemembering(const std::uint32_t* source, int sourceWidth, int sourceHeight,
+                                std::ptrdiff_t sourceStride, PixelRect sourceRect, std::uint32_t* destination,
+                                int destinationWidth, int destinationHeight, std::ptrdiff_t destinationStride)
+{
+    const CoveredSpans spans = Covered(sourceWidth, sourceHeight, sourceRect);
+    const bool copied = sourceRect.width == destinationWidth && sourceRect.height == destinationHeight;
+    // A copy at 1:1 costs no more than a comparison, and nothing is written for a size that is not
+    // positive.
+    if (copied || destinationWidth <= 0 || destinationHeight <= 0 || sourceRect.width <= 0 ||
+        sourceRect.height <= 0 ||
+        spans.Pixels() + std::uint64_t{static_cast<unsigned>(destinationWidth)} *
+                             static_cast<unsigned>(destinationHeight) >
+            KeptPixels) {
+        ResamplePicture(source, sourceWidth, sourceHeight, sourceStride, sourceRect, destination,
+                        destinationWidth, destinationHeight, destinationStride);
+        return;
+    }
+
+    ResultMemory& memory = Memory();
+    const std::lock_guard<std::mutex> held(memory.lock);
+    std::vector<KeptResult>& results = memory.results;
+    for (auto kept = results.begin(); kept != results.end(); ++kept) {
+        if (SameCall(*kept, sourceWidth, sourceHeight, sourceRect, destinationWidth, destinationHeight) &&
+            SamePixels(kept->covered, source, sourceStride, spans)) {
+            for (int y = 0; y < destinationHeight; ++y)
+                std::copy_n(kept->result.data() + std::ptrdiff_t{y} * destinationWidth, destinationWidth,
+                            destination + y * destinationStride);
+            std::rotate(results.begin(), kept, kept + 1);
+            return;
+        }
+    }
+
+    ResamplePicture(source, sourceWidth, sourceHeight, sourceStride, sourceRect, destination,
+                    destinationWidth, destinationHeight, destinationStride);
+    // The result used longest ago makes room, its buffers taken over as they are: no memory is
+    // handed back and asked for again at every miss.
+    if (results.size() < KeptResults)
+        results.emplace_back();
+    std::rotate(results.begin(), results.end() - 1, results.end());
+    KeptResult& kept = results.front();
+    kept.sourceWidth = sourceWidth;
+    kept.sourceHeight = sourceHeight;
+    kept.rect = sourceRect;
+    kept.destinationWidth = destinationWidth;
+    kept.destinationHeight = destinationHeight;
+    kept.covered.clear();
+    for (std::int64_t row = spans.top; row < spans.bottom; ++row) {
+        const std::uint32_t* pixels = source + row * sourceStride + spans.left;
+        kept.covered.insert(kept.covered.end(), pixels, pixels + (spans.right - spans.left));
+    }
+    kept.result.clear();
+    for (int y = 0; y < destinationHeight; ++y) {
+        const std::uint32_t* pixels = destination + y * destinationStride;
+        kept.result.insert(kept.result.end(), pixels, pixels + destinationWidth);
     }
 }
 

@@ -23,4 +23,15 @@ void ResamplePicture(const std::uint32_t* source, int sourceWidth, int sourceHei
                      std::ptrdiff_t sourceStride, PixelRect sourceRect, std::uint32_t* destination,
                      int destinationWidth, int destinationHeight, std::ptrdiff_t destinationStride);
 
+// ResamplePicture for the program's pictures, which are scaled to the same size again and again
+// from the same pixels: at the start, and at every restore after a loss. The last few results on
+// small pictures are kept, for as long as the process runs, with the pixels they came from, and a
+// call on equal pixels, rectangle and sizes copies the kept result, which is the filter's to the
+// bit; so what is kept never shows, and runs of the program one after another in one process
+// (tests, the fuzzer) need not forget it. What is kept stays within a few megabytes.
+void ResamplePictureRemembering(const std::uint32_t* source, int sourceWidth, int sourceHeight,
+                                std::ptrdiff_t sourceStride, PixelRect sourceRect, std::uint32_t* destination,
+                                int destinationWidth, int destinationHeight,
+                                std::ptrdiff_t destinationStride);
+
 } // namespace platform

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -50,21 +51,22 @@ std::ptrdiff_t PitchFor(int width, SurfaceRole role)
     return (packed + line - 1) / line * line;
 }
 
-// Zeroed pixels for the geometry, or none when memory runs out.
+// Zeroed pixels for the geometry, or none when memory runs out. Taken from calloc, which gives
+// memory fresh from the system as it is, already zero, where clearing it would touch every page
+// of a surface that may go unused: a start that fails after the flip chain is made. The first
+// pixel is moved up to the next line.
 SurfaceMemory AllocateMemory(const SurfaceGeometry& geometry)
 {
     const std::size_t bytes =
         static_cast<std::size_t>(geometry.pitch) * static_cast<std::size_t>(geometry.height);
-    void* pixels = ::operator new (bytes, std::align_val_t{LineBytes}, std::nothrow);
-    if (pixels == nullptr) {
+    void* block = std::calloc(bytes + LineBytes - 1, 1);
+    if (block == nullptr) {
         return nullptr;
     }
-    std::memset(pixels, 0, bytes);
-    const auto release = [](std::uint16_t* memory) {
-        ::operator delete (memory, std::align_val_t{LineBytes});
-    };
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    auto* pixels = reinterpret_cast<std::uint16_t*>((address + LineBytes - 1) / LineBytes * LineBytes);
     try {
-        return SurfaceMemory(static_cast<std::uint16_t*>(pixels), release);
+        return SurfaceMemory(pixels, [block](std::uint16_t*) { std::free(block); });
     } catch (const std::bad_alloc&) {
         // The pointer's owner could not be made, and has already released the pixels.
         return nullptr;

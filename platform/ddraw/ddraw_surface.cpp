@@ -192,9 +192,8 @@ HRESULT DirectDrawSurface::MayWrite(const RECT* requested, bool wait, RECT& area
 
 void DirectDrawSurface::Renew()
 {
-    std::fill_n(memory_.get(),
-                static_cast<std::size_t>(geometry_.pitch / 2) * static_cast<std::size_t>(geometry_.height),
-                std::uint16_t{0});
+    std::memset(memory_.get(), 0,
+                static_cast<std::size_t>(geometry_.pitch) * static_cast<std::size_t>(geometry_.height));
     lost_ = false;
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -108,7 +108,7 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
     // within one bitmap is also staged, so rows it writes are not read again.
     const std::uint32_t* view;
     std::ptrdiff_t viewStride;
-    std::vector<std::uint32_t> staged;
+    std::unique_ptr<std::uint32_t[]> staged;
     const bool oneToOne =
         columns->sourceLength == columns->destinationLength && rows->sourceLength == rows->destinationLength;
     const auto sourceStride = static_cast<std::ptrdiff_t>(source.pitch / 4);
@@ -124,11 +124,14 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
             return FALSE;
         const auto stagedWidth = static_cast<int>(columns->destinationLength);
         const auto stagedHeight = static_cast<int>(rows->destinationLength);
-        staged.resize(static_cast<std::size_t>(stagedPixels));
-        ResamplePicture(sourceTop, source.width, source.height, sourceStride,
-                        {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
-                        staged.data(), stagedWidth, stagedHeight, stagedWidth);
-        view = staged.data();
+        // The filter writes every pixel of it, so it is not cleared first.
+        staged = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(stagedPixels));
+        // A restore stretches the same picture over its surface every time.
+        ResamplePictureRemembering(
+            sourceTop, source.width, source.height, sourceStride,
+            {columns->sourceStart, rows->sourceStart, columns->sourceLength, rows->sourceLength},
+            staged.get(), stagedWidth, stagedHeight, stagedWidth);
+        view = staged.get();
         viewStride = stagedWidth;
     }
 

@@ -143,7 +143,8 @@ bool Show(SDL_Window* window, BoxPicture& box, BoxInput& input, ButtonLook look,
         return false;
     }
     const std::optional<WindowFormat> format = DrawableFormat(*surface->format);
-    if (!format) {
+    const std::optional<ScreenFormat> copied = CopiedFormat(*surface->format);
+    if (!format && !copied) {
         error = UndrawableReason(*surface->format);
         return false;
     }
@@ -153,8 +154,28 @@ bool Show(SDL_Window* window, BoxPicture& box, BoxInput& input, ButtonLook look,
         }
         input.Resize(box.Layout().button.width, box.Layout().button.height);
     }
-    box.Draw({static_cast<std::uint32_t*>(surface->pixels), surface->pitch, surface->w, surface->h, {}},
-             *format, look);
+    if (format) {
+        box.Draw({static_cast<std::uint32_t*>(surface->pixels), surface->pitch, surface->w, surface->h, {}},
+                 *format, look);
+    } else {
+        // A window of 15 or 16 bits: the box drawn in 32 and each pixel packed into the window's.
+        std::vector<std::uint32_t> drawn(static_cast<std::size_t>(surface->w) *
+                                         static_cast<std::size_t>(surface->h));
+        box.Draw({drawn.data(), surface->w * 4, surface->w, surface->h, {}}, WindowFormat{}, look);
+        const PixelView<std::uint16_t> pixels{static_cast<std::uint16_t*>(surface->pixels), surface->pitch,
+                                              surface->w, surface->h, *copied};
+        for (int y = 0; y < surface->h; ++y) {
+            for (int x = 0; x < surface->w; ++x) {
+                const std::uint32_t pixel =
+                    drawn[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) +
+                          static_cast<std::size_t>(x)];
+                pixels.At(x, y) =
+                    PackPixel({static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                               static_cast<std::uint8_t>(pixel)},
+                              *copied);
+            }
+        }
+    }
     // A failure means the surface was just replaced: the change of size that did it is queued,
     // and the box is drawn again for it.
     SDL_UpdateWindowSurface(window);

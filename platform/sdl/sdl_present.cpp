@@ -23,8 +23,7 @@
 // in the 5-6-5 layout. The refresh rate is the one of the monitor the window opened on. A
 // picture may tear, as nothing synchronises with the display. Window surfaces of four bytes a
 // pixel, a whole byte to each channel, are scaled into; those of 15 and 16 bits (5-5-5, 5-6-5)
-// take a straight scaled copy of the picture's own pixels, and the failure box is not drawn in
-// them (its lines stay on standard error); on any other the mode is refused.
+// take a straight scaled copy of the picture's own pixels; on any other the mode is refused.
 //
 // Dependencies: SDL2 (window surfaces, display modes, user events); the monotonic clock;
 // platform/sdl's window drawing, refresh clock and screenshots.

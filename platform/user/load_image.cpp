@@ -242,9 +242,9 @@ std::optional<Picture> ScaledTo(Picture picture, int width, int height)
     if (pixels > MaxPicturePixels)
         return std::nullopt;
     Picture scaled{targetWidth, targetHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(pixels))};
-    ResamplePicture(picture.pixels.data(), picture.width, picture.height, picture.width,
-                    {0, 0, picture.width, picture.height}, scaled.pixels.data(), targetWidth, targetHeight,
-                    targetWidth);
+    ResamplePictureRemembering(picture.pixels.data(), picture.width, picture.height, picture.width,
+                               {0, 0, picture.width, picture.height}, scaled.pixels.data(), targetWidth,
+                               targetHeight, targetWidth);
     return scaled;
 }
 

@@ -223,4 +223,67 @@ TEST(ResamplePicture, WritesNothingWhenASizeIsNotPositive)
     EXPECT_EQ(untouched, Sentinel);
 }
 
+// A result kept from an earlier call must never stand in for another: every call, in the order
+// of this table, gives what the filter itself gives, the padding between rows untouched.
+TEST(ResamplePictureRemembering, GivesTheFiltersPixelsWhateverWasKeptBefore)
+{
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> first(6 * 4);
+    std::generate(first.begin(), first.end(), [&] { return random() & 0xFFFFFF; });
+    std::vector<std::uint32_t> changedInside = first;
+    changedInside[2 * 6 + 3] ^= 0x000100;
+    std::vector<std::uint32_t> changedOutside = first;
+    changedOutside[0] ^= 0x010000;
+    std::vector<std::uint32_t> second(6 * 4);
+    std::generate(second.begin(), second.end(), [&] { return random() & 0xFFFFFF; });
+
+    struct Call {
+        const char* what;
+        const std::vector<std::uint32_t>& pixels;
+        bool bottomUp; // rows read last first, as from a DIB section
+        PixelRect rect;
+        int width;
+        int height;
+    };
+    const Call calls[] = {
+        {"a first picture enlarged", first, false, {0, 0, 6, 4}, 13, 9},
+        {"the same again", first, false, {0, 0, 6, 4}, 13, 9},
+        {"the same pixels read bottom up", first, true, {0, 0, 6, 4}, 13, 9},
+        {"one pixel changed inside the rectangle", changedInside, false, {0, 0, 6, 4}, 13, 9},
+        {"the first picture back", first, false, {0, 0, 6, 4}, 13, 9},
+        {"another size", first, false, {0, 0, 6, 4}, 9, 13},
+        {"another rectangle", first, false, {1, 1, 5, 3}, 13, 9},
+        {"a pixel changed outside that rectangle", changedOutside, false, {1, 1, 5, 3}, 13, 9},
+        {"a rectangle reaching beyond the picture", first, false, {-2, -1, 8, 6}, 13, 9},
+        {"a second picture", second, false, {0, 0, 6, 4}, 13, 9},
+        {"a second picture shrunk", second, false, {0, 0, 6, 4}, 4, 3},
+        {"the first picture once others pushed it out", first, false, {0, 0, 6, 4}, 13, 9},
+        {"the first picture at 1:1", first, false, {0, 0, 6, 4}, 6, 4},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.what);
+        // Bottom up, memory holds the last row first and the source pointer is at the top row.
+        std::vector<std::uint32_t> memory = call.pixels;
+        if (call.bottomUp) {
+            for (int y = 0; y < 4; ++y)
+                std::copy_n(call.pixels.begin() + y * 6, 6, memory.begin() + (3 - y) * 6);
+        }
+        const std::uint32_t* source = memory.data() + (call.bottomUp ? 3 * 6 : 0);
+        const std::ptrdiff_t stride = call.bottomUp ? -6 : 6;
+        const Image expected = Scale({6, 4, call.pixels}, call.rect, call.width, call.height);
+        // Two pixels of padding at the end of each row.
+        const int stridePadded = call.width + 2;
+        std::vector<std::uint32_t> got(static_cast<std::size_t>(stridePadded * call.height), Sentinel);
+        platform::ResamplePictureRemembering(source, 6, 4, stride, call.rect, got.data(), call.width,
+                                             call.height, stridePadded);
+        for (int y = 0; y < call.height; ++y) {
+            const auto row = got.begin() + y * stridePadded;
+            EXPECT_TRUE(std::equal(row, row + call.width, expected.pixels.begin() + y * call.width))
+                << "row " << y;
+            EXPECT_EQ(row[call.width], Sentinel);
+            EXPECT_EQ(row[call.width + 1], Sentinel);
+        }
+    }
+}
+
 } // namespace
