@@ -83,7 +83,8 @@ bench: build
 # on, the recorder runs the same program headless and writes what it showed as a GIF. The failure
 # box needs a font with every character of the program's message (初始化过程中出错！, by code
 # point in the fc-list pattern); where no installed font has them, a compact one is installed.
-# On Wayland, SDL draws the window's title bar and border through a libdecor plugin.
+# On Wayland, SDL's own driver (SDL_VIDEODRIVER=wayland) draws a window's title bar and border
+# through a libdecor plugin.
 run: deps configure
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(call need_packages,$(BUILD)) fontconfig $(if $(WAYLAND_DISPLAY),libdecor-0-plugin-1-cairo) && \
