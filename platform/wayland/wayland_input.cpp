@@ -105,14 +105,8 @@ void WaylandScreen::Keymap(std::uint32_t format, int file, std::uint32_t size)
 {
     // The compositor's keymap replaces the one before it; one the program cannot read leaves
     // the keys unread, and says so once.
-    if (keyState_ != nullptr) {
-        xkb_state_unref(keyState_);
-        keyState_ = nullptr;
-    }
-    if (keymap_ != nullptr) {
-        xkb_keymap_unref(keymap_);
-        keymap_ = nullptr;
-    }
+    GiveBack(keyState_, xkb_state_unref);
+    GiveBack(keymap_, xkb_keymap_unref);
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
         if (xkb_ == nullptr) {
             xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -260,35 +254,14 @@ void WaylandScreen::SetCursorVisible(bool visible)
 
 void WaylandScreen::ReleaseInput()
 {
-    if (keyboard_ != nullptr) {
-        wl_keyboard_release(keyboard_);
-        keyboard_ = nullptr;
-    }
-    if (pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-        pointer_ = nullptr;
-    }
+    GiveBack(keyboard_, wl_keyboard_release);
+    GiveBack(pointer_, wl_pointer_release);
     pointerInside_ = false;
-    if (keyState_ != nullptr) {
-        xkb_state_unref(keyState_);
-        keyState_ = nullptr;
-    }
-    if (keymap_ != nullptr) {
-        xkb_keymap_unref(keymap_);
-        keymap_ = nullptr;
-    }
-    if (xkb_ != nullptr) {
-        xkb_context_unref(xkb_);
-        xkb_ = nullptr;
-    }
-    if (cursorSurface_ != nullptr) {
-        wl_surface_destroy(cursorSurface_);
-        cursorSurface_ = nullptr;
-    }
-    if (cursorTheme_ != nullptr) {
-        wl_cursor_theme_destroy(cursorTheme_);
-        cursorTheme_ = nullptr;
-    }
+    GiveBack(keyState_, xkb_state_unref);
+    GiveBack(keymap_, xkb_keymap_unref);
+    GiveBack(xkb_, xkb_context_unref);
+    GiveBack(cursorSurface_, wl_surface_destroy);
+    GiveBack(cursorTheme_, wl_cursor_theme_destroy);
 }
 
 } // namespace platform

@@ -50,6 +50,17 @@ namespace platform {
 
 struct BoxTexts;
 
+// Gives a compositor's or the keymap library's object back through its own function and
+// forgets it; nothing for one never made.
+template <typename Object>
+void GiveBack(Object*& object, void (*giveBack)(Object*))
+{
+    if (object != nullptr) {
+        giveBack(object);
+        object = nullptr;
+    }
+}
+
 class WaylandScreen final : public Screen {
 public:
     // On the compositor WAYLAND_DISPLAY names; given why there is none, a screen that shows
