@@ -124,8 +124,9 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
             return FALSE;
         const auto stagedWidth = static_cast<int>(columns->destinationLength);
         const auto stagedHeight = static_cast<int>(rows->destinationLength);
-        // The filter writes every pixel of it, so it is not cleared first.
-        staged = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(stagedPixels));
+        // The filter writes every pixel of it, so it is not cleared first (new without braces;
+        // the web build's library has no make_unique_for_overwrite).
+        staged.reset(new std::uint32_t[static_cast<std::size_t>(stagedPixels)]);
         // A restore stretches the same picture over its surface every time.
         ResamplePictureRemembering(
             sourceTop, source.width, source.height, sourceStride,
